@@ -1,0 +1,26 @@
+# The two entry points: `make run` starts Clampdeck, `make test` runs the whole test suite.
+BUILD ?= build
+# Clampdeck makes its dated cell directories under the directory it starts in.
+DATA_DIR ?= $(HOME)/ClampdeckData
+JOBS ?= $(shell nproc)
+
+.PHONY: run test setup configure build
+
+setup:
+	@bash tools/setup.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "Clampdeck needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty); try: xvfb-run make run"; \
+	  exit 1; \
+	fi
+	@mkdir -p "$(DATA_DIR)" && cd "$(DATA_DIR)" && echo "Recordings go under $(DATA_DIR)" && "$(CURDIR)/$(BUILD)/apps/clampdeck/clampdeck"
+
+test: build
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -1,0 +1,15 @@
+// Clampdeck: the dynamic-clamp acquisition program.
+#include <QApplication>
+#include <QMainWindow>
+#include <clocale>
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // Every number in our text files uses "." whatever the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  QMainWindow window;
+  window.setWindowTitle("Clampdeck");
+  window.resize(1000, 700);
+  window.show();
+  return app.exec();
+}
