@@ -1,0 +1,81 @@
+#pragma once
+// The ".par" file that accompanies every recording: 88 keys, each a key line followed by a value line, CR LF.
+// Reading is positional (key texts are skipped, never compared); the keys after the 54th are optional so that
+// older, shorter files still read.
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ReadWrite_pars {
+
+enum class ParStatus {
+  Done,    // written, or read and committed
+  NoFile,  // reading only: no file of that name; nothing changed
+  Failed,  // nothing changed (reading) or the old file is untouched (writing); see message
+};
+
+struct ParFileResult {
+  ParStatus status = ParStatus::Done;
+  int keyNumber = 0;    // 1-based key the failure concerns, 0 when none
+  std::string message;  // for the user, names the file and the key
+  bool Failed() const { return status == ParStatus::Failed; }
+};
+
+// Writes the 176 lines from the current globals into a temporary file beside FileName and renames it over
+// FileName. A non-finite value or a string with a line break is refused before anything is written.
+[[nodiscard]] ParFileResult WriteParameterFile(const std::string& FileName);
+
+// Reads FileName into the globals and records. A missing file changes nothing (NoFile). A file that ends
+// before its 54 required keys, or holds a malformed or non-finite value, changes nothing (Failed, naming the
+// key).
+[[nodiscard]] ParFileResult ReadParameterFile(const std::string& FileName);
+
+// The same two on text in memory, for callers that hold the file already.
+[[nodiscard]] ParFileResult FormatParameterText(std::string& out);
+[[nodiscard]] ParFileResult ParseParameterText(std::string_view text);
+
+// ---- The key table
+// --------------------------------------------------------------------------------------------
+
+enum class ParKind { Real, Integer, Text };
+
+enum class ParOnRead {
+  Required,
+  RequiredDiscarded,  // read and checked, the field keeps its value (dt_draw)
+  AbsentUnchanged,
+  AbsentMinus13,    // CC.TypeOfInputIndex
+  AbsentStartStim,  // t_StartStim of the same file
+  AbsentEndStim,    // t_EndStim of the same file
+};
+
+struct ParKeyDescriptor {
+  std::string_view key;  // with its "="
+  ParKind kind;
+  int width;   // field width (0 for text)
+  int blanks;  // blanks before the field
+  bool trailingBlank;
+  ParOnRead onRead;
+  // Exactly one of these points at the field.
+  double* real = nullptr;
+  std::int32_t* integer = nullptr;
+  std::atomic<std::int32_t>* atomicInteger = nullptr;
+  std::string* text = nullptr;
+};
+
+inline constexpr int kParKeyCount = 88;
+inline constexpr int kParRequiredKeys = 54;
+inline constexpr int kParDecimals = 3;
+
+std::span<const ParKeyDescriptor> ParameterKeys();
+
+// ---- Whole-file replacement
+// -----------------------------------------------------------------------------------
+
+// Writes `contents` to a temporary name in the directory of `path`, flushes it and renames it over `path`, so
+// a crash leaves either the old file or the new one. On failure returns false with a message; `path` is
+// untouched.
+bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error);
+
+}  // namespace ReadWrite_pars

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "platform/ui/Beep.h"
+#include "platform/ui/DirectoryListBox.h"
+#include "platform/ui/FileListBox.h"
+#include "platform/ui/RadioGroup.h"
+
+namespace {
+
+TEST(Beep, HookReplacesTheSystemBeepAndCanBeRestored) {
+  int beeps = 0;
+  auto previous = Beep::SetHook([&] { ++beeps; });
+  Beep::SystemBeep();
+  Beep::SystemBeep();
+  EXPECT_EQ(beeps, 2);
+  Beep::SetHook(previous);
+  Beep::SystemBeep();  // back to the platform's beep
+  EXPECT_EQ(beeps, 2);
+}
+
+TEST(TRadioGroup, SettingTheIndexFromCodeRunsTheClickHandler) {
+  TRadioGroup group("Protocol", {"BackGround", "Current-Clamp", "Passive Properties"});
+  std::vector<int> seen;  // ItemIndex as the handler sees it
+  group.OnClick = [&] { seen.push_back(group.ItemIndex()); };
+  EXPECT_EQ(group.Caption(), "Protocol");
+  EXPECT_EQ(group.ItemIndex(), -1);
+
+  struct Step {
+    int set;
+    bool accepted;
+    int index;
+    std::vector<int> seen;
+  };
+  const Step steps[] = {
+      {1, true, 1, {1}},       {1, true, 1, {1}},       // same item: no second click
+      {2, true, 2, {1, 2}},    {3, false, 2, {1, 2}},   // out of range: nothing changes
+      {-2, false, 2, {1, 2}},  {-1, true, -1, {1, 2}},  // unchecking runs no handler
+      {0, true, 0, {1, 2, 0}},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(group.SetItemIndex(s.set), s.accepted) << s.set;
+    EXPECT_EQ(group.ItemIndex(), s.index) << s.set;
+    EXPECT_EQ(seen, s.seen) << s.set;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(group.Button(i)->isChecked(), i == s.index) << s.set;
+  }
+}
+
+TEST(TRadioGroup, UserClicksItemsAndRebuilds) {
+  TRadioGroup group;
+  group.SetItems({"a", "b", "c"});
+  int clicks = 0;
+  group.OnClick = [&] { ++clicks; };
+  group.Button(2)->click();
+  EXPECT_EQ(group.ItemIndex(), 2);
+  EXPECT_EQ(clicks, 1);
+  group.Button(2)->click();  // already checked
+  EXPECT_EQ(clicks, 1);
+
+  {
+    const QSignalBlocker quiet(&group);
+    group.SetItemIndex(0);
+  }
+  EXPECT_EQ(group.ItemIndex(), 0);
+  EXPECT_EQ(clicks, 1);
+
+  group.SetColumns(2);
+  EXPECT_EQ(group.ItemIndex(), 0);
+  EXPECT_TRUE(group.Button(0)->isChecked());
+  group.SetItems({"x", "y"});  // index 0 still valid
+  EXPECT_EQ(group.ItemIndex(), 0);
+  EXPECT_TRUE(group.Button(0)->isChecked());
+  group.SetItemIndex(1);
+  group.SetItems({"only"});  // index 1 no longer exists
+  EXPECT_EQ(group.ItemIndex(), -1);
+  EXPECT_FALSE(group.Button(0)->isChecked());
+  EXPECT_EQ(clicks, 2);
+}
+
+class ListsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    QDir d(tmp.path());
+    for (const char* sub : {"Cell_2", "Cell_1", ".hidden", "x.cc"}) ASSERT_TRUE(d.mkdir(sub));
+    for (const char* f : {"b.pp", "a.cc", "c.cc", "ListOfFiles"}) {
+      QFile file(d.filePath(f));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+  }
+  QString Path(const QString& name = {}) const {
+    return name.isEmpty() ? QDir(tmp.path()).canonicalPath() : QDir(tmp.path()).canonicalPath() + "/" + name;
+  }
+  QTemporaryDir tmp;
+};
+
+TEST_F(ListsTest, DirectoryListShowsAncestorsAndSubdirectories) {
+  TDirectoryListBox list;
+  int changes = 0;
+  list.OnChange = [&] { ++changes; };
+  ASSERT_TRUE(list.SetDirectory(Path()));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(list.Directory(), Path());
+  EXPECT_EQ(list.Subdirectories(), QStringList({"Cell_1", "Cell_2", "x.cc"}));
+  EXPECT_EQ(list.RowDirectory(0), "/");
+  EXPECT_EQ(list.RowDirectory(list.currentRow()), Path());
+
+  EXPECT_TRUE(list.SetDirectory(Path()));  // the same directory: re-read only
+  EXPECT_EQ(changes, 1);
+  for (const QString& bad : {Path("missing"), Path("a.cc"), QString()}) {
+    EXPECT_FALSE(list.SetDirectory(bad)) << bad.toStdString();
+    EXPECT_EQ(list.Directory(), Path());
+  }
+  EXPECT_EQ(changes, 1);
+
+  // Enter on a row opens it, as a double click does.
+  const int cell1 = list.count() - 3;
+  ASSERT_EQ(list.RowDirectory(cell1), Path("Cell_1"));
+  list.setCurrentRow(cell1);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(&list, &enter);
+  EXPECT_EQ(list.Directory(), Path("Cell_1"));
+  EXPECT_EQ(changes, 2);
+  EXPECT_TRUE(list.Subdirectories().isEmpty());
+
+  QDir(Path("Cell_1")).mkdir("new");
+  list.Update();
+  EXPECT_EQ(list.Subdirectories(), QStringList({"new"}));
+
+  list.ShowHidden = true;
+  list.SetDirectory(Path());
+  EXPECT_EQ(list.Subdirectories(), QStringList({".hidden", "Cell_1", "Cell_2", "x.cc"}));
+}
+
+TEST_F(ListsTest, FileListFollowsTheMask) {
+  TFileListBox list;
+  ASSERT_TRUE(list.SetDirectory(Path()));
+  struct Case {
+    const char* mask;
+    QStringList files;
+  };
+  const Case cases[] = {
+      {"*", {"ListOfFiles", "a.cc", "b.pp", "c.cc"}},
+      {"", {"ListOfFiles", "a.cc", "b.pp", "c.cc"}},
+      {"*.cc", {"a.cc", "c.cc"}},  // the directory x.cc is not a file
+      {"*.cc; *.pp", {"a.cc", "b.pp", "c.cc"}},
+      {"*.dat", {}},
+  };
+  for (const Case& c : cases) {
+    list.SetMask(c.mask);
+    EXPECT_EQ(list.FileNames(), c.files) << c.mask;
+  }
+
+  list.SetMask("*.cc");
+  EXPECT_TRUE(list.FileName().isEmpty());
+  int changes = 0;
+  list.OnChange = [&] { ++changes; };
+  list.setCurrentRow(1);
+  EXPECT_EQ(list.FileName(), Path("c.cc"));
+  EXPECT_EQ(list.SelectedFileNames(), QStringList({Path("c.cc")}));
+  EXPECT_EQ(changes, 1);
+
+  EXPECT_FALSE(list.SetDirectory(Path("missing")));
+  EXPECT_EQ(list.Directory(), Path());
+  ASSERT_TRUE(list.SetDirectory(Path("Cell_1")));
+  EXPECT_TRUE(list.FileNames().isEmpty());
+}
+
+}  // namespace
