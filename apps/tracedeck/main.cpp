@@ -3,10 +3,14 @@
 #include <QMainWindow>
 #include <clocale>
 
+#include "viewer/DDSpinEdit.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Every number in our text files uses "." whatever the user's locale.
   std::setlocale(LC_NUMERIC, "C");
+  // The viewer reads a number followed by blanks as that number.
+  DDSpinEdit::TracedeckGetValue = true;
   QMainWindow window;
   window.setWindowTitle("Tracedeck");
   window.resize(1000, 700);
