@@ -1,0 +1,56 @@
+#pragma once
+// Card input and output: per trace two card tasks (inputs ai0 = membrane potential and ai1 = measured
+// current, output ao0 = command current) on the hardware-timed single-point clock; per control step one
+// command sample written and one sample of both inputs read; at the end both tasks stopped and cleared.
+//
+// Device 0 has no card: the model cell stands in for card and cell through ModelCell below; until the model
+// cell is built those pointers are null and the trace engine refuses a device-0 trace.
+// Devices 1..5 go through Daq::CurrentBackend() (the "no card" backend on a machine without a driver).
+#include <cstdint>
+#include <string_view>
+
+#include "DaqBackend.h"
+
+namespace Acquisition {
+
+extern Daq::TaskHandle AITask;
+extern Daq::TaskHandle AOTask;
+extern std::int32_t DaqStatus;  // status of the last set-up call, kept for inspection only
+
+inline constexpr std::int32_t kLastDevice = 5;
+inline constexpr double kCardRangeVolts = 10.0;  // both inputs and the output: -10 V .. +10 V
+inline constexpr double kCardTimeoutS = 10.0;    // of every read and write
+inline constexpr int kErrorPauseMs = 3000;       // a card error stays in Label85 this long
+
+// Channel strings of devices 1..5 ("Dev1/ai0:1", "Dev1/ao0"); empty for any other device number.
+std::string_view InputChannels(std::int32_t d);
+std::string_view OutputChannels(std::int32_t d);
+
+// The model cell behind device 0. Both are set together when the model cell exists.
+struct ModelCellDevice {
+  void (*Init)() = nullptr;  // ModelCellInit: rebuild the model cell at rest
+  void (*Step)() =
+      nullptr;  // ModelCellStep: inject CommandI, integrate one step, set MembraneV and MeasuredI
+};
+extern const ModelCellDevice ModelCell;
+inline bool ModelCellAvailable() {
+  return ModelCell.Init && ModelCell.Step;
+}
+
+// Opens and starts both tasks of device d (1..5); without a sample clock when rate <= 0. d = 0:
+// ModelCellInit.
+void DaqStart(std::int32_t d, double rate);
+// Writes CommandI as one output sample (0 V when unsafe), then reads MembraneV and MeasuredI.
+// d = 0: ModelCellStep.
+void DaqStepIO(std::int32_t d);
+// Leaves the output at 0 V, then stops and clears both tasks. d = 0: nothing.
+void DaqStop(std::int32_t d);
+
+// True from DaqStart of a card device to its DaqStop: the trace engine's guard closes the tasks when a trace
+// ends any other way.
+bool TasksOpen();
+
+// The output voltage for the present command and potential, with every safety rule applied.
+double OutputVolts();
+
+}  // namespace Acquisition

@@ -1,0 +1,15 @@
+#include "EngineSinks.h"
+
+namespace EngineSinks {
+
+void Reset() {
+  Label5 = nullptr;
+  Label27 = nullptr;
+  Label85 = nullptr;
+  ProcessPendingMessages = nullptr;
+  CopyControlsToGlobals = nullptr;
+  ClearPlots = nullptr;
+  TraceRefused = nullptr;
+}
+
+}  // namespace EngineSinks

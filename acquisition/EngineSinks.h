@@ -1,0 +1,36 @@
+#pragma once
+// What the trace engine tells the main window, and what it asks of it, as plain callables.
+//
+// The engine never touches a widget. The main window sets these once at start-up; tests set them to
+// recorders. An unset sink does nothing, except TraceRefused, whose message then goes to stderr. The engine
+// calls them from the thread that runs the trace: in the thread mode that is the acquisition thread, so the
+// window's sinks must hand label texts to the GUI thread (queued calls) and make ProcessPendingMessages do
+// nothing off the GUI thread.
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace EngineSinks {
+
+inline std::function<void(std::string_view)> Label5;   // "Control time=... ms" after a trace
+inline std::function<void(std::string_view)> Label27;  // "Trace number ..." after a trace
+inline std::function<void(std::string_view)> Label85;  // card errors; its idle text is a single blank
+inline std::function<void()> ProcessPendingMessages;   // lets the label be drawn and "Stop" act
+
+// Before a trace: copies every parameter control of the main window into the globals and records, and the
+// window's choices into Measurement::Choices.
+inline std::function<void()> CopyControlsToGlobals;
+// Before a trace outside the thread mode: clears the "Measure" plots (and resets Label85).
+inline std::function<void()> ClearPlots;
+// A trace that cannot run: why, in one sentence for the user. The run command then returns to idle.
+inline std::function<void(std::string_view)> TraceRefused;
+
+// Every sink back to unset.
+void Reset();
+
+template <class F, class... Args>
+inline void Notify(const F& sink, Args&&... args) {
+  if (sink) sink(std::forward<Args>(args)...);
+}
+
+}  // namespace EngineSinks

@@ -1,0 +1,85 @@
+#include "Measurement.h"
+
+#include "CurrentClamp.h"
+#include "Init_DC.h"
+#include "Passive.h"
+#include "Tongue.h"
+
+namespace Measurement {
+
+using namespace Init_DC;
+
+WindowChoices Choices;
+
+// Rows with null Init/Step are protocols still to be built; a trace refuses them.
+const std::array<ProtocolEntry, kProtocolCount> Protocols{{
+    {"BackGround", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"Current-Clamp", CurrentClamp::CurrentClampInit, CurrentClamp::CurrentClampStep,
+     CurrentClamp::StimulusWaveform, nullptr, nullptr},
+    {"Passive Properties", nullptr, Passive::PassiveStep, Passive::PassiveCommand, nullptr, nullptr},
+    {"Tongue", Tongue::TongueInit, Tongue::TongueStep, Tongue::TongueCommand, nullptr, Tongue::TonguePause},
+    {"SMOCs", nullptr, nullptr, CurrentClamp::StimulusWaveform, nullptr, nullptr},
+    {"Dynamic VC", nullptr, nullptr, nullptr, nullptr, nullptr},
+}};
+
+const std::array<SubprotocolEntry, 6> Subprotocols{{
+    {"Threshold-Clamp", &WindowChoices::ThresholdClamp, &If_ThresholdClamp, nullptr, nullptr, false},
+    {"Firing-Clamp", &WindowChoices::FiringClamp, &If_FiringClamp, nullptr, nullptr, false},
+    {"Artifacts", &WindowChoices::Artifacts, &If_KillArtifacts, nullptr, nullptr, false},
+    {"Gel compensation", &WindowChoices::GelCompensation, &If_CondCompensation, nullptr, nullptr, true},
+    {"Na and K channels", &WindowChoices::NaAndK, &If_NaAndK, nullptr, nullptr, false},
+    {"Noise", &WindowChoices::Noise, &IfNoise, nullptr, nullptr, false},
+}};
+
+namespace {
+bool IsProtocol(std::int32_t index) {
+  return index >= 0 && index < kProtocolCount;
+}
+}  // namespace
+
+std::string MissingProtocol(std::int32_t itemIndex) {
+  if (!IsProtocol(itemIndex)) return "protocol number " + std::to_string(itemIndex);
+  const ProtocolEntry& p = Protocols[itemIndex];
+  return p.Init && p.Step ? std::string() : std::string(p.Caption);
+}
+
+std::string MissingSubprotocol(const WindowChoices& choices) {
+  for (const SubprotocolEntry& s : Subprotocols)
+    if (choices.*s.Checked && !(s.Init && s.Step)) return s.Caption;
+  return {};
+}
+
+void ProtocolInit() {
+  const std::int32_t index = Choices.ProtocolItemIndex;
+  if (IsProtocol(index) && Protocols[index].Init) Protocols[index].Init();
+  Protocol = index;
+}
+
+void SubprotocolInit() {
+  for (const SubprotocolEntry& s : Subprotocols) *s.Switch = Choices.*s.Checked ? 1 : 0;
+  for (const SubprotocolEntry& s : Subprotocols)
+    if (s.Init) s.Init();
+}
+
+void ProtocolStimulus(double& I, double& g, double& C, double t) {
+  if (IsProtocol(Protocol) && Protocols[Protocol].Stimulus) Protocols[Protocol].Stimulus(t, I, g, C);
+}
+
+void PostTraceAnalysis() {
+  if (Protocol == 2 && Protocols[2].AfterTrace) Protocols[2].AfterTrace();
+}
+
+void PostTraceWait() {
+  if (Protocol == 3 && Protocols[3].WaitAfterTrace) Protocols[3].WaitAfterTrace();
+}
+
+bool ClearTraceArrays() {
+  if (!EnsureTraceArrays()) return false;
+  // Only pages that hold data are written: the untouched rest of the 80 MB arrays stays unmapped.
+  for (double* a : {V.get(), Ireal.get(), Icom.get(), t.get()})
+    for (std::size_t i = 0; i < kTraceLength; ++i)
+      if (a[i] != 0) a[i] = 0;
+  return true;
+}
+
+}  // namespace Measurement

@@ -1,0 +1,136 @@
+#include "RealTime.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "Acquisition.h"
+#include "DaqBackend.h"
+#include "EngineSinks.h"
+#include "Init_DC.h"
+#include "Measurement.h"
+#include "TextNumbers.h"
+
+namespace RealTime {
+
+using namespace Init_DC;
+
+std::int32_t ControlTime = 0;
+
+namespace {
+
+double traceStartMonotonicMs = 0;
+
+// Closes the card tasks if a trace leaves RunTrace before its regular DaqStop (an exception in a step).
+struct CardGuard {
+  ~CardGuard() {
+    if (Acquisition::TasksOpen()) Acquisition::DaqStop(DeviceNumber);
+  }
+};
+
+std::string Quoted(const std::string& s) {
+  return "\"" + s + "\"";
+}
+
+}  // namespace
+
+std::string TraceRefusal() {
+  if (!(AcqTime > 0) || !std::isfinite(AcqTime))
+    return "AcqTime must be a positive number of ms; it is " + TextNumbers::FormatFixed(AcqTime, 0, 3) + ".";
+  const double steps = T_end / AcqTime;
+  if (!std::isfinite(steps) || std::trunc(steps) > std::numeric_limits<std::int32_t>::max() ||
+      std::trunc(steps) < std::numeric_limits<std::int32_t>::min())
+    return "T_end / AcqTime gives more control steps than a trace can hold (at most 2147483647).";
+  if (!std::isfinite(1000.0 / AcqTime)) return "AcqTime is too small for the card's sample clock.";
+  if (DeviceNumber < 0 || DeviceNumber > Acquisition::kLastDevice)
+    return "Device number " + std::to_string(DeviceNumber) + " is not one of 0 (no card) to 5.";
+  if (DeviceNumber == 0 && !Acquisition::ModelCellAvailable())
+    return "The model cell (\"No DAQ-card\") is not available in this version; choose a card device.";
+  if (DeviceNumber != 0 && !Daq::CurrentBackend().CardPresent())
+    return std::string(Daq::CurrentBackend().Description()) +
+           ". Choose \"No DAQ-card\" to run on the model cell.";
+  if (const std::string p = Measurement::MissingProtocol(Measurement::Choices.ProtocolItemIndex); !p.empty())
+    return "The protocol " + Quoted(p) + " is not available in this version.";
+  if (const std::string s = Measurement::MissingSubprotocol(Measurement::Choices); !s.empty())
+    return "The subprotocol " + Quoted(s) + " is not available in this version.";
+  if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
+  return {};
+}
+
+bool PrepareTrace() {
+  NoPlotsInBackground = false;
+  EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
+  if (const std::string why = TraceRefusal(); !why.empty()) {
+    if (EngineSinks::TraceRefused) {
+      EngineSinks::TraceRefused(why);
+    } else {
+      std::fprintf(stderr, "Trace not run: %s\n", why.c_str());
+    }
+    return false;
+  }
+  i_end = static_cast<std::int32_t>(std::trunc(T_end / AcqTime));
+  Measurement::ProtocolInit();
+  Measurement::SubprotocolInit();
+  Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime);
+  Acquisition::DaqStepIO(DeviceNumber);
+  if (IfInThread != 1) EngineSinks::Notify(EngineSinks::ClearPlots);
+  MarkTraceStart();
+  traceStartMonotonicMs = MonotonicMsNow();
+  return true;
+}
+
+void ControlStep() {
+  CurrentTime = StepIndex * AcqTime;
+
+  if (Protocol >= 0 && Protocol < Measurement::kProtocolCount) {
+    if (auto step = Measurement::Protocols[Protocol].Step) step();
+  }
+  for (const Measurement::SubprotocolEntry& s : Measurement::Subprotocols)
+    if (s.Step && !s.StepsAfterCardIO && *s.Switch == 1) s.Step();
+  if (IfAddIreal == 1) CommandI += MeasuredI;
+  if (StepIndex >= i_end.load(std::memory_order_relaxed)) CommandI = Icom_offset;
+
+  Acquisition::DaqStepIO(DeviceNumber);
+
+  for (const Measurement::SubprotocolEntry& s : Measurement::Subprotocols)
+    if (s.Step && s.StepsAfterCardIO && *s.Switch == 1) s.Step();
+
+  if (!NoPlotsInBackground && StepIndex >= 0 && StepIndex <= kTraceLastIndex) {
+    const auto n = static_cast<std::size_t>(StepIndex);
+    const double vn = MembraneV, in = MeasuredI;
+    // Values beyond ten times the input scale are not measurements; neither is anything not finite.
+    V[n] = 10 * V_scale >= std::abs(vn) ? vn : 0;
+    Ireal[n] = 10 * Ireal_scale >= std::abs(in) ? in : 0;
+    Icom[n] = std::isfinite(CommandI) ? CommandI : 0;
+    t[n] = CurrentTime;
+  }
+}
+
+bool RunTrace() {
+  CardGuard guard;
+  if (!PrepareTrace()) return false;
+
+  StepIndex = -1;
+  do {
+    ++StepIndex;
+    ControlStep();
+  } while (StepIndex < i_end.load(std::memory_order_relaxed));
+
+  MarkTraceEnd();
+  const double elapsed = std::round(TraceEndMonotonicMs - traceStartMonotonicMs);
+  ControlTime = elapsed >= 0 && elapsed <= std::numeric_limits<std::int32_t>::max()
+                    ? static_cast<std::int32_t>(elapsed)
+                    : (elapsed < 0 ? 0 : std::numeric_limits<std::int32_t>::max());
+  std::string label = "Control time=";
+  TextNumbers::AppendInt(label, ControlTime);
+  label += " ms";
+  EngineSinks::Notify(EngineSinks::Label5, label);
+  label = "Trace number ";
+  TextNumbers::AppendInt(label, TraceNumber);
+  EngineSinks::Notify(EngineSinks::Label27, label);
+
+  Acquisition::DaqStop(DeviceNumber);
+  return true;
+}
+
+}  // namespace RealTime

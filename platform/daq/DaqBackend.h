@@ -1,0 +1,65 @@
+#pragma once
+// The card layer: the few operations the acquisition asks of an acquisition card, behind one interface.
+//
+// The acquisition never talks to a driver directly. It asks `Daq::CurrentBackend()` for the backend in use
+// and calls the operations below. Each returns an int32 status: 0 or positive on success, negative on error.
+// Backends:
+//   - NoCardBackend (NoCard.h): what a machine without a card driver gives; every call fails.
+//     It is the process default.
+//   - FakeBackend (FakeBackend.h): a scripted card for tests and benchmarks.
+// `SetCurrentBackend` switches the process to another backend; it must not be called while a trace runs.
+#include <cstdint>
+#include <string_view>
+
+namespace Daq {
+
+// Opaque task handle; 0 is never a valid task.
+using TaskHandle = std::uint64_t;
+constexpr TaskHandle kNoTask = 0;
+
+// Argument values of the card calls. The numbers are those the card's own interface defines.
+constexpr std::int32_t Val_RSE = 10083;                 // referenced single-ended inputs
+constexpr std::int32_t Val_Volts = 10348;               // channel units
+constexpr std::int32_t Val_Rising = 10280;              // active clock edge
+constexpr std::int32_t Val_Falling = 10171;             // active clock edge
+constexpr std::int32_t Val_HWTimedSinglePoint = 12522;  // sample mode: one sample per hardware clock tick
+constexpr std::int32_t Val_GroupByChannel = 0;          // data layout of multi-channel buffers
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // False when no card can be reached (no driver, no device); the operations then fail.
+  virtual bool CardPresent() const = 0;
+  // One line for the user: which card layer is in use, or why there is none.
+  virtual std::string_view Description() const = 0;
+
+  virtual std::int32_t CreateTask(std::string_view name, TaskHandle& task) = 0;
+  virtual std::int32_t CreateAIVoltageChan(TaskHandle task, std::string_view physicalChannel,
+                                           std::string_view channelName, std::int32_t terminalConfig,
+                                           double minVal, double maxVal, std::int32_t units) = 0;
+  virtual std::int32_t CreateAOVoltageChan(TaskHandle task, std::string_view physicalChannel,
+                                           std::string_view channelName, double minVal, double maxVal,
+                                           std::int32_t units) = 0;
+  // An empty `source` means the task's own sample clock.
+  virtual std::int32_t CfgSampClkTiming(TaskHandle task, std::string_view source, double rate,
+                                        std::int32_t activeEdge, std::int32_t sampleMode,
+                                        std::int32_t sampsPerChan) = 0;
+  virtual std::int32_t StartTask(TaskHandle task) = 0;
+  virtual std::int32_t WriteAnalogF64(TaskHandle task, std::int32_t sampsPerChan, bool autoStart,
+                                      double timeout, std::int32_t dataLayout, const double* data,
+                                      std::int32_t& sampsWritten) = 0;
+  // Fills `data` (room for `arraySize` values) with `sampsPerChan` samples of every channel of the task.
+  virtual std::int32_t ReadAnalogF64(TaskHandle task, std::int32_t sampsPerChan, double timeout,
+                                     std::int32_t fillMode, double* data, std::uint32_t arraySize,
+                                     std::int32_t& sampsRead) = 0;
+  virtual std::int32_t StopTask(TaskHandle task) = 0;
+  virtual std::int32_t ClearTask(TaskHandle task) = 0;
+};
+
+// The backend the acquisition uses. Never null: without a call to SetCurrentBackend it is the "no card" one.
+Backend& CurrentBackend();
+// `backend` must outlive its use; nullptr returns the process to the "no card" backend.
+void SetCurrentBackend(Backend* backend);
+
+}  // namespace Daq

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "FakeCardTrace.h"
+
+using namespace Init_DC;
+using Acquisition::DaqStart;
+using Acquisition::DaqStepIO;
+using Acquisition::DaqStop;
+
+namespace {
+
+std::vector<std::string> StartLog(int d, double rate) {
+  const std::string dev = "Dev" + std::to_string(d);
+  std::vector<std::string> log = {
+      "CreateTask(\"\") -> 1",
+      "CreateTask(\"\") -> 2",
+      "CreateAIVoltageChan(1, \"" + dev + "/ai0:1\", \"\", 10083, -10, 10, 10348) -> 0",
+      "CreateAOVoltageChan(2, \"" + dev + "/ao0\", \"\", -10, 10, 10348) -> 0",
+  };
+  if (rate > 0) {
+    // Rates of the table are whole numbers, so their shortest form is the integer.
+    const std::string r = std::to_string(static_cast<long long>(rate));
+    log.push_back("CfgSampClkTiming(1, \"\", " + r + ", 10171, 12522, 2) -> 0");
+    log.push_back("CfgSampClkTiming(2, \"\", " + r + ", 10280, 12522, 1) -> 0");
+  }
+  log.push_back("StartTask(1) -> 0");
+  log.push_back("StartTask(2) -> 0");
+  return log;
+}
+
+const std::vector<std::string> kStopLog = {"StopTask(1) -> 0", "StopTask(2) -> 0", "ClearTask(1) -> 0",
+                                           "ClearTask(2) -> 0"};
+
+}  // namespace
+
+TEST(CardIO, StartOpensBothTasksOfTheDeviceAndClocksThemOnlyAtAPositiveRate) {
+  struct Case {
+    int d;
+    double rate;
+  } cases[] = {{1, 10000}, {5, 33333}, {3, 0}, {2, -5}};
+  for (const Case& c : cases) {
+    FakeCardTrace trace;
+    DaqStart(c.d, c.rate);
+    EXPECT_TRUE(Acquisition::TasksOpen());
+    EXPECT_EQ(trace.card.CallLog(), StartLog(c.d, c.rate)) << c.d << " " << c.rate;
+    trace.card.Reset();
+  }
+}
+
+TEST(CardIO, StepWritesThenReadsWithTheFixedArgumentsAndStopClosesBothTasks) {
+  FakeCardTrace trace;
+  DaqStart(1, 1000);
+  CommandI = 200;
+  MembraneV = -60;
+  trace.card.ScriptReads({{0, -0.7, 0.05}, {-1, 0, 0}});
+  DaqStepIO(1);
+  CommandI = Icom_offset;
+  DaqStepIO(1);
+  DaqStop(1);
+  std::vector<std::string> expected = StartLog(1, 1000);
+  for (const char* line :
+       {"WriteAnalogF64(2, 1, false, 10, 0, 0.5) -> 0", "ReadAnalogF64(1, 1, 10, 0, 2) -> 0",
+        "WriteAnalogF64(2, 1, false, 10, 0, 0) -> 0", "ReadAnalogF64(1, 1, 10, 0, 2) -> -1"})
+    expected.push_back(line);
+  expected.insert(expected.end(), kStopLog.begin(), kStopLog.end());
+  EXPECT_EQ(trace.card.CallLog(), expected);
+  EXPECT_EQ(trace.card.OpenTasks(), 0u);
+  EXPECT_FALSE(Acquisition::TasksOpen());
+  EXPECT_DOUBLE_EQ(MembraneV, -70);
+  EXPECT_DOUBLE_EQ(MeasuredI, 50);
+}
+
+TEST(CardIO, OutputSafetyRules) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double command, offset, scale, v, previousV;
+    double volts;
+  } cases[] = {
+      {"plain", 400, 0, 400, -60, -61, 1},
+      {"offset gives 0 V", 150, 150, 400, -60, -61, 0},
+      {"offset shifts", 500, 100, 400, -60, -61, 1},
+      {"V above Vmax", 400, 0, 400, 50.5, 50, 0},
+      {"V at Vmax", 400, 0, 400, 50, 49, 1},
+      {"V below Vmin", 400, 0, 400, -120.5, -120, 0},
+      {"V at Vmin", 400, 0, 400, -120, -119, 1},
+      {"jump beyond dVmax", 400, 0, 400, -40, -60.5, 0},
+      {"jump of exactly dVmax", 400, 0, 400, -40, -60, 1},
+      {"jump after PreviousV = 0", 400, 0, 400, -100, 0, 1},
+      {"exactly +10 V", 4000, 0, 400, -60, -60, 10},
+      {"exactly -10 V", -4000, 0, 400, -60, -60, -10},
+      {"10.000001 V", 4000.0004, 0, 400, -60, -60, 0},
+      {"zero scale", 400, 0, 0, -60, -60, 0},
+      {"command NaN", nan, 0, 400, -60, -60, 0},
+      {"command infinite", inf, 0, 400, -60, -60, 0},
+      {"potential NaN", 400, 0, 400, nan, -60, 0},
+  };
+  for (const Case& c : cases) {
+    FakeCardTrace trace;
+    Vmin = -120;
+    Vmax = 50;
+    dVmax = 20;
+    DaqStart(1, 0);
+    CommandI = c.command;
+    Icom_offset = c.offset;
+    Icom_scale = c.scale;
+    MembraneV = c.v;
+    PreviousV = c.previousV;
+    trace.card.DefaultRead = {-1, 0, 0};  // keep MembraneV so PreviousV can be checked
+    DaqStepIO(1);
+    const auto written = trace.card.WrittenValues();
+    ASSERT_EQ(written.size(), 1u) << c.what;
+    EXPECT_EQ(written[0], c.volts) << c.what;
+    if (!std::isnan(c.v)) {
+      EXPECT_EQ(PreviousV, c.v) << c.what;
+    }
+    DaqStop(1);
+  }
+}
+
+TEST(CardIO, InputRangeScalesAndOffsets) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    Daq::ReadScript read;
+    double v, i;  // expected MembraneV, MeasuredI; the previous values are -70 and -3
+  } cases[] = {
+      {"scaled", {0, -0.65, 0.01}, -70, 12},
+      {"exactly +10 V on both", {0, 10, 10}, 995, 10002},
+      {"exactly -10 V on both", {0, -10, -10}, -1005, -9998},
+      {"ai0 beyond", {0, 10.000001, 0.01}, -70, -3},
+      {"ai1 beyond", {0, -0.65, -10.000001}, -70, -3},
+      {"NaN sample", {0, nan, 0.01}, -70, -3},
+      {"read failed", {-9, -0.65, 0.01}, -70, -3},
+  };
+  for (const Case& c : cases) {
+    FakeCardTrace trace;
+    V_offset = -5;
+    Ireal_offset = 2;
+    MembraneV = -70;
+    MeasuredI = -3;
+    DaqStart(1, 0);
+    trace.card.ScriptReads({c.read});
+    DaqStepIO(1);
+    EXPECT_DOUBLE_EQ(MembraneV, c.v) << c.what;
+    EXPECT_DOUBLE_EQ(MeasuredI, c.i) << c.what;
+    DaqStop(1);
+  }
+}
+
+TEST(CardIO, AnInputScaleThatOverflowsKeepsThePreviousValues) {
+  FakeCardTrace trace;
+  V_scale = 1e308;
+  MembraneV = -70;
+  MeasuredI = -3;
+  DaqStart(1, 0);
+  trace.card.ScriptReads({{0, 9, 0.01}});
+  DaqStepIO(1);
+  EXPECT_EQ(MembraneV, -70);
+  EXPECT_EQ(MeasuredI, -3);
+  DaqStop(1);
+}
+
+TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
+  FakeCardTrace trace;
+  DaqStart(1, 0);
+  trace.card.ScriptWriteStatuses({-7, -11});
+  trace.card.ScriptReads({{-9, 0, 0}, {0, -0.6, 0}, {-12, 0, 0}});
+  std::vector<std::string> shownWhileProcessing;
+  int nested = 0;
+  trace.onProcessMessages = [&] {
+    shownWhileProcessing.push_back(trace.label85.back());
+    // A step failing twice while the report shows (as a re-entered step would) reports nothing more.
+    if (nested++ == 0) DaqStepIO(1);
+  };
+  DaqStepIO(1);  // write -7 reported; nested write -11 and read -9 not; then the read succeeds
+  EXPECT_DOUBLE_EQ(MembraneV, -60);
+  DaqStepIO(1);  // read -12 reported: the label is idle again
+  EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorW=-7", " ", "ErrorR=-12", " "}));
+  EXPECT_EQ(shownWhileProcessing, (std::vector<std::string>{"ErrorW=-7", "ErrorR=-12"}));
+  EXPECT_EQ(trace.pausesMs, (std::vector<double>{3000, 3000}));
+  EXPECT_DOUBLE_EQ(MembraneV, -60);
+  EXPECT_EQ(trace.card.CountOf(Daq::Op::WriteAnalogF64), 3u);
+  EXPECT_EQ(trace.card.CountOf(Daq::Op::ReadAnalogF64), 3u);
+  DaqStop(1);
+}
+
+TEST(CardIO, ALabelSinkThatThrowsDoesNotSilenceLaterReports) {
+  FakeCardTrace trace;
+  DaqStart(1, 0);
+  bool throwOnce = true;
+  EngineSinks::Label85 = [&](std::string_view s) {
+    trace.label85.emplace_back(s);
+    if (throwOnce && s != " ") {
+      throwOnce = false;
+      throw std::runtime_error("window gone");
+    }
+  };
+  trace.card.ScriptWriteStatuses({-7, -8});
+  EXPECT_THROW(DaqStepIO(1), std::runtime_error);
+  DaqStepIO(1);
+  EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorW=-7", " ", "ErrorW=-8", " "}));
+  DaqStop(1);
+}
+
+TEST(CardIO, StopPutsALiveOutputBackToZeroVolts) {
+  FakeCardTrace trace;
+  DaqStart(1, 0);
+  CommandI = 400;
+  DaqStepIO(1);
+  DaqStop(1);
+  const auto written = trace.card.WrittenValues();
+  EXPECT_EQ(written, (std::vector<double>{1, 0}));
+  EXPECT_EQ(trace.card.OpenTasks(), 0u);
+}
+
+TEST(CardIO, DeviceZeroAndUnknownDevicesMakeNoCardCall) {
+  FakeCardTrace trace;
+  for (int d : {0, 6, -1}) {
+    DaqStart(d, 1000);
+    DaqStepIO(d);
+    DaqStop(d);
+  }
+  EXPECT_TRUE(trace.card.Calls().empty());
+  EXPECT_FALSE(Acquisition::TasksOpen());
+}
