@@ -1,0 +1,17 @@
+#pragma once
+// Parameter checks of the potassium, h, calcium, KCa, after-potential and persistent sodium channel classes.
+// A value that would make a class divide by zero, or make its forward-Euler gate overshoot, is to be refused
+// before a neuron runs: whoever checks a neuron's record passes the class name of each slot and the model
+// step, and refuses the record with the message that comes back.
+#include <string>
+#include <string_view>
+
+#include "NeuronO.h"
+
+// Message naming the first unusable value for the channel class `className` with the step modelDt (s); empty
+// when the values are usable or the class has no parameters to check.
+std::string CheckChannelClassParameters(std::string_view className, const NeuronProperties& p,
+                                        double modelDt);
+
+// A value as short text for messages ("0.01", "-5", "nan"); locale-independent.
+std::string NumberText(double value);

@@ -1,0 +1,20 @@
+#pragma once
+// D-type potassium current of the "Cummins" family: m^3 h, inactivation with a fixed 7.5 s time constant.
+#include "Cum_KAO.h"
+#include "GatedChannelO.h"
+
+class TCumKD final : public TGatedChannel<TCumKD, 2> {
+ public:
+  using TGatedChannel::TGatedChannel;
+  static constexpr std::array<double NeuronState::*, 2> Gates{&NeuronState::KDGateM, &NeuronState::KDGateH};
+  static constexpr int NeuronProperties::*Block = &NeuronProperties::KDBlock;
+  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gKD;
+  static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
+  static constexpr GateRule Rule = GateRule::ExponentialEuler;
+  static double Open(double m, double h, double) { return IntPowerD(3, m) * h; }
+
+  KineticsArray Kinetics(double Vm) const {
+    return {GateKinetics{CumKActivationTau(Vm), Boltzmann(-(Vm + 39.59) / 14.68)},
+            GateKinetics{7500, Boltzmann((Vm + 48) / 7)}};
+  }
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Transient sodium current of the "Fleid" family; time constants scaled by the temperature factor.
+#include "ChannelO.h"
+#include "SodiumKinetics.h"
+
+class TFleidNa final : public TChannel {
+ public:
+  explicit TFleidNa(TNeuron* owner) : TChannel(owner) {}
+  double Advance() override;
+  double OpenFraction(double a, double b, double c) override;
+  void InitGates() override;
+  // m, h, s at Vm (mV): time constants (ms) and steady states.
+  SodiumKinetics::SlotKinetics Kinetics(double Vm) const;
+  double TempFactor = 1;  // set by InitGates from Temperature
+};

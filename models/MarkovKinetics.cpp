@@ -1,0 +1,321 @@
+#include "MarkovKinetics.h"
+
+#include <cmath>
+
+namespace MarkovKinetics {
+
+Scheme BrenkScheme(std::string_view name, bool transientSlot) {
+  if (name == "Brenk-3") return Scheme::Brenk3;
+  if (name == "Brenk-VT(h)" && transientSlot) return Scheme::BrenkVTh;
+  return Scheme::Brenk4;
+}
+
+Scheme AllostericScheme(std::string_view name) {
+  if (name == "Milescu-13") return Scheme::Milescu13;
+  if (name == "Milescu-26") return Scheme::Milescu26;
+  if (name == "Carter-12") return Scheme::Carter12;
+  return Scheme::Refused;
+}
+
+int StateCount(Scheme scheme) {
+  switch (scheme) {
+    case Scheme::Brenk4:
+      return 4;
+    case Scheme::Brenk3:
+    case Scheme::BrenkVTh:
+      return 3;
+    case Scheme::Milescu13:
+      return 13;
+    case Scheme::Milescu26:
+      return 26;
+    case Scheme::Carter12:
+      return 12;
+    case Scheme::Refused:
+      break;
+  }
+  return 0;
+}
+
+bool IsAllosteric(Scheme scheme) {
+  return scheme == Scheme::Milescu13 || scheme == Scheme::Milescu26 || scheme == Scheme::Carter12;
+}
+
+double BrenkRate(double tauMax, double k, double V0, double tauMin, double v, double shift) {
+  const double e = ExpClamped((v - V0 - shift) / k);
+  const double a = tauMax == 888 ? 0 : 1 / (tauMax - tauMin);
+  if (a + e == 0) return 0;
+  return 1 / (tauMin + 1 / (a + e));
+}
+
+namespace {
+
+// Rate terms of the twelve-state allosteric core.
+struct AllostericTerms {
+  double alpha, beta, gamma, delta, kCO, kOC, kII, kIIr, kOI, kIO, a, b;
+};
+
+// States of the core relative to its first state: C1..C5, O, IC1..IC5, IO.
+constexpr int kO = 5;
+constexpr int kIC1 = 6;
+constexpr int kIO = 11;
+
+void AddCore(LinearMatrix& M, int o, const AllostericTerms& t) {
+  for (int i = 0; i < 4; ++i) {
+    M[o + i][o + i + 1] = (4 - i) * t.alpha;
+    M[o + i + 1][o + i] = (i + 1) * t.beta;
+    M[o + kIC1 + i][o + kIC1 + i + 1] = (4 - i) * t.alpha * t.a;
+    M[o + kIC1 + i + 1][o + kIC1 + i] = (i + 1) * t.beta / t.b;
+  }
+  for (int i = 0; i < 5; ++i) {
+    M[o + i][o + kIC1 + i] = t.gamma * IntPowerD(i, t.a);
+    M[o + kIC1 + i][o + i] = t.delta / IntPowerD(i, t.b);
+  }
+  M[o + 4][o + kO] = t.kCO;
+  M[o + kO][o + 4] = t.kOC;
+  M[o + kIC1 + 4][o + kIO] = t.kII;
+  M[o + kIO][o + kIC1 + 4] = t.kIIr;
+  M[o + kO][o + kIO] = t.kOI;
+  M[o + kIO][o + kO] = t.kIO;
+}
+
+void BuildBrenk(Scheme scheme, double v, double shift, double vth, LinearMatrix& M) {
+  const auto R = [&](double tauMax, double k, double V0, double tauMin) {
+    return BrenkRate(tauMax, k, V0, tauMin, v, shift);
+  };
+  // States: 0 open, 1 inactivated, 2 and 3 closed.
+  M[0][1] = 3;
+  M[0][2] = R(888, -2, -51, 1.0 / 3);
+  switch (scheme) {
+    case Scheme::Brenk3:
+      M[1][2] = R(100, -1, -53, 1);
+      M[2][0] = R(888, 1, -51, 1.0 / 3);
+      break;
+    case Scheme::BrenkVTh:
+      M[1][2] = R(100, -2, -53, 1);
+      M[2][0] = R(888, 0.2, 20 * vth - 55, 1.0 / 3);
+      break;
+    default:
+      M[0][3] = R(888, -2, -57, 1.0 / 3);
+      M[1][2] = R(100, -1, -53, 1);
+      M[2][0] = R(888, 1, -42, 1.0 / 3);
+      M[2][3] = R(100, -1, -60, 1);
+      M[3][0] = R(888, 1, -51, 1.0 / 3);
+      break;
+  }
+}
+
+void BuildAllosteric(Scheme scheme, double v, double shift, LinearMatrix& M) {
+  const auto E = [&](double k) { return ExpClamped((v - shift) * k); };
+  AllostericTerms t;
+  if (scheme == Scheme::Carter12) {
+    t = {250 * E(1.0 / 24), 12 * E(-1.0 / 24), 0.01, 2, 250, 60, 250, 60, 8, 0.05, 2.51, 5.32};
+  } else {
+    t = {5.254 * E(0.01474),  0.3454 * E(-0.08526), 0.05954 * E(0.02803), 0.01068 * E(-0.0427),
+         85.07 * E(0.005784), 5.895 * E(-0.01043),  25.45 * E(0.005784),  26.06 * E(-0.01043),
+         1.805 * E(0.02803),  0.004182 * E(-0.0427), 0.71098,             8.1799};
+  }
+  AddCore(M, 0, t);
+  if (scheme == Scheme::Milescu13) {
+    M[kO][12] = 0.4008 * E(-0.01101);
+    M[12][kO] = 0.0002073 * E(-0.03096);
+  } else if (scheme == Scheme::Milescu26) {
+    M[kO][12] = 0.426 * E(0.01496);
+    M[12][kO] = 5.987e-5 * E(-0.06819);
+    constexpr int o = 13;  // the second copy of the core, C1' .. IO'
+    AddCore(M, o, t);
+    M[0][o] = 0.03731 * E(0.1111);
+    M[o][0] = 0.001808 * E(0.01301);
+    M[kO][o + kO] = 1.059 * E(0.0802);
+    M[o + kO][kO] = 0.05132 * E(-0.01791);
+    M[o + kO][25] = 0.3355 * E(-0.02956);
+    M[25][o + kO] = 0.01876 * E(0.01534);
+  }
+}
+
+// Total exit rate of each state.
+double ExitRates(int n, const LinearMatrix& M, LinearVector& out) {
+  double largest = 0;
+  for (int i = 0; i < n; ++i) {
+    double s = 0;
+    for (int j = 0; j < n; ++j)
+      if (j != i) s += M[i][j];
+    out[i] = s;
+    largest = MaxD(s, largest);
+  }
+  return largest;
+}
+
+// A = I + c (diag(out) - M^T): an M-matrix with column sums 1 for c >= 0. Factored in place, without pivoting:
+// every pivot stays >= 1, the multipliers and the off-diagonal entries of U stay <= 0, so the solves below add
+// only non-negative terms.
+void FactorShifted(int n, const LinearMatrix& M, const LinearVector& out, double c, LinearMatrix& A) {
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) A[i][j] = i == j ? 1 + c * out[i] : -c * M[j][i];
+  for (int i = 0; i < n - 1; ++i) {
+    for (int r = i + 1; r < n; ++r) {
+      if (A[r][i] == 0) continue;
+      const double l = A[r][i] / A[i][i];
+      A[r][i] = l;
+      for (int col = i + 1; col < n; ++col) A[r][col] -= l * A[i][col];
+    }
+  }
+}
+
+void SolveFactored(int n, const LinearMatrix& LU, LinearVector& x) {
+  for (int r = 1; r < n; ++r) {
+    double s = x[r];
+    for (int c = 0; c < r; ++c) s -= LU[r][c] * x[c];
+    x[r] = s;
+  }
+  for (int r = n - 1; r >= 0; --r) {
+    double s = x[r];
+    for (int c = r + 1; c < n; ++c) s -= LU[r][c] * x[c];
+    x[r] = s / LU[r][r];
+  }
+}
+
+// y = (I + c (M^T - diag(out))) x, non-negative for c x out <= 1.
+void ApplyExplicit(int n, const LinearMatrix& M, const LinearVector& out, double c, const LinearVector& x,
+                   LinearVector& y) {
+  for (int i = 0; i < n; ++i) {
+    double s = (1 - c * out[i]) * x[i];
+    for (int j = 0; j < n; ++j)
+      if (j != i) s += c * M[j][i] * x[j];
+    y[i] = s;
+  }
+}
+
+void Normalise(int n, LinearVector& P) {
+  double s = 0;
+  for (int i = 0; i < n; ++i) s += P[i];
+  if (!(s > 0) || !std::isfinite(s)) return;
+  for (int i = 0; i < n; ++i) P[i] /= s;
+}
+
+}  // namespace
+
+void BuildRates(Scheme scheme, double v, double shift, double vth, LinearMatrix& M) {
+  const int n = StateCount(scheme);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) M[i][j] = 0;
+  if (IsAllosteric(scheme))
+    BuildAllosteric(scheme, v, shift, M);
+  else if (n > 0)
+    BuildBrenk(scheme, v, shift, vth, M);
+}
+
+void StepOccupancies(int n, const LinearMatrix& M, double dt, LinearVector& P) {
+  if (n < 1 || n > kMaxMarkovStates || !(dt > 0) || !std::isfinite(dt)) return;
+  LinearVector out;
+  const double largest = ExitRates(n, M, out);
+  if (!(largest > 0) || !std::isfinite(largest)) return;
+
+  int halvings = 0;
+  double h = dt;
+  while (h * largest > kMaxRateStep && halvings < 200) {
+    h *= 0.5;
+    ++halvings;
+  }
+  LinearMatrix LU;
+  FactorShifted(n, M, out, h / 2, LU);
+
+  // Substeps one by one cost 2^k x 2n² against (k + 1) n³ for forming and squaring the substep matrix.
+  if (halvings < 30 && 2.0 * std::ldexp(1.0, halvings) <= double(halvings + 1) * n) {
+    const long substeps = 1L << halvings;
+    LinearVector y;
+    for (long s = 0; s < substeps; ++s) {
+      ApplyExplicit(n, M, out, h / 2, P, y);
+      SolveFactored(n, LU, y);
+      for (int i = 0; i < n; ++i) P[i] = y[i];
+    }
+  } else {
+    LinearMatrix T;  // column j: the substep applied to state j
+    LinearVector e;
+    LinearVector col;
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) e[i] = i == j ? 1 : 0;
+      ApplyExplicit(n, M, out, h / 2, e, col);
+      SolveFactored(n, LU, col);
+      for (int i = 0; i < n; ++i) T[i][j] = col[i];
+    }
+    LinearMatrix S;
+    for (int k = 0; k < halvings; ++k) {
+      for (int i = 0; i < n; ++i) {
+        double* row = S[i].data();
+        for (int j = 0; j < n; ++j) row[j] = 0;
+        for (int m = 0; m < n; ++m) {
+          const double t = T[i][m];
+          if (t == 0) continue;
+          const double* other = T[m].data();
+          for (int j = 0; j < n; ++j) row[j] += t * other[j];
+        }
+      }
+      T = S;
+    }
+    LinearVector y;
+    for (int i = 0; i < n; ++i) {
+      double s = 0;
+      for (int j = 0; j < n; ++j) s += T[i][j] * P[j];
+      y[i] = s;
+    }
+    for (int i = 0; i < n; ++i) P[i] = y[i];
+  }
+  Normalise(n, P);
+}
+
+void SteadyState(int n, const LinearMatrix& M, LinearVector& P) {
+  if (n < 1 || n > kMaxMarkovStates) return;
+  if (n == 1) {
+    P[0] = 1;
+    return;
+  }
+  LinearVector out;
+  const double largest = ExitRates(n, M, out);
+
+  LinearMatrix A;
+  LinearVector B;
+  for (int i = 0; i < n - 1; ++i) {
+    for (int j = 0; j < n; ++j) A[i][j] = j == i ? -out[i] : M[j][i];
+    B[i] = 0;
+  }
+  for (int j = 0; j < n; ++j) A[n - 1][j] = 1;
+  B[n - 1] = 1;
+
+  LinearVector X;
+  bool usable = SolveLinearSystem(n, A, B, X);
+  for (int i = 0; usable && i < n; ++i) usable = X[i] > -1e-9;
+  if (usable) {
+    for (int i = 0; i < n; ++i) P[i] = MaxD(X[i], 0);
+    Normalise(n, P);
+    return;
+  }
+
+  // The long-time limit: implicit Euler steps far longer than the slowest relaxation, from equal occupancies.
+  for (int i = 0; i < n; ++i) P[i] = 1.0 / n;
+  if (!(largest > 0) || !std::isfinite(largest)) return;
+  LinearMatrix LU;
+  FactorShifted(n, M, out, 1e8 / largest, LU);
+  for (int k = 0; k < 8; ++k) {
+    SolveFactored(n, LU, P);
+    Normalise(n, P);
+  }
+}
+
+double OpenProbability(Scheme scheme, const LinearVector& P) {
+  switch (scheme) {
+    case Scheme::Brenk4:
+    case Scheme::Brenk3:
+    case Scheme::BrenkVTh:
+      return P[0];
+    case Scheme::Milescu13:
+    case Scheme::Carter12:
+      return P[5];
+    case Scheme::Milescu26:
+      return P[5] + P[18];
+    case Scheme::Refused:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace MarkovKinetics

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "CondBasedO.h"
+#include "CreateNrnO.h"
+#include "SetNrnParsO.h"
+
+namespace {
+
+enum class Behaviour {
+  RestsAndFires,
+  RestsOnly,
+  // No stable rest: the relaxation never settles and the neuron fires on its own now and then.
+  Pacemaker,
+  // Its defaults leave a negative leak (gL = Cm / TauM - G at rest): it rests, but after the first spike the
+  // membrane runs away and the neuron stops itself.
+  RunsAwayAfterASpike,
+};
+
+struct FamilyCase {
+  const char* model;
+  Behaviour behaviour;
+};
+
+// The model neurons the acquisition offers.
+const FamilyCase kFamilies[] = {
+    {"Calmar", Behaviour::RestsAndFires},        {"Destexhe", Behaviour::RestsAndFires},
+    {"Brenk", Behaviour::RestsAndFires},         {"Migliore", Behaviour::RestsAndFires},
+    {"Cummins", Behaviour::RunsAwayAfterASpike}, {"Chow", Behaviour::RestsAndFires},
+    {"Naundorf", Behaviour::RestsAndFires},      {"White", Behaviour::Pacemaker},
+    {"Shu", Behaviour::RestsAndFires},           {"Passive", Behaviour::RestsOnly},
+};
+
+class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
+ protected:
+  void SetUp() override {
+    savedDt = NeuronO::ModelDt;
+    savedTime = NeuronO::ModelTime;
+    NeuronO::ModelDt = 3e-5;  // the usual control step of 0.03 ms
+    NeuronO::ModelTime = 0;
+  }
+  void TearDown() override {
+    NeuronO::ModelDt = savedDt;
+    NeuronO::ModelTime = savedTime;
+  }
+
+  std::unique_ptr<TNeuron> Build(const char* model) {
+    NeuronProperties p;
+    p.ModelName = model;
+    p.Compartments = "1-point";
+    SetNeuronDefaults(p);
+    std::string error;
+    auto neuron = CreateNeuron(p, error);
+    if (!neuron) {
+      EXPECT_NE(error.find("not available"), std::string::npos) << error;
+      return nullptr;
+    }
+    EXPECT_TRUE(neuron->Init()) << neuron->InitError;
+    return neuron;
+  }
+
+  // Runs `ms` of model time with a held current density; returns the number of spikes (upward crossings of
+  // -10 mV) and checks every step stays finite.
+  int Run(TNeuron& n, double ms, double Iinj, double* vMin = nullptr, double* vMax = nullptr) {
+    int spikes = 0;
+    const int steps = static_cast<int>(ms / 1000 / NeuronO::ModelDt);
+    for (int i = 0; i < steps; ++i) {
+      NeuronO::ModelTime += NeuronO::ModelDt;
+      const double before = n.State.V;
+      n.Step(0, 0, 0, 0, 0, Iinj, 0);
+      EXPECT_TRUE(std::isfinite(n.State.V) && std::isfinite(n.State.ICommand)) << "step " << i;
+      if (!std::isfinite(n.State.V)) return spikes;
+      if (before < -0.01 && n.State.V >= -0.01) ++spikes;
+      if (vMin) *vMin = std::min(*vMin, n.State.V);
+      if (vMax) *vMax = std::max(*vMax, n.State.V);
+    }
+    return spikes;
+  }
+
+  double savedDt = 0;
+  double savedTime = 0;
+};
+
+TEST_P(ModelFamilies, RestsStablyAndFiresUnderDepolarisingCurrent) {
+  const FamilyCase c = GetParam();
+  auto n = Build(c.model);
+  if (!n) GTEST_SKIP() << c.model << ": channel classes not available yet";
+  ASSERT_TRUE(n->IsReady());
+
+  const double vRest = n->State.V;
+  double vMin = vRest;
+  double vMax = vRest;
+  const int restSpikes = Run(*n, 300, 0, &vMin, &vMax);
+  if (c.behaviour != Behaviour::Pacemaker) {
+    EXPECT_EQ(restSpikes, 0) << c.model << " fires at rest";
+    EXPECT_LT(vMax - vRest, 0.001) << c.model;
+    EXPECT_LT(vRest - vMin, 0.001) << c.model;
+  } else {
+    EXPECT_GT(vMin, -0.1) << c.model;
+    EXPECT_LT(vMax, 0.1) << c.model;
+  }
+  if (c.behaviour == Behaviour::RestsOnly) return;
+
+  // Steps of depolarising current relative to the input conductance at rest (0.5 to 8 times what would move a
+  // passive membrane by 20 mV); a spiking family fires repeatedly for one of them.
+  const double gIn = n->Props.gL + n->State.GTotal;
+  int best = 0;
+  for (double factor : {0.5, 1.0, 2.0, 4.0, 8.0}) {
+    auto fresh = Build(c.model);
+    ASSERT_TRUE(fresh);
+    best = std::max(best, Run(*fresh, 300, factor * gIn * 0.02));
+    if (c.behaviour == Behaviour::RunsAwayAfterASpike) {
+      EXPECT_FALSE(fresh->IsReady()) << c.model;
+      EXPECT_NE(fresh->InitError.find("unstable"), std::string::npos) << fresh->InitError;
+      EXPECT_LE(std::fabs(fresh->State.V), 2.0);
+    }
+    if (best >= 2) break;
+  }
+  EXPECT_GE(best, c.behaviour == Behaviour::RunsAwayAfterASpike ? 1 : 2)
+      << c.model << " does not fire repeatedly";
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ModelFamilies, ::testing::ValuesIn(kFamilies),
+                         [](const auto& info) { return std::string(info.param.model); });
+
+}  // namespace
+
+namespace {
+
+// The channel neuron of the Na and K subprotocol gets conductances in nS (the "Model cell" rig: 12000 nS Na,
+// 16000 nS K, 40 nS leak); the relaxation to rest cannot settle on such numbers and must say so instead of
+// leaving NaN behind.
+TEST(ModelFamiliesRelaxation, CalmarWithModelCellConductancesIsReportedNotNaN) {
+  const double savedDt = NeuronO::ModelDt;
+  NeuronO::ModelDt = 3e-5;
+  NeuronProperties p;
+  p.ModelName = "Calmar";
+  p.Compartments = "1-point";
+  SetNeuronDefaults(p);
+  TCondBasedNrn n(p);
+  if (!n.MissingChannels.empty()) GTEST_SKIP() << "missing " << n.MissingChannels;
+  n.Props = p;
+  n.Props.gNa = 12000;
+  n.Props.gK = 16000;
+  n.Props.gL = 40;
+  const bool ok = n.Init();
+  NeuronO::ModelDt = savedDt;
+  EXPECT_FALSE(ok);
+  EXPECT_NE(n.InitError.find("diverged"), std::string::npos) << n.InitError;
+  EXPECT_TRUE(std::isfinite(n.State.V));
+  EXPECT_EQ(n.Props.gNa, 12000) << "the caller's conductances are kept";
+}
+
+}  // namespace
