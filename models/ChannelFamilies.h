@@ -8,4 +8,5 @@ void RegisterAllChannelFamilies();
 // Families (one line each):
 void RegisterSodiumChannels();  // transient and resurgent Hodgkin-Huxley sodium
 void RegisterPotassiumCalciumChannels();  // potassium, h, calcium, KCa, after-potential, persistent sodium
-void RegisterMarkovSodiumChannels();  // Markov sodium: TBrenkNa, TBrenkNaR, TMilescuNa, TMilescuNaR
+// Markov sodium: TBrenkNa, TBrenkNaR, TMilescuNa, TMilescuNaR.
+void RegisterMarkovSodiumChannels();

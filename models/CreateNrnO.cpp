@@ -1,6 +1,9 @@
 #include "CreateNrnO.h"
 
 #include "CondBasedO.h"
+#include "LIFNrnO.h"
+#include "MarkovNaO.h"
+#include "ThreshNrnO.h"
 
 std::unique_ptr<TNeuron> CreateNeuron(const NeuronProperties& props, std::string& error) {
   error = CheckNeuronProperties(props);
@@ -8,13 +11,15 @@ std::unique_ptr<TNeuron> CreateNeuron(const NeuronProperties& props, std::string
 
   std::unique_ptr<TNeuron> neuron;
   if (props.IsLIF == 1) {
-    error = "The integrate-and-fire model neuron (TLIFNrn) is not available in this build.";
-    return nullptr;
-  } else if (props.IsThresholdModel == 1) {
-    error = "The threshold model neuron (TThreshNrn) is not available in this build.";
-    return nullptr;
+    neuron = std::make_unique<TLIFNrn>(props);
   } else {
-    auto cell = std::make_unique<TCondBasedNrn>(props);
+    error = CheckMarkovSchemes(props);
+    if (!error.empty()) return nullptr;
+    std::unique_ptr<TCondBasedNrn> cell;
+    if (props.IsThresholdModel == 1)
+      cell = std::make_unique<TThreshNrn>(props);
+    else
+      cell = std::make_unique<TCondBasedNrn>(props);
     if (!cell->MissingChannels.empty()) {
       error = "Model neuron \"" + props.ModelName +
               "\" needs channel classes that are not available: " + cell->MissingChannels + ".";

@@ -58,8 +58,8 @@ void TLIFNrn::Step(double I1, double g1, double I2, double g2, double, double Ii
   const NeuronState before = s;
 
   s.VPrev = s.V;
-  // The threshold from the rate of rise of the previous step; the spike is detected on the potential that step
-  // reached.
+  // The threshold from the rate of rise of the previous step; the spike is detected on the potential that
+  // step reached.
   s.Threshold = SpikeThreshold(p, s.dVdt, ModelTime - s.LastSpikeTime);
   CheckSpike();
   if (s.SpikeState == 2) {

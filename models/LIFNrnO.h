@@ -1,7 +1,7 @@
 #pragma once
-// Adaptive exponential integrate-and-fire neuron: one compartment with a leak, an exponential spike-initiation
-// current, an adaptation current W, two conductance inputs and an injected current; reset and refractory period;
-// the spike threshold of ThresholdTables.h. No channels.
+// Adaptive exponential integrate-and-fire neuron: one compartment with a leak, an exponential
+// spike-initiation current, an adaptation current W, two conductance inputs and an injected current; reset
+// and refractory period; the spike threshold of ThresholdTables.h. No channels.
 #include "NeuronO.h"
 
 class TLIFNrn : public TNeuron {
@@ -9,7 +9,8 @@ class TLIFNrn : public TNeuron {
   TLIFNrn() = default;
   explicit TLIFNrn(const NeuronProperties& props) : TNeuron(props) {}
 
-  // Rest state. False, with InitError naming the value, when a parameter would divide by zero or is not finite.
+  // Rest state. False, with InitError naming the value, when a parameter would divide by zero or is not
+  // finite.
   bool Init() override;
   void CheckSpike() override;
   // gNMDA and Vmeas are not used. Does nothing until Init succeeds; a step that would leave the finite range

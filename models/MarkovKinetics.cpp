@@ -110,9 +110,18 @@ void BuildAllosteric(Scheme scheme, double v, double shift, LinearMatrix& M) {
   if (scheme == Scheme::Carter12) {
     t = {250 * E(1.0 / 24), 12 * E(-1.0 / 24), 0.01, 2, 250, 60, 250, 60, 8, 0.05, 2.51, 5.32};
   } else {
-    t = {5.254 * E(0.01474),  0.3454 * E(-0.08526), 0.05954 * E(0.02803), 0.01068 * E(-0.0427),
-         85.07 * E(0.005784), 5.895 * E(-0.01043),  25.45 * E(0.005784),  26.06 * E(-0.01043),
-         1.805 * E(0.02803),  0.004182 * E(-0.0427), 0.71098,             8.1799};
+    t = {5.254 * E(0.01474),
+         0.3454 * E(-0.08526),
+         0.05954 * E(0.02803),
+         0.01068 * E(-0.0427),
+         85.07 * E(0.005784),
+         5.895 * E(-0.01043),
+         25.45 * E(0.005784),
+         26.06 * E(-0.01043),
+         1.805 * E(0.02803),
+         0.004182 * E(-0.0427),
+         0.71098,
+         8.1799};
   }
   AddCore(M, 0, t);
   if (scheme == Scheme::Milescu13) {
@@ -145,9 +154,9 @@ double ExitRates(int n, const LinearMatrix& M, LinearVector& out) {
   return largest;
 }
 
-// A = I + c (diag(out) - M^T): an M-matrix with column sums 1 for c >= 0. Factored in place, without pivoting:
-// every pivot stays >= 1, the multipliers and the off-diagonal entries of U stay <= 0, so the solves below add
-// only non-negative terms.
+// A = I + c (diag(out) - M^T): an M-matrix with column sums 1 for c >= 0. Factored in place, without
+// pivoting: every pivot stays >= 1, the multipliers and the off-diagonal entries of U stay <= 0, so the
+// solves below add only non-negative terms.
 void FactorShifted(int n, const LinearMatrix& M, const LinearVector& out, double c, LinearMatrix& A) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) A[i][j] = i == j ? 1 + c * out[i] : -c * M[j][i];
@@ -192,6 +201,39 @@ void Normalise(int n, LinearVector& P) {
   for (int i = 0; i < n; ++i) P[i] /= s;
 }
 
+struct Transition {
+  int from;
+  int to;
+  double rate;
+};
+
+// One forward-Euler substep y = (I + h Q^T) x over the transition list; non-negative for h x out <= 1.
+void EulerSubstep(int n, const Transition* t, int count, const LinearVector& keep, double h,
+                  const LinearVector& x, LinearVector& y) {
+  for (int i = 0; i < n; ++i) y[i] = keep[i] * x[i];
+  for (int k = 0; k < count; ++k) y[t[k].to] += h * t[k].rate * x[t[k].from];
+}
+
+// m substeps of the strong-stability-preserving third-order Runge-Kutta method: convex combinations of Euler
+// substeps, so each stays non-negative and keeps the sum.
+void ExplicitSteps(int n, const LinearMatrix& M, const LinearVector& out, double h, long m, LinearVector& P) {
+  Transition t[kMaxMarkovStates * kMaxMarkovStates];
+  int count = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      if (j != i && M[i][j] != 0) t[count++] = {i, j, M[i][j]};
+  LinearVector keep;
+  for (int i = 0; i < n; ++i) keep[i] = MaxD(1 - h * out[i], 0);
+  LinearVector u1, u2, e;
+  for (long step = 0; step < m; ++step) {
+    EulerSubstep(n, t, count, keep, h, P, u1);
+    EulerSubstep(n, t, count, keep, h, u1, e);
+    for (int i = 0; i < n; ++i) u2[i] = 0.75 * P[i] + 0.25 * e[i];
+    EulerSubstep(n, t, count, keep, h, u2, e);
+    for (int i = 0; i < n; ++i) P[i] = P[i] / 3 + 2.0 / 3 * e[i];
+  }
+}
+
 }  // namespace
 
 void BuildRates(Scheme scheme, double v, double shift, double vth, LinearMatrix& M) {
@@ -209,6 +251,23 @@ void StepOccupancies(int n, const LinearMatrix& M, double dt, LinearVector& P) {
   LinearVector out;
   const double largest = ExitRates(n, M, out);
   if (!(largest > 0) || !std::isfinite(largest)) return;
+
+  // Explicit substeps where they cost fewer operations than the factored ones (m x 3 (n + transitions)
+  // against about (k + 2) n³ for k halvings of the implicit substep) or about a thousand at most; small
+  // schemes then afford substeps up to five times finer.
+  const double perSubstep = 4.0 * n;
+  const double explicitSubsteps =
+      MaxD(std::ceil(dt * largest / kMaxExplicitRateStep),
+           MinD(std::ceil(dt * largest / (kMaxExplicitRateStep / 5)), std::floor(1000 / perSubstep)));
+  const double implicitHalvings = MaxD(std::ceil(std::log2(dt * largest / kMaxRateStep)), 0);
+  const double explicitCost = explicitSubsteps * 3 * perSubstep;
+  if ((explicitCost <= 3 * 1000 || explicitCost <= (implicitHalvings + 2) * n * n * n) &&
+      explicitSubsteps < 1e6) {
+    const long m = long(explicitSubsteps);
+    ExplicitSteps(n, M, out, dt / double(m), m, P);
+    Normalise(n, P);
+    return;
+  }
 
   int halvings = 0;
   double h = dt;

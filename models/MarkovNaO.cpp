@@ -11,7 +11,9 @@ namespace {
 
 constexpr double kSlowGateTau = 100;  // ms
 
-bool StepUsable(double dt) { return dt > 0 && std::isfinite(dt); }
+bool StepUsable(double dt) {
+  return dt > 0 && std::isfinite(dt);
+}
 
 }  // namespace
 
@@ -19,7 +21,9 @@ LinearVector& TMarkovNaChannel::Occupancies() const {
   return slot == Slot::Transient ? Owner->State.MarkovNaP : Owner->State.MarkovNaRP;
 }
 
-double TMarkovNaChannel::Shift() const { return slot == Slot::Transient ? Owner->Props.KineticsVShift : 0; }
+double TMarkovNaChannel::Shift() const {
+  return slot == Slot::Transient ? Owner->Props.KineticsVShift : 0;
+}
 
 void TMarkovNaChannel::RatesAt(double Vm, LinearMatrix& M) const {
   BuildRates(SchemeInUse, Vm, Shift(), Owner->State.MarkovVTh, M);
@@ -27,7 +31,8 @@ void TMarkovNaChannel::RatesAt(double Vm, LinearMatrix& M) const {
 
 double TMarkovNaChannel::SlowGateInf(double Vm) const {
   const NeuronProperties& p = Owner->Props;
-  const int on = slot == Slot::Resurgent && family == Family::Brenk ? p.NaRSlowInactivation : p.SlowInactivation;
+  const int on =
+      slot == Slot::Resurgent && family == Family::Brenk ? p.NaRSlowInactivation : p.SlowInactivation;
   if (on != 1) return 1;
   const double half = family == Family::Brenk ? Vm - Shift() + 52 : Vm + 58;
   return 1 / (1 + ExpClamped(half * 0.5));
@@ -87,8 +92,8 @@ double TMarkovNaChannel::Advance() {
   LinearMatrix M;
   RatesAt(Vm, M);
   LinearVector& P = Occupancies();
-  // The fast allosteric schemes ("Carter-12" above all) take as many substeps as their rates need, inside this
-  // call; the model-wide step stays what the caller chose.
+  // The fast allosteric schemes ("Carter-12" above all) take as many substeps as their rates need, inside
+  // this call; the model-wide step stays what the caller chose.
   StepOccupancies(NStates, M, dt * 1000, P);
   SetGateFields(P);
 
@@ -106,10 +111,12 @@ double TMarkovNaChannel::Advance() {
 
 std::string CheckMarkovSchemes(const NeuronProperties& p) {
   if (p.IsThresholdModel == 1) return {};
-  const auto check = [&](const std::string& model, const std::string& scheme, const char* slotName) -> std::string {
+  const auto check = [&](const std::string& model, const std::string& scheme,
+                         const char* slotName) -> std::string {
     if (model != "Milescu" || AllostericScheme(scheme) != Scheme::Refused) return {};
-    return "Model neuron \"" + p.ModelName + "\": the " + slotName + " sodium channel \"Milescu\" has no scheme \"" +
-           scheme + "\"; choose \"Milescu-13\", \"Milescu-26\" or \"Carter-12\".";
+    return "Model neuron \"" + p.ModelName + "\": the " + slotName +
+           " sodium channel \"Milescu\" has no scheme \"" + scheme +
+           "\"; choose \"Milescu-13\", \"Milescu-26\" or \"Carter-12\".";
   };
   if (auto problem = check(p.NaModel, p.NaMarkovScheme, "transient"); !problem.empty()) return problem;
   return check(p.NaRModel, p.NaRMarkovScheme, "resurgent");

@@ -1,8 +1,8 @@
 #pragma once
-// Markov sodium channels: the state occupancies of a kinetic scheme instead of independent gates, times the cube
-// of a slow inactivation gate. TBrenkNa and TMilescuNa fill the sodium slot (scheme NaMarkovScheme); TBrenkNaR and
-// TMilescuNaR the resurgent slot (scheme NaRMarkovScheme). The occupancies live in the slot's vector of the
-// owner's state (MarkovNaP / MarkovNaRP).
+// Markov sodium channels: the state occupancies of a kinetic scheme instead of independent gates, times the
+// cube of a slow inactivation gate. TBrenkNa and TMilescuNa fill the sodium slot (scheme NaMarkovScheme);
+// TBrenkNaR and TMilescuNaR the resurgent slot (scheme NaRMarkovScheme). The occupancies live in the slot's
+// vector of the owner's state (MarkovNaP / MarkovNaRP).
 #include <string>
 
 #include "ChannelO.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The threshold neuron: a conductance-based membrane without its own sodium spike. When V passes Vrest plus the
-// threshold law of ThresholdTables.h it registers a spike, resets the potential, kicks the slow gates and stays
-// frozen for RefractoryPeriod.
+// The threshold neuron: a conductance-based membrane without its own sodium spike. When V passes Vrest plus
+// the threshold law of ThresholdTables.h it registers a spike, resets the potential, kicks the slow gates and
+// stays frozen for RefractoryPeriod.
 #include "CondBasedO.h"
 
 class TThreshNrn : public TCondBasedNrn {

@@ -1,7 +1,7 @@
-// Number rows of the two threshold tables (see ThresholdTables.h for the columns). Model data of the "Brenk" and
-// "Chow" families: one row per stimulus current (third column, pA), 4 pA apart from 4 pA ("Brenk", no spike below
-// 196 pA: interval -888000) and 20 pA apart from 40 pA ("Chow"). Between the first and the last measured rows of
-// each family the values follow smooth monotone curves of the current.
+// Number rows of the two threshold tables (see ThresholdTables.h for the columns). Model data of the "Brenk"
+// and "Chow" families: one row per stimulus current (third column, pA), 4 pA apart from 4 pA ("Brenk", no
+// spike below 196 pA: interval -888000) and 20 pA apart from 40 pA ("Chow"). Between the first and the last
+// measured rows of each family the values follow smooth monotone curves of the current.
 // clang-format off
 #include "ThresholdTableRows.h"
 

@@ -20,7 +20,8 @@ Token NextNumber(std::string_view& rest, double& value) {
   rest.remove_prefix(i);
   if (rest.empty()) return Token::End;
   std::size_t end = 0;
-  while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t' && rest[end] != '\r' && rest[end] != '\n') ++end;
+  while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t' && rest[end] != '\r' && rest[end] != '\n')
+    ++end;
   std::string_view token = rest.substr(0, end);
   rest.remove_prefix(end);
   if (!token.empty() && token[0] == '+') token.remove_prefix(1);
@@ -45,7 +46,9 @@ std::array<Slot, 2>& Slots() {
   return slots;
 }
 
-std::span<const std::string_view> SourceRows(int t) { return t == 1 ? HHForm18::ListBox2() : HHForm18::ListBox3(); }
+std::span<const std::string_view> SourceRows(int t) {
+  return t == 1 ? HHForm18::ListBox2() : HHForm18::ListBox3();
+}
 
 }  // namespace
 
@@ -64,7 +67,8 @@ std::string BuildFromRows(std::span<const std::string_view> rows, TThresholdTabl
     while (found < 6 && (token = NextNumber(rest, numbers[found])) == Token::Number) ++found;
     while (token == Token::Number && (token = NextNumber(rest, extra)) == Token::Number) {
     }
-    const std::string where = "Threshold table row " + std::to_string(r + 1) + " \"" + std::string(rows[r]) + "\"";
+    const std::string where =
+        "Threshold table row " + std::to_string(r + 1) + " \"" + std::string(rows[r]) + "\"";
     if (token == Token::Bad) return where + " holds a token that is not a number.";
     if (found < 6) return where + " has " + std::to_string(found) + " numbers; it needs six.";
     if (numbers[1] > 0) {
@@ -81,8 +85,8 @@ std::string BuildFromRows(std::span<const std::string_view> rows, TThresholdTabl
   TThresholdTable built;
   built.TMin = tMin / 1000;
   built.Scale = kept[last].key / (double(GridSize) * GridSize);
-  // The keys are not sorted: each grid point takes the first crossing in row order. With the rows numbered from
-  // 1, b runs from 2 and stops at the row of the largest key.
+  // The keys are not sorted: each grid point takes the first crossing in row order. With the rows numbered
+  // from 1, b runs from 2 and stops at the row of the largest key.
   const auto X = [&](std::size_t k) { return kept[k - 1].key; };
   const auto Y = [&](std::size_t k) { return kept[k - 1].threshold; };
   const std::size_t lastRow = last + 1;
@@ -115,7 +119,9 @@ std::string BuildError(int t) {
 
 }  // namespace ThresholdTables
 
-bool BuildThresholdTable(int t) { return ThresholdTables::Table(t).Built == 1; }
+bool BuildThresholdTable(int t) {
+  return ThresholdTables::Table(t).Built == 1;
+}
 
 double ModelThreshold(std::string_view Name, double x, double TSince) {
   using namespace ThresholdTables;
@@ -160,4 +166,6 @@ double SpikeThreshold(const NeuronProperties& Props, double x, double TSince) {
   return SpikeThresholdCore(Props, x, TSince);
 }
 
-double StateThreshold(const NeuronProperties&, const NeuronState& State) { return State.Theta; }
+double StateThreshold(const NeuronProperties&, const NeuronState& State) {
+  return State.Theta;
+}

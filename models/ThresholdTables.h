@@ -1,11 +1,12 @@
 #pragma once
-// Spike-threshold laws of the threshold and integrate-and-fire neurons: tabulated thresholds of the "Brenk" and
-// "Chow" families against the rate of rise dV/dt, the hyperbolic law in the time since the last spike, and the
-// dynamic threshold Theta. Thresholds are above rest, in V; dV/dt in V/s; times in s.
+// Spike-threshold laws of the threshold and integrate-and-fire neurons: tabulated thresholds of the "Brenk"
+// and "Chow" families against the rate of rise dV/dt, the hyperbolic law in the time since the last spike,
+// and the dynamic threshold Theta. Thresholds are above rest, in V; dV/dt in V/s; times in s.
 //
-// A table source row holds at least six numbers: threshold above rest (mV), interval (ms; a row whose interval is
-// <= 0 is skipped), a third number, the rate of rise dV/dt (V/s, the table key), then numbers that are carried
-// and not read.
+// A table source row holds at least six numbers: threshold above rest (mV), interval (ms; a row whose
+// interval is
+// <= 0 is skipped), a third number, the rate of rise dV/dt (V/s, the table key), then numbers that are
+// carried and not read.
 #include <array>
 #include <span>
 #include <string>
@@ -27,9 +28,10 @@ struct TThresholdTable {
   int Built = 0;     // 1 once built
 };
 
-// Builds a table from source rows (at most kMaxRows are read). Returns an empty text on success; otherwise names
-// the row (1-based) and what is wrong with it - fewer than six numbers, a token that is not a number - or that
-// fewer than two rows have a positive interval or the largest key is not above 0; `table` is then left alone.
+// Builds a table from source rows (at most kMaxRows are read). Returns an empty text on success; otherwise
+// names the row (1-based) and what is wrong with it - fewer than six numbers, a token that is not a number -
+// or that fewer than two rows have a positive interval or the largest key is not above 0; `table` is then
+// left alone.
 std::string BuildFromRows(std::span<const std::string_view> rows, TThresholdTable& table);
 
 // The process-wide table t (1: "Brenk", 2: "Chow"), built from its rows on first use. Any other t gives an
@@ -40,7 +42,8 @@ std::string BuildError(int t);
 
 }  // namespace ThresholdTables
 
-// Builds table t (1 or 2) from its rows unless it is built; false when t is out of range or the rows are unusable.
+// Builds table t (1 or 2) from its rows unless it is built; false when t is out of range or the rows are
+// unusable.
 bool BuildThresholdTable(int t);
 
 // Threshold above rest (V) by the table of model `Name` ("Brenk" or "Chow") at rate of rise x (V/s), 50 mV
