@@ -1,0 +1,251 @@
+#include "Writing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "RealTime.h"
+#include "platform/text/TextNumbers.h"
+#include "recordings/Init_DC.h"
+#include "recordings/ReadWrite_pars.h"
+#include "recordings/Reading.h"
+#include "recordings/TraceFormat.h"
+
+namespace Writing {
+
+std::string CellDirectory;
+bool WriteInFiles = true;
+bool DontReadParameters = true;
+
+namespace {
+
+WritingSink sink;
+
+void Tell(const std::string& message) {
+  if (!message.empty() && sink.Message) sink.Message(message);
+}
+
+std::tm LocalTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  return parts;
+}
+
+// Makes `name` a directory (creating it when missing) and enters it.
+bool EnterDirectory(const std::string& name, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(name, ec)) {
+    if (fs::exists(name, ec)) {
+      error = "\"" + name + "\" exists but is not a directory.";
+      return false;
+    }
+    if (!fs::create_directory(name, ec) && ec) {
+      error = "Cannot create the directory \"" + name + "\": " + ec.message();
+      return false;
+    }
+  }
+  fs::current_path(name, ec);
+  if (ec) {
+    error = "Cannot enter the directory \"" + name + "\": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+// A stamp is taken when any file of this directory, or any line of "ListOfFiles", already belongs to it.
+bool StampTaken(const std::string& stamp, const std::set<std::string>& names) {
+  const std::string traceStart = stamp + "_trace";
+  for (const std::string& n : {stamp + ".par", stamp + ".stim"})
+    if (names.count(n)) return true;
+  auto it = names.lower_bound(traceStart);
+  return it != names.end() && it->compare(0, traceStart.size(), traceStart) == 0;
+}
+
+std::set<std::string> NamesInUse() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ec))
+    names.insert(entry.path().filename().string());
+  std::vector<std::string> lines;
+  std::string error;
+  if (Reading::ReadListOfFilesLines(lines, error))
+    for (std::string& l : lines) names.insert(std::move(l));
+  return names;
+}
+
+}  // namespace
+
+void SetSink(WritingSink s) {
+  sink = std::move(s);
+}
+
+Date Today() {
+  std::tm t = LocalTime();
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday};
+}
+
+TimeOfDay Now() {
+  std::tm t = LocalTime();
+  return {t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+bool MakeDataDirectory() {
+  return MakeDataDirectory(Today());
+}
+
+bool MakeDataDirectory(const Date& date) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path start = fs::current_path(ec);
+  CellDirectory = start.string();
+  std::string dateName;
+  TextNumbers::AppendInt(dateName, date.year);
+  dateName += '_';
+  TextNumbers::AppendInt(dateName, date.month);
+  dateName += '_';
+  TextNumbers::AppendInt(dateName, date.day);
+  std::string error;
+  if (!EnterDirectory(dateName, error) || !EnterDirectory("Cell_1", error)) {
+    fs::current_path(start, ec);
+    Tell(error);
+    return false;
+  }
+  CellDirectory = fs::current_path(ec).string();
+  if (sink.DirectoryChanged) sink.DirectoryChanged(CellDirectory);
+  return true;
+}
+
+long long OverrunMs(std::int32_t elapsedMs, double T_end) {
+  const double overrun = static_cast<double>(elapsedMs) - T_end;
+  if (!std::isfinite(overrun)) return 0;
+  constexpr double kLimit = 1e15;
+  return static_cast<long long>(std::trunc(std::fmax(-kLimit, std::fmin(kLimit, overrun))));
+}
+
+bool WriteTraceFiles(std::string* writtenName) {
+  return WriteTraceFiles(Now(), writtenName);
+}
+
+bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName) {
+  using namespace Init_DC;
+  if (!WriteInFiles) return true;
+  if (!t || !V || !Icom || !Ireal) {
+    Tell("There is no trace to write.");
+    return false;
+  }
+  const std::int32_t last = std::clamp<std::int32_t>(i_end.load(), 0, kTraceLastIndex);
+
+  const std::set<std::string> names = NamesInUse();
+  std::string stamp = TraceFormat::TimeStamp(at.hour, at.minute, at.second);
+  for (int u = 2; StampTaken(stamp, names); ++u)
+    stamp = TraceFormat::TimeStamp(at.hour, at.minute, at.second, u);
+  const std::string parName = stamp + ".par";
+  const std::string traceName =
+      TraceFormat::TraceFileName(stamp, TraceNumber, OverrunMs(RealTime::ControlTime, T_end),
+                                 TraceFormat::ProtocolExtension(Protocol, If_NaAndK));
+
+  TraceFormat::TraceSource source;
+  source.t = t.get();
+  source.V = V.get();
+  source.Icom = Icom.get();
+  source.Ireal = Ireal.get();
+  source.TongueU = TongueU;
+  source.TongueS = TongueS;
+  if (Protocol == 5) source.ModelV = ModelV.get();
+  if (If_KillArtifacts == 1) {
+    source.ArtifactsVcorr = ArtifactsVcorr.get();
+    source.ArtifactsG1 = ArtifactsG1.get();
+  }
+  // The scalars end on the last sample, as after walking the arrays.
+  StepIndex = last;
+  CurrentTime = t[last];
+  MembraneV = V[last];
+  CommandI = Icom[last];
+  MeasuredI = Ireal[last];
+
+  TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(traceName, source, last);
+  if (!w.ok) {
+    Tell(w.message);
+    return false;
+  }
+  if (writtenName) *writtenName = traceName;
+  if (w.nonFinite > 0) {
+    std::string m = "\"" + traceName + "\": ";
+    TextNumbers::AppendInt(m, w.nonFinite);
+    m += " values that were not numbers were written as 0 (first on line ";
+    TextNumbers::AppendInt(m, w.firstNonFiniteLine);
+    Tell(m + ").");
+  }
+  bool ok = true;
+  ReadWrite_pars::ParFileResult par = ReadWrite_pars::WriteParameterFile(parName);
+  if (par.Failed()) {
+    // The trace is still listed: a recording without its parameters is better than one nobody can find.
+    Tell(par.message.empty() ? "Cannot write the parameter file \"" + parName + "\"." : par.message);
+    ok = false;
+  }
+  std::string error;
+  if (!Reading::AppendToListOfFiles(traceName, parName, error)) {
+    Tell(error + " The recording \"" + traceName + "\" is on disk but not listed.");
+    return false;
+  }
+  if (sink.AddRecording) sink.AddRecording(traceName);
+  return ok;
+}
+
+void LoadListOfFiles() {
+  std::vector<std::string> lines;
+  std::string error;
+  const bool exists = Reading::ReadListOfFilesLines(lines, error);
+  Tell(error);
+  std::vector<std::string> traces;
+  const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines);
+  for (const Reading::RecordingPair& p : pairs) traces.push_back(p.trace);
+  if (sink.SetRecordings) sink.SetRecordings(traces);
+  if (!exists) return;
+  Init_DC::FileCount = static_cast<std::int32_t>(std::min<std::size_t>(pairs.size(), INT32_MAX));
+  if (sink.ProcessEvents) sink.ProcessEvents();
+  if (DontReadParameters || pairs.empty() || Init_DC::IfInThread.load() == 1) return;
+  const std::string& parName = pairs.back().par;
+  if (parName.empty()) return;
+  if (!TraceFormat::IsPlainFileName(parName)) {
+    Tell("The parameter file name \"" + parName + "\" is not a plain file name; it was not read.");
+    return;
+  }
+  ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(parName);
+  if (r.Failed()) {
+    Tell(r.message);
+    return;
+  }
+  if (r.status == ReadWrite_pars::ParStatus::Done && sink.ParamsToForm) sink.ParamsToForm();
+}
+
+bool LoadTraceFile(const std::string& name) {
+  using namespace Init_DC;
+  if (IfInThread.load() == 1) {
+    Tell("A trace is running; recordings can be loaded when it has ended.");
+    return false;
+  }
+  TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(name);
+  if (r.status == TraceFormat::ReadStatus::Missing) return false;
+  if (r.status == TraceFormat::ReadStatus::Failed) {
+    Tell(r.message);
+    return false;
+  }
+  Tell(r.message);
+  MembraneV = r.last[1];
+  if (!DontReadParameters) {
+    std::string message;
+    if (Reading::ReadParametersOfTrace(name, r.lastIndex, message) && sink.ParamsToForm) sink.ParamsToForm();
+    Tell(message);
+  }
+  if (sink.PlotTrace) sink.PlotTrace();
+  return true;
+}
+
+}  // namespace Writing

@@ -1,0 +1,491 @@
+#include "Reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "CurrentClamp.h"
+#include "Init.h"
+#include "Init_DC.h"
+#include "MathMy.h"
+#include "Passive.h"
+#include "ReadWrite_pars.h"
+#include "Tongue.h"
+#include "platform/text/TextNumbers.h"
+
+namespace Reading {
+
+std::int32_t RecordingCount = 0;
+std::array<std::string, kMaxRecordings + 1> RecordingNames;
+std::array<double, kMaxRecordings + 1> RecordingG{};
+std::array<double, kMaxRecordings + 1> RecordingI{};
+std::vector<std::string> FileList;
+
+namespace {
+
+ReadingSink sink;
+
+void Tell(const std::string& message) {
+  if (!message.empty() && sink.Message) sink.Message(message);
+}
+
+void ProcessEvents() {
+  if (sink.ProcessEvents) sink.ProcessEvents();
+}
+
+enum class WholeFile { Read, Missing, Failed };
+
+WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return WholeFile::Missing;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) {
+    error = "Cannot open \"" + path + "\": " + std::generic_category().message(errno);
+    return WholeFile::Failed;
+  }
+  text.clear();
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, got);
+  if (std::ferror(f.get())) {
+    error = "Cannot read \"" + path + "\".";
+    return WholeFile::Failed;
+  }
+  return WholeFile::Read;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += TextNumbers::kEol;
+  }
+  return text;
+}
+
+}  // namespace
+
+void SetSink(ReadingSink s) {
+  sink = std::move(s);
+}
+
+// ---- "ListOfFiles"
+// ------------------------------------------------------------------------------------------
+
+bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error) {
+  lines.clear();
+  std::string text;
+  if (ReadWhole(kListOfFiles, text, error) != WholeFile::Read) return false;
+  std::size_t pos = 0;
+  std::string_view line;
+  while (TextNumbers::NextLine(text, pos, line)) lines.emplace_back(line);
+  return true;
+}
+
+bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& error) {
+  if (!ReadWrite_pars::ReplaceFileWhole(kListOfFiles, JoinLines(lines), error)) {
+    error = "Cannot rewrite \"ListOfFiles\": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error) {
+  std::vector<std::string> lines;
+  std::string readError;
+  if (!ReadListOfFilesLines(lines, readError) && !readError.empty()) {
+    // An unreadable list must not be replaced by one that holds only the new recording.
+    error = readError;
+    return false;
+  }
+  lines.push_back(traceName);
+  lines.push_back(parName);
+  return WriteListOfFilesLines(lines, error);
+}
+
+std::vector<RecordingPair> PairsOf(const std::vector<std::string>& lines) {
+  std::vector<RecordingPair> pairs;
+  pairs.reserve((lines.size() + 1) / 2);
+  for (std::size_t i = 0; i < lines.size(); i += 2)
+    pairs.push_back({lines[i], i + 1 < lines.size() ? lines[i + 1] : std::string()});
+  return pairs;
+}
+
+namespace {
+
+// Reads the parameter file named in a list or derived from a trace name, refusing names with a directory
+// part. True when a file was read and applied; a failure leaves a message.
+bool ReadParametersNamed(const std::string& parName, std::string& message) {
+  if (parName.empty()) return false;
+  if (!TraceFormat::IsPlainFileName(parName)) {
+    message = "The parameter file name \"" + parName + "\" is not a plain file name; it was not read.";
+    return false;
+  }
+  ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(parName);
+  if (r.Failed()) {
+    message = r.message.empty() ? "Cannot read the parameter file \"" + parName + "\"." : r.message;
+    return false;
+  }
+  return r.status == ReadWrite_pars::ParStatus::Done;
+}
+
+bool TraceRunning() {
+  if (Init_DC::IfInThread.load() != 1) return false;
+  Tell("A trace is running; recordings can be read when it has ended.");
+  return true;
+}
+
+}  // namespace
+
+void ReadListOfFiles() {
+  FileList.clear();
+  std::vector<std::string> lines;
+  std::string error;
+  const bool exists = ReadListOfFilesLines(lines, error);
+  if (!exists) {
+    Tell(error);
+    if (sink.FileListChanged) sink.FileListChanged();
+    return;
+  }
+  const std::vector<RecordingPair> pairs = PairsOf(lines);
+  for (const RecordingPair& p : pairs) FileList.push_back(p.trace);
+  RecordingCount = static_cast<std::int32_t>(std::min<std::size_t>(pairs.size(), INT32_MAX));
+  if (sink.FileListChanged) sink.FileListChanged();
+  ProcessEvents();
+  if (pairs.empty() || TraceRunning()) return;
+  std::string message;
+  ReadParametersNamed(pairs.back().par, message);
+  Tell(message);
+}
+
+// ---- Trace files
+// --------------------------------------------------------------------------------------------
+
+TraceFormat::ReadOutcome ReadTraceSamples(const std::string& name) {
+  using namespace Init_DC;
+  TraceFormat::ReadOutcome out;
+  if (!TraceFormat::IsPlainFileName(name)) {
+    out.message = "\"" + name + "\" is not a plain file name; it was not read.";
+    return out;
+  }
+  if (!EnsureTraceArrays()) {
+    out.message = "No memory for the trace arrays; \"" + name + "\" was not read.";
+    return out;
+  }
+  TraceFormat::TraceTarget target{t.get(),           V.get(),      Icom.get(),
+                                  Ireal.get(),       ModelV.get(), ArtifactsVcorr.get(),
+                                  ArtifactsG1.get(), kTraceLength};
+  // A bad file must leave the recording now in the arrays: samples 0..i_end.
+  target.preserve = static_cast<std::size_t>(std::clamp<std::int32_t>(i_end.load(), 0, kTraceLastIndex)) + 1;
+  out = TraceFormat::ReadTrace(name, target);
+  if (out.status != TraceFormat::ReadStatus::Done) return out;
+  i_end = out.lastIndex;
+  StepIndex = out.lastIndex;
+  CurrentTime = out.last[0];
+  CommandI = out.last[2];
+  MeasuredI = out.last[3];
+  TongueU = out.last[4];
+  TongueS = out.last[5];
+  return out;
+}
+
+bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex, std::string& message) {
+  const bool ok = ReadParametersNamed(TraceFormat::ParFileNameOf(traceName), message);
+  // The parameter file states the i_end of the run, which may exceed what the file (and the arrays) hold.
+  Init_DC::i_end = lastIndex;
+  return ok;
+}
+
+bool ReadTraceFile(const std::string& name) {
+  if (TraceRunning()) return false;
+  TraceFormat::ReadOutcome r = ReadTraceSamples(name);
+  if (r.status == TraceFormat::ReadStatus::Missing) return false;
+  if (r.status == TraceFormat::ReadStatus::Failed) {
+    Tell(r.message);
+    return false;
+  }
+  Tell(r.message);  // the warning of a cut file
+  Init::TraceV = r.last[1];
+  std::string message;
+  ReadParametersOfTrace(name, r.lastIndex, message);
+  Tell(message);
+  if (sink.TraceRead) sink.TraceRead(name, Init_DC::If_FiringClamp == 1);
+  return true;
+}
+
+bool SelectionFits(int count, std::string& message) {
+  if (count <= Init::kMaxSweeps) return true;
+  message = "At most 50 recordings can be read at once; ";
+  TextNumbers::AppendInt(message, count);
+  message += " are selected.";
+  return false;
+}
+
+namespace {
+
+bool Contains(const std::string& s, std::string_view part) {
+  return s.find(part) != std::string::npos;
+}
+
+// A grid value of the "Tongue" protocol: first + (last - first) / (steps - 1) * index.
+double GridValue(double first, double last, std::int32_t steps, long long index) {
+  if (steps <= 1) return first;
+  return first + (last - first) / static_cast<double>(steps - 1) * static_cast<double>(index);
+}
+
+void SetNominalInput(std::int32_t n) {
+  using namespace Init_DC;
+  const std::string& name = RecordingNames[static_cast<std::size_t>(n)];
+  double I = 0, g = 0;
+  if (Contains(name, ".us")) {
+    if (US.Nu_steps < 1) Tell("\"" + name + "\": US.Nu_steps is below 1; it is taken as 1.");
+    const long long nu = std::max<std::int32_t>(US.Nu_steps, 1);
+    const long long k = (static_cast<long long>(TraceNumber) - 1) / nu;
+    const long long j = static_cast<long long>(TraceNumber) - k * nu;
+    I = GridValue(US.u_min, US.u_max, US.Nu_steps, j - 1);
+    g = GridValue(US.s_min, US.s_max, US.Ns_steps, k);
+  } else if (Contains(name, ".cc")) {
+    if (PP.G_L != 0 && std::isfinite(PP.G_L)) {
+      I = CC.I_stim / PP.G_L;
+      g = CC.g_stim / PP.G_L;
+    } else {
+      Tell("\"" + name + "\": PP.G_L is 0; the nominal input of the sweep is set to 0.");
+    }
+  }
+  if (!std::isfinite(I) || !std::isfinite(g)) I = g = 0;
+  RecordingI[static_cast<std::size_t>(n)] = I;
+  RecordingG[static_cast<std::size_t>(n)] = g;
+}
+
+}  // namespace
+
+bool StoreTrace(std::int32_t n) {
+  using namespace Init_DC;
+  using namespace Init;
+  if (n < 1 || n > kMaxSweeps) {
+    std::string m = "Sweep ";
+    TextNumbers::AppendInt(m, n);
+    Tell(m + " does not exist: SweepMatrix holds sweeps 1 to 50.");
+    return false;
+  }
+  if (!EnsureTraceArrays()) {
+    Tell("No memory for the trace arrays.");
+    return false;
+  }
+  const std::int32_t last = std::clamp<std::int32_t>(i_end.load(), 0, kSweepLastIndex);
+  SweepLength[static_cast<std::size_t>(n)] = last;
+  const std::size_t count = static_cast<std::size_t>(last) + 1;
+  std::copy_n(V.get(), count, SweepMatrix.Plane(kPlaneV, n));
+  std::copy_n(Ireal.get(), count, SweepMatrix.Plane(kPlaneIreal, n));
+  std::copy_n(Icom.get(), count, SweepMatrix.Plane(kPlaneIcom, n));
+
+  // A one-line trace has no second time; the step it was recorded with is the sample interval then.
+  const double step = last >= 1 ? t[1] - t[0] : 0.0;
+  if (step > 0 && std::isfinite(step))
+    SweepDt = step / 1000.0;
+  else if (AcqTime > 0 && std::isfinite(AcqTime))
+    SweepDt = AcqTime / 1000.0;
+  else
+    Tell("\"" + RecordingNames[static_cast<std::size_t>(n)] +
+         "\" gives no sample interval; the previous one is kept.");
+
+  const std::string& name = RecordingNames[static_cast<std::size_t>(n)];
+  if (Contains(name, ".us")) {
+    WindowStart = US.t_StartStim_u;
+    WindowEnd = MathMy::MinReal(T_end, US.t_EndStim_u);
+  } else {
+    WindowStart = t_StartStim;
+    WindowEnd = MathMy::MinReal(T_end, t_EndStim);
+  }
+
+  std::int32_t number = 0;
+  if (TraceFormat::TraceNumberOf(name, number)) {
+    TraceNumber = number;
+    SetNominalInput(n);
+  } else {
+    Tell("\"" + name +
+         "\" carries no trace number between \"trace\" and \"_Err\"; its nominal input is set to 0.");
+    RecordingI[static_cast<std::size_t>(n)] = 0;
+    RecordingG[static_cast<std::size_t>(n)] = 0;
+  }
+  HeaderVus = Vus;
+  HeaderG_L = PP.G_L;
+  return true;
+}
+
+void ProtocolCommand(double t, double& I, double& g, double& C) {
+  switch (Init_DC::Protocol) {
+    case 0:
+    case 5:
+      I = g = C = 0;
+      break;
+    case 1:
+    case 4:
+      CurrentClamp::StimulusWaveform(t, I, g, C);
+      break;
+    case 2:
+      Passive::PassiveCommand(t, I, g, C);
+      break;
+    case 3:
+      Tongue::TongueCommand(t, I, g, C);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Deleting recordings
+// ------------------------------------------------------------------------------------
+
+bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
+                      std::string& message) {
+  message.clear();
+  if (selectedRows.empty()) return false;
+  std::vector<std::string> lines;
+  if (!ReadListOfFilesLines(lines, message)) {
+    if (message.empty()) message = "There is no \"ListOfFiles\" here; nothing was deleted.";
+    return false;
+  }
+  const std::vector<RecordingPair> pairs = PairsOf(lines);
+  std::set<std::size_t> chosen;
+  for (int row : selectedRows) {
+    const auto r = static_cast<std::size_t>(row);
+    if (row < 0 || r >= shownNames.size() || r >= pairs.size() || pairs[r].trace != shownNames[r]) {
+      message =
+          "\"ListOfFiles\" has changed since the list was shown; nothing was deleted. Refresh the list.";
+      return false;
+    }
+    chosen.insert(r);
+  }
+  std::vector<std::string> remaining;
+  std::set<std::string> stillNamed;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (chosen.count(i)) continue;
+    remaining.push_back(pairs[i].trace);
+    // An odd last line stays odd: no parameter line is invented.
+    if (2 * i + 1 < lines.size()) remaining.push_back(pairs[i].par);
+    stillNamed.insert(pairs[i].trace);
+    stillNamed.insert(pairs[i].par);
+    stillNamed.insert(TraceFormat::ParFileNameOf(pairs[i].trace));
+  }
+  if (!WriteListOfFilesLines(remaining, message)) {
+    message += " Nothing was deleted.";
+    return false;
+  }
+  std::vector<std::string> problems;
+  auto remove = [&](const std::string& name) {
+    if (name.empty() || stillNamed.count(name)) return;
+    if (!TraceFormat::IsPlainFileName(name)) {
+      problems.push_back("\"" + name + "\" is not a plain file name; it was not deleted.");
+      return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(name, ec);  // a file already gone is no failure
+    stillNamed.insert(name);
+  };
+  for (std::size_t r : chosen) {
+    remove(pairs[r].trace);
+    remove(pairs[r].par);
+  }
+  for (const std::string& p : problems) {
+    if (!message.empty()) message += '\n';
+    message += p;
+  }
+  return true;
+}
+
+void DeleteSelectedRecordings(const std::vector<int>& selectedRows) {
+  std::string message;
+  DeleteRecordings(selectedRows, FileList, message);
+  Tell(message);
+  ProcessEvents();
+  ReadListOfFiles();
+}
+
+// ---- Stimulus times
+// -----------------------------------------------------------------------------------------
+
+std::string StimFileName() {
+  const std::int32_t k = Init::CurrentSweep;
+  if (k < 0 || k > kMaxRecordings) return {};
+  return TraceFormat::StimFileNameOf(RecordingNames[static_cast<std::size_t>(k)]);
+}
+
+bool WriteStimFile() {
+  using namespace ExtracelStim;
+  const std::string name = StimFileName();
+  if (name.empty() || !TraceFormat::IsPlainFileName(name)) {
+    Tell("The current sweep has no recording name; the stimulus times were not saved.");
+    return false;
+  }
+  const int count = std::clamp<std::int32_t>(StimCount, 0, kMaxStimuli);
+  std::string text;
+  for (int k = 1; k <= count; ++k) {
+    const double v = StimTimes[static_cast<std::size_t>(k)];
+    if (!std::isfinite(v)) {
+      Tell("Stimulus time " + std::to_string(k) + " is not a number; \"" + name + "\" was not written.");
+      return false;
+    }
+    TextNumbers::AppendFixed(text, v, 9, 3);
+    text += TextNumbers::kEol;
+  }
+  std::string error;
+  if (!ReadWrite_pars::ReplaceFileWhole(name, text, error)) {
+    Tell("Cannot write \"" + name + "\": " + error);
+    return false;
+  }
+  return true;
+}
+
+bool ReadStimFile() {
+  using namespace ExtracelStim;
+  const std::string name = StimFileName();
+  if (name.empty() || !TraceFormat::IsPlainFileName(name)) {
+    Tell("The current sweep has no recording name; its stimulus times cannot be read.");
+    return false;
+  }
+  std::string text, error;
+  switch (ReadWhole(name, text, error)) {
+    case WholeFile::Missing:
+      if (sink.ShowExtractedCurrent) sink.ShowExtractedCurrent();
+      return true;
+    case WholeFile::Failed:
+      Tell(error);
+      return false;
+    case WholeFile::Read:
+      break;
+  }
+  std::array<double, kMaxStimuli + 1> times{};
+  int count = 0;
+  std::size_t pos = 0;
+  std::string_view line;
+  long long lineNumber = 0;
+  while (count < kMaxStimuli && TextNumbers::NextLine(text, pos, line)) {
+    ++lineNumber;
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p == end) continue;
+    double v;
+    // One number per line; whatever follows it on the line is not read.
+    const char* tokenEnd = p;
+    while (tokenEnd < end && *tokenEnd != ' ' && *tokenEnd != '\t') ++tokenEnd;
+    if (!TextNumbers::ParseDouble(std::string_view(p, static_cast<std::size_t>(tokenEnd - p)), v)) {
+      Tell("Stimulus file \"" + name + "\", line " + std::to_string(lineNumber) + ": not a number.");
+      return false;
+    }
+    times[static_cast<std::size_t>(++count)] = v;
+  }
+  // An empty file counts as one stimulus at 0, as it always has.
+  if (count == 0) count = 1;
+  StimTimes = times;
+  StimCount = count;
+  return true;
+}
+
+}  // namespace Reading

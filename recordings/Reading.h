@@ -1,0 +1,117 @@
+#pragma once
+// The viewer's side of Clampdeck's recordings: the list of recordings "ListOfFiles", one trace file read into
+// the trace arrays and stored as a sweep, the command of a recording's protocol, deletion of recordings and
+// the
+// ".stim" file of stimulus times. All files are addressed relative to the current directory.
+// GUI thread only; nothing here runs while a trace runs in the acquisition thread.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TraceFormat.h"
+
+namespace Reading {
+
+inline constexpr int kMaxRecordings = 4000;
+inline constexpr const char* kListOfFiles = "ListOfFiles";
+
+extern std::int32_t RecordingCount;
+// Entry k belongs to sweep k.
+extern std::array<std::string, kMaxRecordings + 1> RecordingNames;
+extern std::array<double, kMaxRecordings + 1> RecordingG;  // g / G_L
+extern std::array<double, kMaxRecordings + 1> RecordingI;  // I / G_L, mV
+
+// The viewer's list of files: the trace name of every recording of "ListOfFiles", in order.
+extern std::vector<std::string> FileList;
+
+// What the windows receive. Every member may be left empty.
+struct ReadingSink {
+  std::function<void(const std::string&)> Message{};  // errors and warnings for the user
+  std::function<void()> ProcessEvents{};
+  std::function<void()> FileListChanged{};                                     // FileList was read anew
+  std::function<void(const std::string& name, bool firingClamp)> TraceRead{};  // the file name label and "FC"
+  std::function<void()> ShowExtractedCurrent{};  // finds the stimuli of the current sweep, writes ".stim"
+};
+void SetSink(ReadingSink sink);
+
+// ---- "ListOfFiles"
+// ------------------------------------------------------------------------------------------
+
+// Every line of "ListOfFiles" of the current directory; false when the file is missing (or unreadable, with a
+// message in `error`).
+bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error);
+// Rewrites "ListOfFiles" whole through a temporary file.
+bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& error);
+// Adds one recording (trace name, parameter name) at the end; the file is rewritten whole, so a failure
+// leaves the old list.
+bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error);
+
+// Trace names and parameter names of the pairs of `lines`; an odd last line gets an empty parameter name.
+struct RecordingPair {
+  std::string trace;
+  std::string par;
+};
+std::vector<RecordingPair> PairsOf(const std::vector<std::string>& lines);
+
+// FileList := the trace names of "ListOfFiles" (empty when the file is missing); RecordingCount; the last
+// recording's parameter file is read.
+void ReadListOfFiles();
+
+// ---- Trace files
+// --------------------------------------------------------------------------------------------
+
+// The one reader of trace files: the samples of `name` into the trace arrays, `i_end`, `StepIndex`,
+// `CurrentTime`, `CommandI`, `MeasuredI`, `TongueU`, `TongueS` from the last line. Missing or refused files
+// change nothing. `name` must be a plain file name.
+TraceFormat::ReadOutcome ReadTraceSamples(const std::string& name);
+
+// The parameter file of a trace read into the globals, then `i_end` put back to the samples actually read
+// (the file may state more than the arrays hold). True when a parameter file was read; a file that could not
+// be read leaves `message`, a missing one nothing.
+bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex, std::string& message);
+
+// True when the recording was read: its samples, `i_end` and its parameter file. False when the file is
+// missing or malformed (the previous recording stays; a message says why) or when a trace runs in the
+// acquisition thread.
+bool ReadTraceFile(const std::string& name);
+
+// A selection of more recordings than SweepMatrix holds is refused: false with the message to show.
+bool SelectionFits(int count, std::string& message);
+
+// Copies the trace arrays into sweep n (1..50) and sets the sweep's geometry, the analysis window and the
+// nominal input. False (with a message, nothing stored) for a sweep number outside 1..50.
+bool StoreTrace(std::int32_t n);
+
+// The command of the loaded recording's protocol at time t (ms); protocols 0 and 5 give zeros, an unknown
+// protocol leaves I, g and C as they were.
+void ProtocolCommand(double t, double& I, double& g, double& C);
+
+// ---- Deleting recordings
+// ------------------------------------------------------------------------------------
+
+// Deletes the recordings at `selectedRows` (0-based rows of a list showing `shownNames`, the trace names in
+// the order of "ListOfFiles"). Nothing is deleted unless every selected row still names the same trace in
+// "ListOfFiles". "ListOfFiles" is rewritten first; then the trace files are deleted, and a parameter file (or
+// trace file) only when no remaining line names it. Only plain names inside the current directory are
+// deleted. Returns false when nothing was deleted; `message` explains a refusal or lists what could not be
+// deleted.
+bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
+                      std::string& message);
+
+// The viewer's key "d": DeleteRecordings on FileList, then ReadListOfFiles.
+void DeleteSelectedRecordings(const std::vector<int>& selectedRows);
+
+// ---- Stimulus times
+// -----------------------------------------------------------------------------------------
+
+// The ".stim" name of sweep CurrentSweep; empty when the sweep has no recording name with a stamp.
+std::string StimFileName();
+// StimTimes[1..StimCount] to the ".stim" file, rewritten whole. False, with a message, when it cannot be.
+bool WriteStimFile();
+// The ".stim" file into StimTimes (at most 200); when the file is missing, the stimulus times are computed
+// (ShowExtractedCurrent). A malformed line leaves StimTimes as they were.
+bool ReadStimFile();
+
+}  // namespace Reading

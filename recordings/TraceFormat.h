@@ -1,0 +1,126 @@
+#pragma once
+// The trace file that Clampdeck writes and both programs read: one line per control step, CR LF, fixed
+// notation with three decimals. Fields: t (10), V (10), Icom (10), Ireal (12), TongueU (10), TongueS (10),
+// each followed by one blank except TongueS; then optionally ModelV (10) and the two artifact columns (10
+// each), each followed by one blank. A line therefore holds 6, 7 (ModelV), 8 (artifacts) or 9 (both) numbers,
+// and the reader takes every line's own column count rather than the settings in force when it runs.
+//
+// The naming rules of a recording live here too, so that the writer and the two readers cannot drift apart.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace TraceFormat {
+
+inline constexpr int kDecimals = 3;
+inline constexpr int kWidthT = 10;
+inline constexpr int kWidthV = 10;
+inline constexpr int kWidthIcom = 10;
+inline constexpr int kWidthIreal = 12;
+inline constexpr int kWidthTongue = 10;
+inline constexpr int kWidthOptional = 10;
+inline constexpr int kMinColumns = 6;
+inline constexpr int kMaxColumns = 9;
+
+// ---- Names
+// --------------------------------------------------------------------------------------------------
+
+// Extension of a trace by Protocol (".NaK" for the current clamp with the Na and K subprotocol on); empty for
+// a protocol number that has none.
+std::string_view ProtocolExtension(std::int32_t protocol, std::int32_t ifNaAndK);
+
+// "H_M_S" plus, when `uniquifier` > 0, "_" and it: the stamp that names a trace, its ".par" and its ".stim".
+std::string TimeStamp(int hour, int minute, int second, int uniquifier = 0);
+
+// stamp + "_trace" + number + "_Err" + error + extension.
+std::string TraceFileName(std::string_view stamp, std::int32_t traceNumber, long long errorMs,
+                          std::string_view extension);
+
+// The recording's stamp: the name cut before its first "_trace"; empty when the name has no "_trace".
+std::string_view StampOf(std::string_view traceName);
+// The stamp plus ".par" / ".stim"; empty when the name carries no stamp.
+std::string ParFileNameOf(std::string_view traceName);
+std::string StimFileNameOf(std::string_view traceName);
+
+// The number between the first "trace" and the first "_Err" after it. False when there is no such number.
+bool TraceNumberOf(std::string_view traceName, std::int32_t& number);
+
+// A name read from a file may be used as a path only when it is a plain file name: not empty, not "." or
+// "..", no directory separator of either kind, no NUL.
+bool IsPlainFileName(std::string_view name);
+
+// ---- Writing
+// ------------------------------------------------------------------------------------------------
+
+// Column sources of one trace. The optional columns are written when their pointers are set (both artifact
+// pointers or neither).
+struct TraceSource {
+  const double* t = nullptr;
+  const double* V = nullptr;
+  const double* Icom = nullptr;
+  const double* Ireal = nullptr;
+  double TongueU = 0;
+  double TongueS = 0;
+  const double* ModelV = nullptr;
+  const double* ArtifactsVcorr = nullptr;
+  const double* ArtifactsG1 = nullptr;
+};
+
+// Appends line n with its CR LF. A non-finite value is written as 0.000 and counted in `nonFinite`.
+void AppendLine(std::string& out, const TraceSource& source, std::size_t n, long long& nonFinite);
+
+// `value` with three decimals right-aligned in `width`, the same text as TextNumbers::WriteFixed, faster for
+// the values a trace holds.
+char* WriteFixed3(char* dst, double value, int width);
+
+struct WriteOutcome {
+  bool ok = false;
+  std::string message;                // the error when !ok
+  long long nonFinite = 0;            // values written as 0.000
+  long long firstNonFiniteLine = -1;  // 1-based
+  std::uint64_t bytes = 0;
+};
+
+// Writes lines 0..lastIndex to `path` through a temporary file beside it, renamed into place at the end, so a
+// failure leaves no half trace. Refuses to replace an existing file.
+WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std::int32_t lastIndex);
+
+// ---- Reading
+// ------------------------------------------------------------------------------------------------
+
+struct TraceTarget {
+  double* t = nullptr;
+  double* V = nullptr;
+  double* Icom = nullptr;
+  double* Ireal = nullptr;
+  double* ModelV = nullptr;
+  double* ArtifactsVcorr = nullptr;
+  double* ArtifactsG1 = nullptr;
+  std::size_t capacity = 0;  // entries each array holds
+  // Entries that hold the recording a failed read must leave in place (from index 0).
+  std::size_t preserve = static_cast<std::size_t>(-1);
+};
+
+enum class ReadStatus { Done, Missing, Failed };
+
+struct ReadOutcome {
+  ReadStatus status = ReadStatus::Failed;
+  std::string message;         // the error when Failed; a warning (or empty) when Done
+  std::int32_t lastIndex = 0;  // index of the last sample stored
+  bool cut = false;            // the file held more lines than the arrays
+  int columns = 0;             // columns of the last line
+  // The six leading numbers of the last line: t, V, Icom, Ireal, TongueU, TongueS.
+  double last[kMinColumns] = {};
+};
+
+// Reads the trace file at `path` into `target`. A malformed line (named by file and line number) leaves the
+// arrays as they were: what the read overwrote of the first `preserve` entries is put back. Blank lines are
+// allowed only at the end of the file. Lines beyond the arrays are not read; the outcome says so.
+ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target);
+
+// Parses one line (without its line end). Returns the number of numbers (0..kMaxColumns), or -1 for a token
+// that is not a finite number and kMaxColumns + 1 for too many; `badColumn` is then the 1-based column.
+int ParseLine(std::string_view line, double* values, int& badColumn);
+
+}  // namespace TraceFormat

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FakeCardTrace.h"
+#include "acquisition/RealTime.h"
+#include "acquisition/Writing.h"
+#include "platform/text/TextNumbers.h"
+#include "recordings/AcqStateReset.h"
+#include "recordings/Init.h"
+#include "recordings/Init_DC.h"
+#include "recordings/ReadWrite_pars.h"
+#include "recordings/Reading.h"
+#include "recordings/ScratchDirectory.h"
+
+namespace {
+
+using namespace Init_DC;
+
+class WritingFiles : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    ResetAcquisitionState();
+    ASSERT_TRUE(EnsureTraceArrays());
+    Writing::WriteInFiles = true;
+    Writing::DontReadParameters = true;
+    Writing::SetSink({.Message = [this](const std::string& m) { messages.push_back(m); },
+                      .AddRecording = [this](const std::string& n) { added.push_back(n); },
+                      .SetRecordings = [this](const std::vector<std::string>& r) { shown = r; },
+                      .DirectoryChanged = [this](const std::string& d) { directories.push_back(d); },
+                      .ParamsToForm = [this] { ++paramsToForm; },
+                      .PlotTrace = [this] { ++plots; },
+                      .ProcessEvents = {}});
+    // A 1000 ms current-clamp trace 3 of a series that took 1002 ms.
+    Protocol = 1;
+    TraceNumber = 3;
+    T_end = 1000;
+    AcqTime = 0.5;
+    RealTime::ControlTime = 1002;
+    i_end = 2;
+    const double samples[3][4] = {
+        {0, -65.123, 100, -12.5}, {0.5, -64.99951, 100, -1234567.125}, {1, -12345.678, 0, 3}};
+    for (int n = 0; n < 3; ++n) {
+      t[n] = samples[n][0];
+      V[n] = samples[n][1];
+      Icom[n] = samples[n][2];
+      Ireal[n] = samples[n][3];
+      ModelV[n] = -70 - n;
+      ArtifactsVcorr[n] = -60 - n;
+      ArtifactsG1[n] = n;
+    }
+    TongueU = 0;
+    TongueS = 1.5;
+  }
+  void TearDown() override {
+    Writing::SetSink({});
+    Reading::SetSink({});
+    ResetAcquisitionState();
+    RealTime::ControlTime = 0;
+    ScratchDirectory::TearDown();
+  }
+  std::string Write(const Writing::TimeOfDay& at = {14, 5, 9}) {
+    std::string name;
+    EXPECT_TRUE(Writing::WriteTraceFiles(at, &name)) << (messages.empty() ? "" : messages.back());
+    return name;
+  }
+
+  std::vector<std::string> messages, added, shown, directories;
+  int paramsToForm = 0, plots = 0;
+};
+
+TEST_F(WritingFiles, TraceParameterFileAndListLines) {
+  EXPECT_EQ(Write(), "14_5_9_trace3_Err2.cc");
+  EXPECT_EQ(ReadText("14_5_9_trace3_Err2.cc"),
+            "     0.000    -65.123    100.000      -12.500      0.000      1.500\r\n"
+            "     0.500    -65.000    100.000 -1234567.125      0.000      1.500\r\n"
+            "     1.000 -12345.678      0.000        3.000      0.000      1.500\r\n");
+  EXPECT_TRUE(Exists("14_5_9.par"));
+  EXPECT_EQ(ReadText("ListOfFiles"), "14_5_9_trace3_Err2.cc\r\n14_5_9.par\r\n");
+  EXPECT_EQ(added, std::vector<std::string>{"14_5_9_trace3_Err2.cc"});
+  EXPECT_TRUE(messages.empty());
+  // The scalars end on the last sample.
+  EXPECT_EQ(StepIndex, 2);
+  EXPECT_EQ(CurrentTime, 1);
+  EXPECT_EQ(MembraneV, -12345.678);
+  EXPECT_EQ(MeasuredI, 3);
+}
+
+TEST_F(WritingFiles, NamesAndColumnsByProtocolAndOverrun) {
+  struct Case {
+    std::int32_t protocol, ifNaAndK, killArtifacts, controlTime;
+    double tEnd;
+    const char* name;
+    int columns;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1000, 1000, "10_0_0_trace3_Err0.bg", 6},
+      {1, 1, 0, 1000, 1000, "10_0_1_trace3_Err0.NaK", 6},
+      {2, 0, 0, 998, 1000, "10_0_2_trace3_Err-2.pp", 6},
+      {3, 0, 0, 1000, 1000.7, "10_0_3_trace3_Err0.us", 6},
+      {4, 0, 1, 1500, 1000, "10_0_4_trace3_Err500.smc", 8},
+      {5, 0, 0, 1000, 999.5, "10_0_5_trace3_Err0.VC", 7},
+      {5, 0, 1, 1000, 990, "10_0_6_trace3_Err10.VC", 9},
+  };
+  int second = 0;
+  for (const Case& c : cases) {
+    Protocol = c.protocol;
+    If_NaAndK = c.ifNaAndK;
+    If_KillArtifacts = c.killArtifacts;
+    RealTime::ControlTime = c.controlTime;
+    T_end = c.tEnd;
+    const std::string name = Write({10, 0, second++});
+    EXPECT_EQ(name, c.name);
+    double values[TraceFormat::kMaxColumns + 1];
+    int bad;
+    const std::string text = ReadText(name);
+    EXPECT_EQ(TraceFormat::ParseLine(text.substr(0, text.find('\r')), values, bad), c.columns) << name;
+  }
+}
+
+TEST_F(WritingFiles, StoppedAtStepZeroGivesOneLine) {
+  i_end = 0;
+  const std::string name = Write();
+  EXPECT_EQ(ReadText(name), "     0.000    -65.123    100.000      -12.500      0.000      1.500\r\n");
+}
+
+TEST_F(WritingFiles, TracesOfOneSecondGetTheirOwnStamps) {
+  const std::string first = Write();
+  const std::string firstText = ReadText(first);
+  TraceNumber = 4;
+  const std::string second = Write();
+  TraceNumber = 5;
+  const std::string third = Write();
+  EXPECT_EQ(second, "14_5_9_2_trace4_Err2.cc");
+  EXPECT_EQ(third, "14_5_9_3_trace5_Err2.cc");
+  for (const char* par : {"14_5_9.par", "14_5_9_2.par", "14_5_9_3.par"}) EXPECT_TRUE(Exists(par)) << par;
+  EXPECT_EQ(ReadText(first), firstText);
+  EXPECT_EQ(ReadText("ListOfFiles"),
+            "14_5_9_trace3_Err2.cc\r\n14_5_9.par\r\n14_5_9_2_trace4_Err2.cc\r\n14_5_9_2.par\r\n"
+            "14_5_9_3_trace5_Err2.cc\r\n14_5_9_3.par\r\n");
+  // The readers' rule finds each recording's own parameter file.
+  EXPECT_EQ(TraceFormat::ParFileNameOf(third), "14_5_9_3.par");
+
+  // A stamp is taken by any of its files, a leftover ".stim" included.
+  WriteText("8_0_0.stim", "   1.000\r\n");
+  EXPECT_EQ(Write({8, 0, 0}), "8_0_0_2_trace5_Err2.cc");
+}
+
+TEST_F(WritingFiles, NothingWrittenWhenWritingIsOff) {
+  Writing::WriteInFiles = false;
+  EXPECT_TRUE(Writing::WriteTraceFiles({14, 5, 9}));
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+  EXPECT_TRUE(added.empty());
+}
+
+TEST_F(WritingFiles, ValuesThatAreNotNumbersAreWrittenAsZeroWithAWarning) {
+  Icom[1] = std::nan("");
+  const std::string name = Write();
+  EXPECT_NE(ReadText(name).find("     0.500    -65.000      0.000 -1234567.125"), std::string::npos);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("1 values that were not numbers were written as 0 (first on line 2)"),
+            std::string::npos);
+}
+
+TEST_F(WritingFiles, DataDirectoryIsCreatedReusedOrRefused) {
+  const auto start = std::filesystem::current_path();
+  ASSERT_TRUE(Writing::MakeDataDirectory({2009, 3, 7}));
+  EXPECT_EQ(std::filesystem::current_path(), start / "2009_3_7" / "Cell_1");
+  EXPECT_EQ(Writing::CellDirectory, (start / "2009_3_7" / "Cell_1").string());
+  EXPECT_EQ(directories, std::vector<std::string>{Writing::CellDirectory});
+  WriteText("kept", "x");
+
+  std::filesystem::current_path(start);
+  ASSERT_TRUE(Writing::MakeDataDirectory({2009, 3, 7}));
+  EXPECT_TRUE(Exists("kept"));
+
+  std::filesystem::current_path(start);
+  std::filesystem::create_directory("2010_12_31");
+  WriteText("2010_12_31/Cell_1", "a file in the way");
+  EXPECT_FALSE(Writing::MakeDataDirectory({2010, 12, 31}));
+  EXPECT_EQ(std::filesystem::current_path(), start);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "\"Cell_1\" exists but is not a directory.");
+}
+
+TEST_F(WritingFiles, ListOfFilesIntoTheMainWindow) {
+  FileCount = 7;
+  Writing::LoadListOfFiles();
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(FileCount, 7);
+
+  Write();
+  Protocol = 2;  // a later setting the list's last recording will overwrite
+  WriteText("ListOfFiles", ReadText("ListOfFiles") + "odd_trace1_Err0.cc\r\n");
+  Writing::LoadListOfFiles();
+  EXPECT_EQ(shown, (std::vector<std::string>{"14_5_9_trace3_Err2.cc", "odd_trace1_Err0.cc"}));
+  EXPECT_EQ(FileCount, 2);
+  EXPECT_EQ(Protocol, 2);  // parameters are not read while "Don't read parameters from file" is set
+
+  WriteText("ListOfFiles", "14_5_9_trace3_Err2.cc\r\n14_5_9.par\r\n");
+  Writing::DontReadParameters = false;
+  Writing::LoadListOfFiles();
+  EXPECT_EQ(Protocol, 1);
+  EXPECT_EQ(paramsToForm, 1);
+}
+
+TEST_F(WritingFiles, LoadTraceFileReadsBackWhatWasWritten) {
+  Protocol = 5;
+  If_KillArtifacts = 1;
+  const std::string name = Write();
+  for (int n = 0; n < 3; ++n) t[n] = V[n] = ModelV[n] = ArtifactsG1[n] = 99;
+  i_end = 0;
+  Protocol = 0;
+  If_KillArtifacts = 0;
+
+  Writing::DontReadParameters = false;
+  ASSERT_TRUE(Writing::LoadTraceFile(name));
+  EXPECT_EQ(i_end, 2);
+  EXPECT_EQ(Protocol, 5);
+  EXPECT_EQ(If_KillArtifacts, 1);
+  EXPECT_EQ(V[1], -65.0);
+  EXPECT_EQ(t[2], 1);
+  EXPECT_EQ(ModelV[2], -72);
+  EXPECT_EQ(ArtifactsG1[1], 1);
+  EXPECT_EQ(MembraneV, -12345.678);
+  EXPECT_EQ(paramsToForm, 1);
+  EXPECT_EQ(plots, 1);
+
+  WriteText("9_9_9_trace1_Err0.cc", "0 1 2 3 4 5\r\n1 2 3\r\n");
+  EXPECT_FALSE(Writing::LoadTraceFile("9_9_9_trace1_Err0.cc"));
+  EXPECT_EQ(i_end, 2);
+  EXPECT_EQ(V[1], -65.0);
+  EXPECT_NE(messages.back().find("line 2"), std::string::npos);
+  EXPECT_EQ(plots, 1);
+
+  EXPECT_FALSE(Writing::LoadTraceFile("absent_trace1_Err0.cc"));
+  IfInThread = 1;
+  EXPECT_FALSE(Writing::LoadTraceFile(name));
+  IfInThread = 0;
+}
+
+TEST(WritingOverrun, TruncatesTowardZero) {
+  EXPECT_EQ(Writing::OverrunMs(1002, 1000), 2);
+  EXPECT_EQ(Writing::OverrunMs(998, 1000), -2);
+  EXPECT_EQ(Writing::OverrunMs(1000, 1000.7), 0);
+  EXPECT_EQ(Writing::OverrunMs(1000, 998.5), 1);
+  EXPECT_EQ(Writing::OverrunMs(0, std::nan("")), 0);
+  EXPECT_EQ(Writing::OverrunMs(0, -1e300), 1000000000000000LL);
+}
+
+// A trace of the engine on the scripted card, written, then read back by the viewer and by Clampdeck.
+class WritingRoundTrip : public ScratchDirectory {
+ protected:
+  void TearDown() override {
+    Writing::SetSink({});
+    Reading::SetSink({});
+    ScratchDirectory::TearDown();
+  }
+};
+
+double ThreeDecimals(double v) {
+  double r = 0;
+  EXPECT_TRUE(TextNumbers::ParseDouble(TextNumbers::FormatFixed(v, 0, 3), r));
+  return r;
+}
+
+TEST_F(WritingRoundTrip, EngineTraceReadsBackIdentically) {
+  ResetAcquisitionState();
+  ASSERT_TRUE(EnsureTraceArrays());
+  FakeCardTrace trace;
+  T_end = 2;  // 21 steps
+  CC.I_stim = 40;
+  CC.g_stim = 1.5;
+  Vus = -70;
+  t_StartStim = 0.3;
+  t_EndStim = 1.5;
+  PP.G_L = 8;
+  std::vector<Daq::ReadScript> reads;
+  for (int k = 0; k < 22; ++k) reads.push_back({0, (-60.0 - 0.37 * k) / 100, 0.0123 * k - 0.1});
+  trace.card.ScriptReads(reads);
+  ASSERT_TRUE(RealTime::RunTrace());
+
+  std::vector<std::string> messages;
+  Writing::SetSink({.Message = [&](const std::string& m) { messages.push_back(m); }});
+  Reading::SetSink({.Message = [&](const std::string& m) { messages.push_back(m); }});
+  Writing::WriteInFiles = true;
+  std::string name;
+  ASSERT_TRUE(Writing::WriteTraceFiles({11, 22, 33}, &name));
+  ASSERT_EQ(TraceFormat::ParFileNameOf(name), "11_22_33.par");
+  const std::int32_t last = i_end;
+  ASSERT_EQ(last, 20);
+  std::vector<double> expectV, expectIcom, expectIreal, expectT;
+  for (int n = 0; n <= last; ++n) {
+    expectT.push_back(ThreeDecimals(t[n]));
+    expectV.push_back(ThreeDecimals(V[n]));
+    expectIcom.push_back(ThreeDecimals(Icom[n]));
+    expectIreal.push_back(ThreeDecimals(Ireal[n]));
+  }
+  const double savedAcqTime = AcqTime, savedGL = PP.G_L, savedIstim = CC.I_stim;
+
+  // Clear what the files must bring back.
+  for (int n = 0; n <= last; ++n) t[n] = V[n] = Icom[n] = Ireal[n] = 0;
+  i_end = 0;
+  AcqTime = 0;
+  PP.G_L = 0;
+  CC.I_stim = 0;
+  Protocol = 3;
+
+  Reading::RecordingNames[1] = name;
+  ASSERT_TRUE(Reading::ReadTraceFile(name));
+  ASSERT_TRUE(Reading::StoreTrace(1));
+  EXPECT_EQ(i_end, last);
+  EXPECT_EQ(Init::SweepLength[1], last);
+  EXPECT_EQ(Protocol, 1);
+  EXPECT_EQ(AcqTime, savedAcqTime);
+  EXPECT_EQ(PP.G_L, savedGL);
+  EXPECT_EQ(CC.I_stim, savedIstim);
+  EXPECT_DOUBLE_EQ(Init::SweepDt, expectT[1] / 1000);
+  EXPECT_DOUBLE_EQ(Reading::RecordingI[1], 40.0 / 8);
+  EXPECT_EQ(TraceNumber, 1);
+  for (int n = 0; n <= last; ++n) {
+    EXPECT_EQ(Init::SweepMatrix(Init::kPlaneV, n, 1), expectV[n]) << n;
+    EXPECT_EQ(Init::SweepMatrix(Init::kPlaneIreal, n, 1), expectIreal[n]) << n;
+    EXPECT_EQ(Init::SweepMatrix(Init::kPlaneIcom, n, 1), expectIcom[n]) << n;
+  }
+
+  for (int n = 0; n <= last; ++n) t[n] = V[n] = Icom[n] = Ireal[n] = 0;
+  i_end = 0;
+  Writing::DontReadParameters = false;
+  ASSERT_TRUE(Writing::LoadTraceFile(name));
+  EXPECT_EQ(i_end, last);
+  for (int n = 0; n <= last; ++n) {
+    EXPECT_EQ(t[n], expectT[n]) << n;
+    EXPECT_EQ(V[n], expectV[n]) << n;
+    EXPECT_EQ(Icom[n], expectIcom[n]) << n;
+    EXPECT_EQ(Ireal[n], expectIreal[n]) << n;
+  }
+  EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+}  // namespace

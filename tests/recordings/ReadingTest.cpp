@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "recordings/AcqStateReset.h"
+#include "recordings/CurrentClamp.h"
+#include "recordings/Init.h"
+#include "recordings/Init_DC.h"
+#include "recordings/ReadWrite_pars.h"
+#include "recordings/Reading.h"
+#include "recordings/ScratchDirectory.h"
+
+namespace {
+
+using namespace Init_DC;
+
+// n lines of `columns` numbers: t = 0.05 n, V = -60 - n, Icom = 10 n, Ireal = n / 2, then 7, 8, 9.
+std::string TraceText(int lines, int columns) {
+  std::string s;
+  for (int n = 0; n < lines; ++n) {
+    for (double v : {0.05 * n, -60.0 - n, 10.0 * n, n / 2.0, 1.5, 2.5}) {
+      s += std::to_string(v);
+      s += ' ';
+    }
+    for (int c = 7; c <= columns; ++c) {
+      s += std::to_string(c * 100 + n);
+      s += ' ';
+    }
+    s += "\r\n";
+  }
+  return s;
+}
+
+class ReadingFiles : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    ResetAcquisitionState();
+    ASSERT_TRUE(EnsureTraceArrays());
+    Init::SweepMatrix.Clear();
+    Init::SweepLength.fill(0);
+    Init::SweepDt = 0;
+    Init::CurrentSweep = 0;
+    Reading::RecordingNames.fill("");
+    Reading::FileList.clear();
+    ExtracelStim::StimCount = 0;
+    Reading::SetSink({.Message = [this](const std::string& m) { messages.push_back(m); },
+                      .ProcessEvents = {},
+                      .FileListChanged = [this] { ++listChanges; },
+                      .TraceRead = {},
+                      .ShowExtractedCurrent = [this] { ++extractions; }});
+  }
+  void TearDown() override {
+    Reading::SetSink({});
+    ResetAcquisitionState();
+    ScratchDirectory::TearDown();
+  }
+  // A parameter file holding the present globals with `protocol` and `iEnd`.
+  static void WritePar(const std::string& name, std::int32_t protocol, std::int32_t iEnd = 0) {
+    const std::int32_t savedProtocol = Protocol, savedIEnd = i_end;
+    Protocol = protocol;
+    i_end = iEnd;
+    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).Failed());
+    Protocol = savedProtocol;
+    i_end = savedIEnd;
+  }
+  bool Said(const std::string& part) const {
+    for (const std::string& m : messages)
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  std::vector<std::string> messages;
+  int listChanges = 0;
+  int extractions = 0;
+};
+
+TEST_F(ReadingFiles, EachTraceIsReadByItsOwnColumnsAndParameters) {
+  WriteText("1_0_0_trace1_Err0.VC", TraceText(3, 7));
+  WritePar("1_0_0.par", 5, 2);
+  WriteText("1_0_1_trace1_Err0.cc", TraceText(2, 6));
+  WritePar("1_0_1.par", 1, 1);
+
+  ASSERT_TRUE(Reading::ReadTraceFile("1_0_0_trace1_Err0.VC"));
+  EXPECT_EQ(Protocol, 5);
+  EXPECT_EQ(i_end, 2);
+  EXPECT_EQ(ModelV[2], 702);
+  EXPECT_EQ(V[2], -62);
+
+  // Protocol 5 is in force now; the 6-column file must not lend its next line to a model column.
+  ASSERT_TRUE(Reading::ReadTraceFile("1_0_1_trace1_Err0.cc"));
+  EXPECT_EQ(Protocol, 1);
+  EXPECT_EQ(i_end, 1);
+  EXPECT_EQ(t[1], 0.05);
+  EXPECT_EQ(V[1], -61);
+  EXPECT_EQ(Icom[1], 10);
+  EXPECT_EQ(Ireal[1], 0.5);
+  EXPECT_EQ(Init::TraceV, -61);
+  EXPECT_EQ(MeasuredI, 0.5);
+  EXPECT_EQ(TongueU, 1.5);
+  EXPECT_EQ(TongueS, 2.5);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ReadingFiles, MalformedTraceLeavesThePreviousRecording) {
+  WriteText("1_0_0_trace1_Err0.cc", TraceText(3, 6));
+  WritePar("1_0_0.par", 1, 2);
+  WriteText("1_0_1_trace1_Err0.pp", "0 1 2 3 4 5\r\n0.05 1 2 3 4 oops\r\n");
+  WritePar("1_0_1.par", 2, 1);
+  ASSERT_TRUE(Reading::ReadTraceFile("1_0_0_trace1_Err0.cc"));
+
+  EXPECT_FALSE(Reading::ReadTraceFile("1_0_1_trace1_Err0.pp"));
+  EXPECT_TRUE(Said("\"1_0_1_trace1_Err0.pp\", line 2: column 6 is not a number.")) << messages.at(0);
+  EXPECT_EQ(i_end, 2);
+  EXPECT_EQ(Protocol, 1);
+  EXPECT_EQ(V[1], -61);
+  EXPECT_EQ(t[2], 0.1);
+}
+
+TEST_F(ReadingFiles, MissingRefusedAndBusy) {
+  EXPECT_FALSE(Reading::ReadTraceFile("absent_trace1_Err0.cc"));
+  EXPECT_TRUE(messages.empty());
+
+  std::filesystem::create_directory("sub");
+  WriteText("sub/1_0_0_trace1_Err0.cc", TraceText(2, 6));
+  EXPECT_FALSE(Reading::ReadTraceFile("sub/1_0_0_trace1_Err0.cc"));
+  EXPECT_TRUE(Said("not a plain file name"));
+
+  WriteText("1_0_0_trace1_Err0.cc", TraceText(2, 6));
+  t[1] = -5;
+  IfInThread = 1;
+  EXPECT_FALSE(Reading::ReadTraceFile("1_0_0_trace1_Err0.cc"));
+  EXPECT_EQ(t[1], -5);
+  IfInThread = 0;
+}
+
+TEST_F(ReadingFiles, ParameterFileCannotRaiseIEndBeyondTheSamplesRead) {
+  WriteText("1_0_0_trace1_Err0.cc", TraceText(3, 6));
+  WritePar("1_0_0.par", 1, 13333333);  // a run longer than the arrays hold
+  ASSERT_TRUE(Reading::ReadTraceFile("1_0_0_trace1_Err0.cc"));
+  EXPECT_EQ(i_end, 2);
+}
+
+TEST_F(ReadingFiles, NominalInputOfASweep) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    double I, g;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"1_0_0_trace7_Err0.cc", [] { PP.G_L = 10, CC.I_stim = 50, CC.g_stim = 20; }, 5, 2, nullptr},
+      {"1_0_0_trace7_Err0.cc", [] { PP.G_L = 0, CC.I_stim = 50; }, 0, 0, "PP.G_L is 0"},
+      {"1_0_0_trace7_Err0.pp", [] { PP.G_L = 10, CC.I_stim = 50; }, 0, 0, nullptr},
+      {"1_0_0_trace5_Err-3.us",
+       [] { US.Nu_steps = 3, US.Ns_steps = 2, US.u_min = -10, US.u_max = 10, US.s_min = 1, US.s_max = 4; }, 0,
+       4, nullptr},
+      {"1_0_0_trace1_Err0.us", [] { US.Nu_steps = 1, US.Ns_steps = 1, US.u_min = 3, US.s_min = 2; }, 3, 2,
+       nullptr},
+      {"1_0_0_trace2_Err0.us",
+       [] { US.Nu_steps = 0, US.Ns_steps = 3, US.u_min = 3, US.s_min = 0, US.s_max = 2; }, 3, 1,
+       "Nu_steps is below 1"},
+      {"1_0_0_traceX_Err0.cc", [] { PP.G_L = 10, CC.I_stim = 50; }, 0, 0, "carries no trace number"},
+  };
+  for (const Case& c : cases) {
+    ResetAcquisitionState();
+    AcqTime = 0.1;
+    messages.clear();
+    c.setup();
+    Reading::RecordingNames[2] = c.name;
+    ASSERT_TRUE(Reading::StoreTrace(2)) << c.name;
+    EXPECT_DOUBLE_EQ(Reading::RecordingI[2], c.I) << c.name;
+    EXPECT_DOUBLE_EQ(Reading::RecordingG[2], c.g) << c.name;
+    EXPECT_EQ(c.said != nullptr, !messages.empty()) << c.name;
+    if (c.said) {
+      EXPECT_TRUE(Said(c.said)) << c.name;
+    }
+  }
+  ResetAcquisitionState();
+  Reading::RecordingNames[1] = "1_0_0_trace12_Err-3.us";
+  Reading::StoreTrace(1);
+  EXPECT_EQ(TraceNumber, 12);
+}
+
+TEST_F(ReadingFiles, SweepGeometryAndWindow) {
+  T_end = 500;
+  t_StartStim = 100, t_EndStim = 800;
+  US.t_StartStim_u = 50, US.t_EndStim_u = 300;
+  AcqTime = 0.03;
+
+  // Stopped at step 0: a single sample takes its interval from AcqTime.
+  Reading::RecordingNames[1] = "1_0_0_trace1_Err0.cc";
+  i_end = 0;
+  ASSERT_TRUE(Reading::StoreTrace(1));
+  EXPECT_DOUBLE_EQ(Init::SweepDt, 0.03 / 1000);
+  EXPECT_EQ(Init::SweepLength[1], 0);
+  EXPECT_EQ(Init::WindowStart, 100);
+  EXPECT_EQ(Init::WindowEnd, 500);
+
+  t[0] = 0, t[1] = 0.05;
+  i_end = 1;
+  Reading::RecordingNames[2] = "1_0_0_trace1_Err0.us";
+  ASSERT_TRUE(Reading::StoreTrace(2));
+  EXPECT_DOUBLE_EQ(Init::SweepDt, 0.05 / 1000);
+  EXPECT_EQ(Init::WindowStart, 50);
+  EXPECT_EQ(Init::WindowEnd, 300);
+
+  // No interval anywhere: the previous one stays, with a word.
+  t[1] = 0;
+  AcqTime = 0;
+  ASSERT_TRUE(Reading::StoreTrace(2));
+  EXPECT_DOUBLE_EQ(Init::SweepDt, 0.05 / 1000);
+  EXPECT_TRUE(Said("no sample interval"));
+}
+
+TEST_F(ReadingFiles, LongTraceIsCutAndShorterSweepKeepsTheRest) {
+  for (std::int32_t i = 0; i <= 1000000; ++i) V[i] = i;
+  i_end = 1000000;
+  ASSERT_TRUE(Reading::StoreTrace(1));
+  EXPECT_EQ(Init::SweepLength[1], 900000);
+  EXPECT_EQ(Init::SweepMatrix(Init::kPlaneV, 900000, 1), 900000);
+
+  i_end = 10;
+  V[5] = -1;
+  ASSERT_TRUE(Reading::StoreTrace(1));
+  EXPECT_EQ(Init::SweepLength[1], 10);
+  EXPECT_EQ(Init::SweepMatrix(Init::kPlaneV, 5, 1), -1);
+  EXPECT_EQ(Init::SweepMatrix(Init::kPlaneV, 11, 1), 11);
+}
+
+TEST_F(ReadingFiles, SweepNumbersOutsideTheStoreAreRefused) {
+  for (std::int32_t n : {0, 51, -1}) {
+    messages.clear();
+    EXPECT_FALSE(Reading::StoreTrace(n));
+    EXPECT_TRUE(Said("SweepMatrix holds sweeps 1 to 50")) << n;
+  }
+  std::string m;
+  EXPECT_TRUE(Reading::SelectionFits(50, m));
+  EXPECT_FALSE(Reading::SelectionFits(51, m));
+  EXPECT_EQ(m, "At most 50 recordings can be read at once; 51 are selected.");
+}
+
+TEST(SweepMatrix, SweepsCostMemoryOnlyOnceStored) {
+  Init::TSweepMatrix m;
+  EXPECT_FALSE(m.IsAllocated(3));
+  const Init::TSweepMatrix& view = m;
+  EXPECT_EQ(view(Init::kPlaneIcom, 900000, 3), 0);
+  EXPECT_EQ(view.Plane(Init::kPlaneV, 3), nullptr);
+  m(Init::kPlaneIreal, 7, 3) = 2.5;
+  EXPECT_TRUE(m.IsAllocated(3));
+  EXPECT_FALSE(m.IsAllocated(2));
+  EXPECT_EQ(view.Plane(Init::kPlaneIreal, 3)[7], 2.5);
+  EXPECT_EQ(view(Init::kPlaneV, 7, 3), 0);
+  for (auto [plane, sample, sweep] :
+       {std::tuple{0, 0, 1}, {4, 0, 1}, {1, -1, 1}, {1, 900001, 1}, {1, 0, 0}, {1, 0, 51}})
+    EXPECT_THROW(m(plane, sample, sweep), std::out_of_range);
+}
+
+TEST_F(ReadingFiles, ListOfFiles) {
+  Reading::FileList = {"stale"};
+  Reading::ReadListOfFiles();
+  EXPECT_TRUE(Reading::FileList.empty());
+  EXPECT_EQ(listChanges, 1);
+
+  WritePar("1_0_1.par", 4);
+  WriteText("ListOfFiles", "1_0_0_trace1_Err0.cc\r\n1_0_0.par\r\n1_0_1_trace1_Err0.smc\n1_0_1.par\r\n");
+  Reading::ReadListOfFiles();
+  EXPECT_EQ(Reading::FileList, (std::vector<std::string>{"1_0_0_trace1_Err0.cc", "1_0_1_trace1_Err0.smc"}));
+  EXPECT_EQ(Reading::RecordingCount, 2);
+  EXPECT_EQ(Protocol, 4);  // the last recording's parameters
+
+  WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  const auto pairs = Reading::PairsOf(lines);
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[1].trace, "b_trace1_Err0.cc");
+  EXPECT_EQ(pairs[1].par, "");
+
+  WriteText("ListOfFiles", "a_trace1_Err0.cc\r\n../elsewhere.par\r\n");
+  Reading::ReadListOfFiles();
+  EXPECT_TRUE(Said("not a plain file name"));
+}
+
+TEST_F(ReadingFiles, AppendingRewritesTheListWhole) {
+  WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par");  // a last line without its line end
+  std::string error;
+  ASSERT_TRUE(Reading::AppendToListOfFiles("b_trace2_Err0.cc", "b.par", error)) << error;
+  EXPECT_EQ(ReadText("ListOfFiles"), "a_trace1_Err0.cc\r\na.par\r\nb_trace2_Err0.cc\r\nb.par\r\n");
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
+}
+
+class DeletingRecordings : public ReadingFiles {
+ protected:
+  void SetUp() override {
+    ReadingFiles::SetUp();
+    for (const char* f :
+         {"a_trace1_Err0.cc", "a.par", "b_trace1_Err0.cc", "b.par", "c_trace1_Err0.cc", "c.par"})
+      WriteText(f, "x");
+    WriteText("ListOfFiles",
+              "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\nb.par\r\nc_trace1_Err0.cc\r\nc.par\r\n");
+    Reading::ReadListOfFiles();
+  }
+};
+
+TEST_F(DeletingRecordings, TheSecondOfThree) {
+  Reading::DeleteSelectedRecordings({1});
+  EXPECT_EQ(ReadText("ListOfFiles"), "a_trace1_Err0.cc\r\na.par\r\nc_trace1_Err0.cc\r\nc.par\r\n");
+  EXPECT_FALSE(Exists("b_trace1_Err0.cc"));
+  EXPECT_FALSE(Exists("b.par"));
+  EXPECT_TRUE(Exists("a_trace1_Err0.cc") && Exists("c.par"));
+  EXPECT_EQ(Reading::FileList.size(), 2u);
+}
+
+TEST_F(DeletingRecordings, NothingWhenTheListChangedSinceItWasShown) {
+  WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nc_trace1_Err0.cc\r\nc.par\r\n");
+  std::string message;
+  EXPECT_FALSE(Reading::DeleteRecordings({1}, Reading::FileList, message));
+  EXPECT_NE(message.find("has changed"), std::string::npos);
+  EXPECT_TRUE(Exists("c_trace1_Err0.cc") && Exists("b_trace1_Err0.cc"));
+  EXPECT_EQ(ReadText("ListOfFiles"), "a_trace1_Err0.cc\r\na.par\r\nc_trace1_Err0.cc\r\nc.par\r\n");
+  EXPECT_FALSE(Reading::DeleteRecordings({7}, Reading::FileList, message));
+}
+
+TEST_F(DeletingRecordings, SharedParameterFileAndForeignNamesStay) {
+  // Two recordings of one second sharing "a.par" (files written before stamps were made unique), and a
+  // list line naming a file outside the directory.
+  std::filesystem::create_directory("keep");
+  WriteText("keep/victim", "x");
+  WriteText("ListOfFiles",
+            "a_trace1_Err0.cc\r\na.par\r\na_trace2_Err0.cc\r\na.par\r\nkeep/victim\r\nb.par\r\n");
+  WriteText("a_trace2_Err0.cc", "x");
+  std::string message;
+  const std::vector<std::string> shown = {"a_trace1_Err0.cc", "a_trace2_Err0.cc", "keep/victim"};
+  ASSERT_TRUE(Reading::DeleteRecordings({0, 2}, shown, message));
+  EXPECT_FALSE(Exists("a_trace1_Err0.cc"));
+  EXPECT_TRUE(Exists("a.par"));  // still named by the second recording
+  EXPECT_TRUE(Exists("keep/victim"));
+  EXPECT_FALSE(Exists("b.par"));
+  EXPECT_NE(message.find("\"keep/victim\" is not a plain file name"), std::string::npos);
+  EXPECT_EQ(ReadText("ListOfFiles"), "a_trace2_Err0.cc\r\na.par\r\n");
+}
+
+TEST_F(ReadingFiles, StimulusFiles) {
+  Reading::RecordingNames[3] = "14_5_9_trace3_Err2.cc";
+  Init::CurrentSweep = 3;
+  EXPECT_EQ(Reading::StimFileName(), "14_5_9.stim");
+
+  ExtracelStim::StimCount = 2;
+  ExtracelStim::StimTimes[1] = 12.345;
+  ExtracelStim::StimTimes[2] = 1234567.5;
+  ASSERT_TRUE(Reading::WriteStimFile());
+  EXPECT_EQ(ReadText("14_5_9.stim"), "   12.345\r\n1234567.500\r\n");
+  ExtracelStim::StimCount = 0;
+  ASSERT_TRUE(Reading::ReadStimFile());
+  EXPECT_EQ(ExtracelStim::StimCount, 2);
+  EXPECT_EQ(ExtracelStim::StimTimes[2], 1234567.5);
+
+  WriteText("14_5_9.stim", "");
+  ASSERT_TRUE(Reading::ReadStimFile());
+  EXPECT_EQ(ExtracelStim::StimCount, 1);
+  EXPECT_EQ(ExtracelStim::StimTimes[1], 0);
+
+  std::string many;
+  for (int k = 1; k <= 250; ++k) many += std::to_string(k) + ".000\r\n";
+  WriteText("14_5_9.stim", many);
+  ASSERT_TRUE(Reading::ReadStimFile());
+  EXPECT_EQ(ExtracelStim::StimCount, 200);
+  EXPECT_EQ(ExtracelStim::StimTimes[200], 200);
+
+  WriteText("14_5_9.stim", "1.0\r\nten\r\n");
+  EXPECT_FALSE(Reading::ReadStimFile());
+  EXPECT_TRUE(Said("\"14_5_9.stim\", line 2"));
+  EXPECT_EQ(ExtracelStim::StimCount, 200);
+
+  std::filesystem::remove("14_5_9.stim");
+  EXPECT_TRUE(Reading::ReadStimFile());
+  EXPECT_EQ(extractions, 1);
+
+  Init::CurrentSweep = 4;  // no recording there
+  EXPECT_FALSE(Reading::WriteStimFile());
+}
+
+TEST_F(ReadingFiles, ProtocolCommandByProtocol) {
+  CC.TypeOfInputIndex = 0;
+  CC.I_stim = 40;
+  CC.g_stim = 2;
+  t_StartStim = 0;
+  t_EndStim = 100;
+  for (std::int32_t p : {0, 5}) {
+    Protocol = p;
+    double I = 1, g = 1, C = 1;
+    Reading::ProtocolCommand(10, I, g, C);
+    EXPECT_EQ(I + g + C, 0) << p;
+  }
+  for (std::int32_t p : {1, 4}) {
+    Protocol = p;
+    double I = 0, g = 0, C = 0, eI = 0, eg = 0, eC = 0;
+    Reading::ProtocolCommand(10, I, g, C);
+    CurrentClamp::StimulusWaveform(10, eI, eg, eC);
+    EXPECT_EQ(I, eI);
+    EXPECT_EQ(g, eg);
+    EXPECT_EQ(C, eC);
+  }
+  Protocol = 9;
+  double I = 7, g = 8, C = 9;
+  Reading::ProtocolCommand(10, I, g, C);
+  EXPECT_EQ(I + g + C, 24);
+}
+
+}  // namespace
