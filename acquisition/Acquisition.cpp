@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "ArtMode.h"
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "TextNumbers.h"
@@ -17,8 +18,7 @@ Daq::TaskHandle AITask = Daq::kNoTask;
 Daq::TaskHandle AOTask = Daq::kNoTask;
 std::int32_t DaqStatus = 0;
 
-// The model cell plugs in here: {ModelCellInit, ModelCellStep}.
-const ModelCellDevice ModelCell{};
+const ModelCellDevice ModelCell{ArtMode::ModelCellInit, ArtMode::ModelCellStep};
 
 namespace {
 

@@ -3,8 +3,7 @@
 // current, output ao0 = command current) on the hardware-timed single-point clock; per control step one
 // command sample written and one sample of both inputs read; at the end both tasks stopped and cleared.
 //
-// Device 0 has no card: the model cell stands in for card and cell through ModelCell below; until the model
-// cell is built those pointers are null and the trace engine refuses a device-0 trace.
+// Device 0 has no card: the model cell (ArtMode.h) stands in for card and cell through ModelCell below.
 // Devices 1..5 go through Daq::CurrentBackend() (the "no card" backend on a machine without a driver).
 #include <cstdint>
 #include <string_view>

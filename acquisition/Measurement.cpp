@@ -1,7 +1,9 @@
 #include "Measurement.h"
 
+#include "Background.h"
 #include "CurrentClamp.h"
 #include "Init_DC.h"
+#include "NaKSubprotocol.h"
 #include "Passive.h"
 #include "Tongue.h"
 
@@ -13,7 +15,7 @@ WindowChoices Choices;
 
 // Rows with null Init/Step are protocols still to be built; a trace refuses them.
 const std::array<ProtocolEntry, kProtocolCount> Protocols{{
-    {"BackGround", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"BackGround", Background::BackgroundInit, Background::BackgroundStep, nullptr, nullptr, nullptr},
     {"Current-Clamp", CurrentClamp::CurrentClampInit, CurrentClamp::CurrentClampStep,
      CurrentClamp::StimulusWaveform, nullptr, nullptr},
     {"Passive Properties", nullptr, Passive::PassiveStep, Passive::PassiveCommand, nullptr, nullptr},
@@ -27,7 +29,7 @@ const std::array<SubprotocolEntry, 6> Subprotocols{{
     {"Firing-Clamp", &WindowChoices::FiringClamp, &If_FiringClamp, nullptr, nullptr, false},
     {"Artifacts", &WindowChoices::Artifacts, &If_KillArtifacts, nullptr, nullptr, false},
     {"Gel compensation", &WindowChoices::GelCompensation, &If_CondCompensation, nullptr, nullptr, true},
-    {"Na and K channels", &WindowChoices::NaAndK, &If_NaAndK, nullptr, nullptr, false},
+    {"Na and K channels", &WindowChoices::NaAndK, &If_NaAndK, Na_and_K::NaKInit, Na_and_K::NaKStep, false},
     {"Noise", &WindowChoices::Noise, &IfNoise, nullptr, nullptr, false},
 }};
 

@@ -21,6 +21,7 @@ struct WindowChoices {
   bool GelCompensation = false;        // "Gel compensation" (CheckBox5)
   bool NaAndK = false;                 // "Na and K channels" (CheckBox6)
   bool Noise = false;                  // "Noise" (CheckBox14)
+  bool NoPlotsInBackground = false;  // "No plots in the Background mode" (CheckBox10), read by BackgroundInit
 };
 extern WindowChoices Choices;
 

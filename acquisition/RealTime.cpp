@@ -9,6 +9,7 @@
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "Measurement.h"
+#include "NaKSubprotocol.h"
 #include "TextNumbers.h"
 
 namespace RealTime {
@@ -53,6 +54,7 @@ std::string TraceRefusal() {
     return "The protocol " + Quoted(p) + " is not available in this version.";
   if (const std::string s = Measurement::MissingSubprotocol(Measurement::Choices); !s.empty())
     return "The subprotocol " + Quoted(s) + " is not available in this version.";
+  if (const std::string m = Na_and_K::NaKRefusal(); !m.empty()) return m;
   if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
   return {};
 }

@@ -1,15 +1,6 @@
 // Clampdeck: the dynamic-clamp acquisition program.
-#include <QApplication>
-#include <QMainWindow>
-#include <clocale>
+#include "ClampdeckStart.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  // Every number in our text files uses "." whatever the user's locale.
-  std::setlocale(LC_NUMERIC, "C");
-  QMainWindow window;
-  window.setWindowTitle("Clampdeck");
-  window.resize(1000, 700);
-  window.show();
-  return app.exec();
+  return ClampdeckStart(argc, argv);
 }

@@ -155,7 +155,7 @@ TEST(TraceEngine, TracesThatCannotRunAreRefusedBeforeAnyInitialisationOrCardCall
       {"model cell", 0.1, 1, 0, 1, false, false, "No DAQ-card"},
       {"unknown device", 0.1, 1, 6, 1, false, false, "Device number 6"},
       {"no card here", 0.1, 1, 1, 1, false, true, "No acquisition card"},
-      {"protocol not built", 0.1, 1, 1, 0, false, false, "\"BackGround\""},
+      {"protocol not built", 0.1, 1, 1, 5, false, false, "\"Dynamic VC\""},
       {"no such protocol", 0.1, 1, 1, 9, false, false, "protocol number 9"},
       {"subprotocol not built", 0.1, 1, 1, 1, true, false, "\"Noise\""},
   };

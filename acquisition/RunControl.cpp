@@ -1,0 +1,420 @@
+#include "RunControl.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "Background.h"
+#include "EngineSinks.h"
+#include "Init_DC.h"
+#include "Measurement.h"
+#include "Reading.h"
+#include "RealTime.h"
+#include "Writing.h"
+
+namespace RunControl {
+
+using namespace Init_DC;
+
+std::unique_ptr<AcquisitionThread> AcqThreadObject;
+
+namespace {
+
+RunSink sink;
+std::atomic<bool> running{false};
+std::atomic<bool> patchingGoOn{false};
+std::atomic<bool> patchingActive{false};
+
+// Thread mode. Written by the GUI thread before the thread starts and read after it is joined, except the
+// atomics.
+bool threadSeries = false;
+bool threadTraceRan = false;
+std::atomic<bool> threadDone{false};
+std::atomic<bool> programEnding{false};
+
+// The directory the recordings of the running command go to: the one current when it started.
+std::filesystem::path traceDirectory;
+
+template <class F, class... Args>
+void Call(const F& f, Args&&... args) {
+  if (f) f(std::forward<Args>(args)...);
+}
+
+void Tell(const std::string& message) {
+  if (!message.empty()) Call(sink.Message, message);
+}
+
+bool TryHold() {
+  bool expected = false;
+  return running.compare_exchange_strong(expected, true);
+}
+
+// The acquisition is held from a successful TryHold to the end of this scope.
+class Hold {
+ public:
+  explicit Hold(bool showBusy) : showBusy_(showBusy) {
+    if (showBusy_) Call(sink.Busy, true);
+  }
+  ~Hold() {
+    running.store(false);
+    if (showBusy_) Call(sink.Busy, false);
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  bool showBusy_;
+};
+
+bool ControlsRefuse() {
+  if (!sink.ControlsRefusal) return false;
+  const std::string why = sink.ControlsRefusal();
+  if (why.empty()) return false;
+  if (EngineSinks::TraceRefused) {
+    EngineSinks::TraceRefused(why);
+  } else {
+    Tell(why);
+  }
+  return true;
+}
+
+// One trace of the GUI thread; false when refused.
+bool RunOneTrace() {
+  return !ControlsRefuse() && RealTime::RunTrace();
+}
+
+void CaptureDirectory() {
+  std::error_code ec;
+  traceDirectory = std::filesystem::current_path(ec);
+}
+
+// The writer names its files relative to the current directory: that must still be the directory of the
+// trace start.
+// `last` is the last step the trace ran: a "Stop" pressed while the trace was plotted lowered i_end again,
+// and the recording keeps every step all the same.
+// In the thread mode the GUI thread does not touch the current directory while the thread runs.
+bool WriteTrace(bool fromThread, std::int32_t last) {
+  if (i_end.load() < last) i_end.store(last);
+  std::error_code ec;
+  if (!traceDirectory.empty() && std::filesystem::current_path(ec) != traceDirectory) {
+    std::filesystem::current_path(traceDirectory, ec);
+    if (ec) {
+      const std::string message = "The recording cannot be written: its directory \"" +
+                                  traceDirectory.string() + "\" cannot be entered (" + ec.message() + ").";
+      if (!fromThread) {
+        Tell(message);
+      } else if (sink.Queue) {
+        sink.Queue([message] { Tell(message); });
+      }
+      return false;
+    }
+  }
+  return Writing::WriteTraceFiles();
+}
+
+// ---- The engine's sinks while a thread trace runs
+
+struct EngineSinkSet {
+  std::function<void(std::string_view)> Label5, Label27, Label85, TraceRefused;
+  std::function<void()> ProcessPendingMessages, CopyControlsToGlobals, ClearPlots;
+};
+EngineSinkSet savedEngineSinks;
+
+std::function<void(std::string_view)> QueuedText(const std::function<void(std::string_view)>& f) {
+  if (!f || !sink.Queue) return nullptr;
+  return
+      [f, queue = sink.Queue](std::string_view text) { queue([f, copy = std::string(text)] { f(copy); }); };
+}
+
+void EngineSinksForThread() {
+  using namespace EngineSinks;
+  savedEngineSinks = {
+      Label5, Label27, Label85, TraceRefused, ProcessPendingMessages, CopyControlsToGlobals, ClearPlots};
+  Label5 = QueuedText(savedEngineSinks.Label5);
+  Label27 = QueuedText(savedEngineSinks.Label27);
+  Label85 = QueuedText(savedEngineSinks.Label85);
+  std::function<void(std::string_view)> refused = savedEngineSinks.TraceRefused;
+  if (!refused)
+    refused = [](std::string_view why) {
+      std::fprintf(stderr, "Trace not run: %.*s\n", int(why.size()), why.data());
+    };
+  TraceRefused = QueuedText(refused);
+  if (!TraceRefused) TraceRefused = refused;
+  // The window's controls were copied before the thread started; messages are the GUI thread's own.
+  ProcessPendingMessages = nullptr;
+  CopyControlsToGlobals = nullptr;
+  ClearPlots = nullptr;
+}
+
+void EngineSinksBack() {
+  using namespace EngineSinks;
+  Label5 = savedEngineSinks.Label5;
+  Label27 = savedEngineSinks.Label27;
+  Label85 = savedEngineSinks.Label85;
+  TraceRefused = savedEngineSinks.TraceRefused;
+  ProcessPendingMessages = savedEngineSinks.ProcessPendingMessages;
+  CopyControlsToGlobals = savedEngineSinks.CopyControlsToGlobals;
+  ClearPlots = savedEngineSinks.ClearPlots;
+  savedEngineSinks = {};
+}
+
+void ThreadIdle() {
+  running.store(false);
+  Call(sink.Busy, false);
+}
+
+// One trial of the thread mode, TraceNumber already set. False (and idle) when it could not start.
+bool StartThreadTrial() {
+  if (ControlsRefuse()) {
+    ThreadIdle();
+    return false;
+  }
+  if (!Measurement::ClearTraceArrays()) {
+    Tell("Not enough memory for the trace arrays.");
+    ThreadIdle();
+    return false;
+  }
+  Call(sink.ClearPlots);
+  // Everything the thread reads of the window is copied here, in the GUI thread.
+  NoPlotsInBackground = false;
+  EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
+  EngineSinksForThread();
+  threadDone.store(false);
+  threadTraceRan = false;
+  IfInThread.store(1);
+  AcqThreadObject = std::make_unique<AcquisitionThread>();
+  AcqThreadObject->Resume();
+  return true;
+}
+
+bool StartThreadMode(bool series) {
+  if (!TryHold()) return false;
+  Call(sink.Busy, true);
+  threadSeries = series;
+  programEnding.store(false);
+  CaptureDirectory();
+  TraceNumber = 1;
+  return StartThreadTrial();
+}
+
+}  // namespace
+
+void SetSink(RunSink s) {
+  sink = std::move(s);
+}
+
+const RunSink& Sink() {
+  return sink;
+}
+
+bool Running() {
+  return running.load();
+}
+
+bool ThreadTraceRunning() {
+  return AcqThreadObject != nullptr;
+}
+
+std::int32_t KeepStepsRun() {
+  const std::int32_t last = StepIndex;
+  if (last > i_end.load()) i_end.store(last);
+  return i_end.load();
+}
+
+bool RunOnce() {
+  if (!TryHold()) return false;
+  {
+    Hold hold(true);
+    Call(sink.ProcessMessages);
+    IfInThread.store(0);
+    TraceNumber = 1;
+    CaptureDirectory();
+    if (!RunOneTrace()) return false;
+    const std::int32_t last = KeepStepsRun();
+    if (!NoPlotsInBackground) {
+      Call(sink.PlotTrace);
+      if (If_KillArtifacts == 1) Call(sink.PlotArtifacts);
+      if (If_NaAndK == 1) Call(sink.PlotNaKTraces);
+      WriteTrace(false, last);
+    }
+  }
+  return true;
+}
+
+bool RunSeries() {
+  if (!TryHold()) return false;
+  bool ranAll = true;
+  {
+    Hold hold(true);
+    Call(sink.ProcessMessages);
+    IfInThread.store(0);
+    TraceNumber = 0;
+    CaptureDirectory();
+    do {
+      ++TraceNumber;
+      if (!RunOneTrace()) {
+        ranAll = false;
+        break;
+      }
+      const std::int32_t last = KeepStepsRun();
+      // An unplotted background trace stored nothing: there is no trace to show or write.
+      if (!NoPlotsInBackground) {
+        Call(sink.PlotTrace);
+        WriteTrace(false, last);
+      }
+      Measurement::PostTraceAnalysis();
+      StoreSeriesTrial(TraceNumber);
+      Measurement::PostTraceWait();
+    } while (TraceNumber < SeriesLength.load());
+  }
+  Call(sink.ProcessMessages);
+  return ranAll;
+}
+
+void Stop() {
+  i_end.store(0);
+  SeriesLength.store(0);
+}
+
+bool RunPatching() {
+  if (!TryHold()) return false;
+  patchingGoOn.store(true);
+  patchingActive.store(true);
+  {
+    Hold hold(true);
+    Call(sink.ProcessMessages);
+    IfInThread.store(0);
+    TraceNumber = 0;
+    do {
+      ++TraceNumber;
+      if (!RunOneTrace()) break;
+      KeepStepsRun();
+      Call(sink.PlotTrace);
+      Measurement::PostTraceWait();
+      if (TraceNumber >= kMaxPatchingTraces) break;
+    } while (patchingGoOn.load());
+    patchingActive.store(false);
+    patchingGoOn.store(false);
+    Call(sink.PatchingEnded);
+  }
+  Call(sink.ProcessMessages);
+  return true;
+}
+
+void StopPatching() {
+  patchingGoOn.store(false);
+}
+
+bool PatchingActive() {
+  return patchingActive.load();
+}
+
+bool StartThreadTrace() {
+  return StartThreadMode(false);
+}
+
+bool StartThreadSeries() {
+  return StartThreadMode(true);
+}
+
+void FinishThreadTrace() {
+  if (!AcqThreadObject) return;
+  AcqThreadObject->Join();
+  AcqThreadObject.reset();
+  EngineSinksBack();
+  IfInThread.store(0);
+  if (threadSeries && threadTraceRan) Measurement::PostTraceAnalysis();
+  if (threadSeries && threadTraceRan && !programEnding.load() && TraceNumber < SeriesLength.load()) {
+    ++TraceNumber;
+    StartThreadTrial();
+    return;
+  }
+  ThreadIdle();
+}
+
+void EndThreadTrace() {
+  if (!AcqThreadObject) return;
+  programEnding.store(true);
+  // The thread may be waiting for its plot in this thread: serve it until the thread is done. Stop again and
+  // again: a trace still in its initialisation sets i_end anew.
+  while (!threadDone.load()) {
+    Stop();
+    Call(sink.ProcessMessages);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  FinishThreadTrace();
+}
+
+bool LoadRecording(const std::string& traceName) {
+  if (!TryHold()) return false;
+  bool loaded = false;
+  {
+    Hold hold(true);
+    Call(sink.ProcessMessages);
+    loaded = Writing::LoadTraceFile(traceName);
+    if (loaded) Measurement::PostTraceAnalysis();
+  }
+  Call(sink.ProcessMessages);
+  return loaded;
+}
+
+bool DeleteRecording(int row, const std::vector<std::string>& shownNames) {
+  if (row < 0 || !TryHold()) return false;
+  bool deleted = false;
+  {
+    Hold hold(false);
+    std::string message;
+    deleted = Reading::DeleteRecordings({row}, shownNames, message);
+    Tell(message);
+    std::vector<std::string> lines;
+    std::string error;
+    Reading::ReadListOfFilesLines(lines, error);
+    Tell(error);
+    std::vector<std::string> traces;
+    for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) traces.push_back(p.trace);
+    FileCount = static_cast<std::int32_t>(std::min<std::size_t>(traces.size(), INT32_MAX));
+    Call(sink.SetRecordings, traces);
+  }
+  Call(sink.ProcessMessages);
+  return deleted;
+}
+
+// ---- AcquisitionThread
+
+AcquisitionThread::~AcquisitionThread() {
+  Join();
+}
+
+void AcquisitionThread::Resume() {
+  if (!thread_.joinable()) thread_ = std::thread([this] { Execute(); });
+}
+
+void AcquisitionThread::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void AcquisitionThread::Execute() {
+  bool ran = false;
+  try {
+    ran = RealTime::RunTrace();
+    if (ran) {
+      const std::int32_t last = KeepStepsRun();
+      Background::FlushLogPoints();
+      if (!NoPlotsInBackground) {
+        if (!programEnding.load()) Call(sink.PlotTraceSynchronised);
+        WriteTrace(true, last);
+      }
+    }
+  } catch (const std::exception& e) {
+    if (sink.Queue)
+      sink.Queue([what = std::string(e.what())] { Tell("The trace ended with an error: " + what); });
+  }
+  threadTraceRan = ran;
+  threadDone.store(true);
+  Call(sink.ThreadFinished);
+}
+
+}  // namespace RunControl

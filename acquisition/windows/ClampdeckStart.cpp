@@ -1,0 +1,70 @@
+#include "ClampdeckStart.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <clocale>
+
+#include "DCUnit1.h"
+#include "DCUnit2.h"
+#include "DCUnit9.h"
+#include "EngineSinks.h"
+#include "RunControlWiring.h"
+#include "Writing.h"
+
+// Ends every run when the main window is closed; the window then hides as usual.
+class TClampdeck::CloseWatcher : public QObject {
+ public:
+  explicit CloseWatcher(TClampdeck* owner) : owner_(owner) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == owner_->DCForm1.get() && event->type() == QEvent::Close) {
+      owner_->RunControl->StopAll();
+      if (owner_->OnMainWindowClosed) owner_->OnMainWindowClosed();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TClampdeck* owner_;
+};
+
+TClampdeck::TClampdeck() {
+  DCForm1 = std::make_unique<TDCForm1>();
+  DCForm2 = std::make_unique<TDCForm2>();
+  DCForm9 = std::make_unique<TDCForm9>(DCForm1.get());
+  DCForm1->WireSinks();
+  RunControl = std::make_unique<TRunControl>(DCForm1.get(), DCForm2.get(), DCForm9.get());
+  DCForm1->Hooks.StartUp = [this] { StartUp(); };
+  DCForm1->HooksChanged();
+  closeWatcher_ = std::make_unique<CloseWatcher>(this);
+  DCForm1->installEventFilter(closeWatcher_.get());
+}
+
+TClampdeck::~TClampdeck() {
+  DCForm1->removeEventFilter(closeWatcher_.get());
+  RunControl.reset();
+  // The engine's and the writer's sinks point into the windows about to go.
+  EngineSinks::Reset();
+  Writing::SetSink({});
+}
+
+void TClampdeck::Show() {
+  DCForm1->show();
+}
+
+void TClampdeck::StartUp() {
+  if (Writing::MakeDataDirectory()) Writing::LoadListOfFiles();
+}
+
+int ClampdeckStart(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // Every number in our text files uses "." whatever the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  // The log and patching windows may still be open: the main window alone ends the program.
+  app.setQuitOnLastWindowClosed(false);
+  TClampdeck clampdeck;
+  clampdeck.OnMainWindowClosed = [] { QCoreApplication::quit(); };
+  clampdeck.Show();
+  return app.exec();
+}

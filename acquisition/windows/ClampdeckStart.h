@@ -1,0 +1,42 @@
+#pragma once
+// Clampdeck's start-up: its windows created in a fixed order and wired together, the start-up sequence on the
+// first show of the main window (rig defaults, the dated cell directory, its recording list), and the end of
+// the program when the main window closes.
+#include <functional>
+#include <memory>
+
+class TDCForm1;
+class TDCForm2;
+class TDCForm9;
+class TRunControl;
+
+// The windows of one Clampdeck process. Tests build it on the offscreen platform in a scratch directory.
+class TClampdeck {
+ public:
+  TClampdeck();
+  ~TClampdeck();
+  TClampdeck(const TClampdeck&) = delete;
+  TClampdeck& operator=(const TClampdeck&) = delete;
+
+  // Shows the main window; its first show runs the start-up sequence.
+  void Show();
+  // The start-up sequence's own part, after the rig defaults: MakeDataDirectory, then LoadListOfFiles when
+  // the cell directory could be made.
+  void StartUp();
+
+  // Runs when the main window closes, after every run has stopped; ClampdeckStart quits the program there.
+  std::function<void()> OnMainWindowClosed;
+
+  // In the order of creation.
+  std::unique_ptr<TDCForm1> DCForm1;
+  std::unique_ptr<TDCForm2> DCForm2;
+  std::unique_ptr<TDCForm9> DCForm9;
+  std::unique_ptr<TRunControl> RunControl;
+
+ private:
+  class CloseWatcher;
+  std::unique_ptr<CloseWatcher> closeWatcher_;
+};
+
+// The program entry: the application object, the windows, the message loop until the main window closes.
+int ClampdeckStart(int argc, char** argv);

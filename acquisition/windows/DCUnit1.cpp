@@ -1,0 +1,731 @@
+// Clampdeck's main window: layout, menus and the handlers of its controls.
+#include "DCUnit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "DCUnit1Table.h"
+#include "DaqBackend.h"
+#include "EngineSinks.h"
+#include "Init_DC.h"
+#include "Writing.h"
+
+using namespace DCUnit1;
+using namespace Init_DC;
+
+namespace {
+
+const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
+const QColor kBusy(251, 38, 38);
+const QColor kIdle(192, 220, 192);
+
+void PaintPanel(QFrame* panel, const QColor& color) {
+  QPalette p = panel->palette();
+  p.setColor(QPalette::Window, color);
+  panel->setPalette(p);
+}
+
+// Guards the two pairs of mirrored edits: a write made by a mirror does not mirror back, so an edit with more
+// decimals keeps what the user typed.
+struct MirrorGuard {
+  explicit MirrorGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~MirrorGuard() { flag_ = false; }
+  bool& flag_;
+};
+
+}  // namespace
+
+TDCForm1::TDCForm1(QWidget* parent) : QMainWindow(parent) {
+  setWindowTitle(QStringLiteral("Clampdeck v14.2"));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kSkyBlue);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  auto* central = new QWidget;
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(4, 4, 4, 4);
+  column->setSpacing(4);
+  auto* strip = new QWidget;
+  CreateTopStrip(strip);
+  column->addWidget(strip);
+  PageControl1 = new QTabWidget;
+  column->addWidget(PageControl1, 1);
+  setCentralWidget(central);
+
+  CreatePages();
+  CreateParameterControls();
+  CreateCharts();
+  CreateMenus();
+
+  // Without a card the model cell is the only device that can run, so the first run uses it.
+  if (!Daq::CurrentBackend().CardPresent()) ComboBox2->setCurrentIndex(0);
+
+  PageControl1->setCurrentIndex(kOptions);
+  shownPage_ = kOptions;
+  Writing::WriteInFiles = CheckBox9->isChecked();
+  Writing::DontReadParameters = CheckBox12->isChecked();
+  BindHandlers();
+  HooksChanged();
+  resize(1142, 860);
+}
+
+TDCForm1::~TDCForm1() = default;
+
+void TDCForm1::CreateTopStrip(QWidget* strip) {
+  auto* row = new QHBoxLayout(strip);
+  row->setContentsMargins(0, 0, 0, 0);
+
+  auto* buttons = new QGridLayout;
+  Button4 = new QPushButton(QStringLiteral("Run Series"));
+  QFont bold = Button4->font();
+  bold.setBold(true);
+  Button4->setFont(bold);
+  Button1 = new QPushButton(QStringLiteral("Run Once"));
+  Button3 = new QPushButton(QStringLiteral("Stop"));
+  Button11 = new QPushButton(QStringLiteral("Patching"));
+  Button6 = new QPushButton(QStringLiteral("Clear"));
+  Button2 = new QPushButton(QStringLiteral("Run Once in Thread"));
+  Button5 = new QPushButton(QStringLiteral("Run Series in Thread"));
+  Button2->setVisible(false);
+  Button5->setVisible(false);
+  buttons->addWidget(Button4, 0, 0);
+  buttons->addWidget(Button1, 0, 1);
+  buttons->addWidget(Button3, 0, 2);
+  buttons->addWidget(Button11, 1, 0);
+  buttons->addWidget(Button6, 1, 1);
+  buttons->addWidget(Button2, 2, 0);
+  buttons->addWidget(Button5, 2, 1);
+  auto* buttonColumn = new QVBoxLayout;
+  buttonColumn->addLayout(buttons);
+  buttonColumn->addStretch(1);
+  row->addLayout(buttonColumn);
+
+  auto* status = new QVBoxLayout;
+  Label27 = new QLabel(QStringLiteral("Trace number"));
+  QFont large = Label27->font();
+  large.setBold(true);
+  large.setPointSizeF(large.pointSizeF() * 1.4);
+  Label27->setFont(large);
+  Label5 = new QLabel(QStringLiteral("Control time="));
+  Panel1 = new QFrame;
+  Panel1->setFixedSize(48, 40);
+  Panel1->setFrameShape(QFrame::Panel);
+  Panel1->setFrameShadow(QFrame::Raised);
+  Panel1->setAutoFillBackground(true);
+  PaintPanel(Panel1, kIdle);
+  Label85 = new QLabel(QStringLiteral(" "));
+  QPalette red = Label85->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  Label85->setPalette(red);
+  Label85->setFont(bold);
+  Label85->setWordWrap(true);
+  Label85->setMaximumWidth(260);
+  status->addWidget(Label27);
+  status->addWidget(Label5);
+  status->addWidget(Panel1);
+  status->addWidget(Label85);
+  status->addStretch(1);
+  row->addLayout(status);
+
+  auto* istim = new QWidget;
+  auto* istimGrid = new QGridLayout(istim);
+  istimGrid->setContentsMargins(0, 0, 0, 0);
+  groupGrids_[{-1, "I_stim"}] = istimGrid;
+  auto* istimColumn = new QVBoxLayout;
+  istimColumn->addWidget(istim);
+  istimColumn->addStretch(1);
+  row->addLayout(istimColumn);
+
+  auto* protocol = new QWidget;
+  auto* protocolGrid = new QGridLayout(protocol);
+  protocolGrid->setContentsMargins(0, 0, 0, 0);
+  groupGrids_[{-1, "Protocol"}] = protocolGrid;
+  row->addWidget(protocol);
+
+  GroupBox21 = new QGroupBox(QStringLiteral("SubProtocol"));
+  auto* subGrid = new QGridLayout(GroupBox21);
+  subGrid->setVerticalSpacing(2);
+  groupGrids_[{-1, "SubProtocol"}] = subGrid;
+  row->addWidget(GroupBox21);
+
+  ListBox1 = new QListWidget;
+  ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListBox1->setMinimumWidth(220);
+  ListBox1->setMaximumHeight(170);
+  ListBox2 = new QListWidget(strip);
+  ListBox2->setSelectionMode(QAbstractItemView::MultiSelection);
+  ListBox2->setVisible(false);
+  row->addWidget(ListBox1, 1);
+}
+
+void TDCForm1::CreatePages() {
+  static const char* const kCaptions[kPageCount] = {"Measure",           "Tongue",    "Options",
+                                                    "Current-Clamp",     "SMOCs",     "Na and K channels",
+                                                    "PassiveProperties", "Artifacts", "Dynamic VC"};
+  QWidget** sheets[kPageCount] = {&TabSheet1,  &TabSheet3, &TabSheet2, &TabSheet5, &TabSheet9,
+                                  &TabSheet10, &TabSheet6, &TabSheet4, &TabSheet7};
+  for (int page = 0; page < kPageCount; ++page) {
+    auto* sheet = new QWidget;
+    *sheets[page] = sheet;
+    PageControl1->addTab(sheet, QString::fromUtf8(kCaptions[page]));
+    auto* groups = new QWidget;
+    pageGrids_[page] = new QGridLayout(groups);
+    pageGrids_[page]->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* outer = nullptr;
+    if (page == kMeasure) {
+      outer = new QVBoxLayout(sheet);
+      outer->addWidget(groups);
+      chartLayouts_[page] = new QVBoxLayout;
+      outer->addLayout(chartLayouts_[page], 1);
+    } else if (page == kNaAndK || page == kPassiveProperties || page == kArtifacts) {
+      outer = new QHBoxLayout(sheet);
+      auto* left = new QVBoxLayout;
+      left->addWidget(groups);
+      left->addStretch(1);
+      outer->addLayout(left);
+      chartLayouts_[page] = new QVBoxLayout;
+      outer->addLayout(chartLayouts_[page], 1);
+    } else {
+      outer = new QVBoxLayout(sheet);
+      auto* top = new QHBoxLayout;
+      top->addWidget(groups);
+      top->addStretch(1);
+      outer->addLayout(top);
+      outer->addStretch(1);
+    }
+  }
+  // The Measure page's single control sits in a plain row above the charts.
+  auto* g1 = new QGridLayout;
+  pageGrids_[kMeasure]->addLayout(g1, 0, 0);
+  pageGrids_[kMeasure]->setColumnStretch(1, 1);
+  groupGrids_[{kMeasure, ""}] = g1;
+
+  for (const GroupPlacement& g : Groups()) {
+    auto* box = new QGroupBox(QString::fromUtf8(g.caption));
+    auto* grid = new QGridLayout(box);
+    grid->setVerticalSpacing(3);
+    groupGrids_[{g.page, g.caption}] = grid;
+    pageGrids_[g.page]->addWidget(box, g.row, g.column, g.rowSpan, 1, Qt::AlignTop);
+  }
+
+  // Options extras: the "Show curves" boxes, the rig choice and the data directory.
+  QGridLayout* curves = groupGrids_.at({kOptions, "Show curves"});
+  auto* boxes = new QHBoxLayout;
+  CheckBox2 = new QCheckBox(QStringLiteral("V"));
+  CheckBox1 = new QCheckBox(QStringLiteral("Icom"));
+  CheckBox3 = new QCheckBox(QStringLiteral("Ireal"));
+  for (QCheckBox* c : {CheckBox2, CheckBox1, CheckBox3}) {
+    c->setChecked(true);
+    boxes->addWidget(c);
+  }
+  curves->addLayout(boxes, 0, 0, 1, 2);
+
+  QStringList rigs;
+  for (const char* name : RigNames()) rigs << QString::fromUtf8(name);
+  RadioGroup1 = new TRadioGroup(QStringLiteral("Defaults"), rigs);
+  RadioGroup1->SetItemIndex(5);
+  pageGrids_[kOptions]->addWidget(RadioGroup1, 0, 3, Qt::AlignTop);
+
+  DirectoryListBox1 = new TDirectoryListBox;
+  DirectoryListBox1->setToolTip(QStringLiteral("Right button click to change the drive"));
+  DirectoryListBox1->setMinimumHeight(200);
+  groupGrids_.at({kOptions, "Data directory"})->addWidget(DirectoryListBox1, 0, 0, 1, 2);
+}
+
+void TDCForm1::CreateMenus() {
+  File1 = menuBar()->addMenu(QStringLiteral("&File"));
+  Options1 = menuBar()->addMenu(QStringLiteral("&Options"));
+  OpenOptionstab1 = Options1->addAction(QStringLiteral("Open Options-tab"));
+  MoveAllFrames1 = Options1->addAction(QStringLiteral("Move all frames in left top corner"));
+  // The patching panel is shown by "Patching" itself; the item does nothing, as it always has.
+  ViewDCForm9forPatching1 = Options1->addAction(QStringLiteral("View DCForm9 for Patching"));
+  Activateallcurves1 = Options1->addAction(QStringLiteral("Activate all curves"));
+  Sketchview1 = Options1->addAction(QStringLiteral("Sketch view"));
+  Sketchview1->setCheckable(true);
+  Sketchview1->setShortcut(QKeySequence(Qt::Key_F3));
+  Tracedeck1 = Options1->addAction(QStringLiteral("Tracedeck"));
+  Tracedeck1->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+  Run1 = menuBar()->addMenu(QStringLiteral("&Run"));
+  RunOnce1 = Run1->addAction(QStringLiteral("Run Once"));
+  RunOnce1->setShortcut(QKeySequence(Qt::Key_F7));
+  RunSeries1 = Run1->addAction(QStringLiteral("Run Series"));
+  RunSeries1->setShortcut(QKeySequence(Qt::Key_F8));
+  Stop1 = Run1->addAction(QStringLiteral("Stop"));
+  Stop1->setShortcut(QKeySequence(Qt::Key_F2));
+
+  // The shortcuts of the two menus themselves open them.
+  auto* openOptions = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
+  connect(openOptions, &QShortcut::activated, this,
+          [this] { menuBar()->setActiveAction(Options1->menuAction()); });
+  auto* openRun = new QShortcut(QKeySequence(Qt::Key_F9), this);
+  connect(openRun, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(Run1->menuAction()); });
+}
+
+void TDCForm1::BindHandlers() {
+  RadioGroup2->OnClick = [this] { RadioGroup2Click(); };
+  RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
+  connect(CheckBox7, &QCheckBox::toggled, this, [this] { CheckBox7Click(); });
+  connect(CheckBox10, &QCheckBox::toggled, this, [this] { CheckBox10Click(); });
+  connect(CheckBox12, &QCheckBox::toggled, this, [this](bool on) {
+    Writing::DontReadParameters = on;
+    CheckBox10Click();
+  });
+  connect(CheckBox9, &QCheckBox::toggled, this, [](bool on) { Writing::WriteInFiles = on; });
+  connect(CheckBox13, &QCheckBox::toggled, this, [this] { CheckBox13Click(); });
+  // A user's choice only: a list set from a parameter file shows the file's waveform without warnings.
+  connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+  ComboBox2->installEventFilter(this);
+
+  DDSpinEdit3->OnChange = [this] { DDSpinEdit3Change(); };
+  DDSpinEdit83->OnChange = [this] { DDSpinEdit83Change(); };
+  DDSpinEdit1->OnChange = [this] { DDSpinEdit1Change(); };
+  DDSpinEdit64->OnChange = [this] { DDSpinEdit64Change(); };
+  DDSpinEdit64->OnDblClick = [this] { DDSpinEdit64DblClick(); };
+  DDSpinEdit18->OnChange = [this] { DDSpinEdit18Change(); };
+  DDSpinEdit54->OnChange = [this] { DDSpinEdit54Change(); };
+  DDSpinEdit27->OnChange = [this] { DDSpinEdit27Change(); };
+  DDSpinEdit27->OnDblClick = [this] { DDSpinEdit27DblClick(); };
+  DDSpinEdit30->OnChange = [this] { DDSpinEdit30Change(); };
+  DDSpinEdit30->OnDblClick = [this] { DDSpinEdit30DblClick(); };
+  DDSpinEdit38->OnChange = [this] { DDSpinEdit38Change(); };
+  DDSpinEdit39->OnChange = [this] { DDSpinEdit39Change(); };
+  DDSpinEdit40->OnChange = [this] { DDSpinEdit40Change(); };
+  for (TDDSpinEdit* e :
+       {DDSpinEdit73, DDSpinEdit74, DDSpinEdit79, DDSpinEdit76, DDSpinEdit77, DDSpinEdit78, DDSpinEdit75})
+    e->OnChange = [this] { DynVcChange(); };
+  // Double click resets to 0. The offsets, "I_stim" and two VC values also have change handlers, which run.
+  for (TDDSpinEdit* e :
+       {DDSpinEdit1, DDSpinEdit37, DDSpinEdit36, DDSpinEdit41, DDSpinEdit39, DDSpinEdit38, DDSpinEdit40,
+        DDSpinEdit58, DDSpinEdit57, DDSpinEdit67, DDSpinEdit72, DDSpinEdit79, DDSpinEdit73})
+    e->OnDblClick = [e] { e->SetValue(0); };
+  for (TDDSpinEdit* e : {DDSpinEdit63, DDSpinEdit65, DDSpinEdit66})
+    e->OnDblClick = [this] { DDSpinEdit63DblClick(); };
+  for (TDDSpinEdit* e : {DDSpinEdit21, DDSpinEdit24}) e->OnDblClick = [e] { e->SetValue(1); };
+  DDSpinEdit43->OnDblClick = [this] { DDSpinEdit43DblClick(); };
+  DDSpinEdit44->OnDblClick = [this] { DDSpinEdit44DblClick(); };
+  DDSpinEdit56->OnDblClick = [this] { DDSpinEdit56DblClick(); };
+
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
+  connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+  connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+  connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+  connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+  connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
+  DirectoryListBox1->OnChange = [this] { DirectoryListBox1Change(); };
+
+  connect(OpenOptionstab1, &QAction::triggered, this, [this] { OpenOptionstab1Click(); });
+  connect(MoveAllFrames1, &QAction::triggered, this, [this] { MoveAllFrames1Click(); });
+  connect(Activateallcurves1, &QAction::triggered, this, [this] { Activateallcurves1Click(); });
+  connect(Sketchview1, &QAction::triggered, this, [this] { Sketchview1Click(); });
+  connect(Tracedeck1, &QAction::triggered, this, [this] { Tracedeck1Click(); });
+  // The Run menu acts through the buttons, so a disabled button (a command running) disables its item too.
+  connect(RunOnce1, &QAction::triggered, Button1, &QPushButton::click);
+  connect(RunSeries1, &QAction::triggered, Button4, &QPushButton::click);
+  connect(Stop1, &QAction::triggered, Button3, &QPushButton::click);
+
+  for (TLineSeries* s : {Series1, Series2, Series3, Series4, Series5, Series6, Series7, Series8, Series9,
+                         Series10, Series11, Series14, Series15, Series16, Series17, Series18})
+    s->OnDblClick = [this](TChartSeries& hit) { SeriesDblClick(hit); };
+  for (TPointSeries* s : {Series12, Series13})
+    s->OnDblClick = [this](TChartSeries& hit) { SeriesDblClick(hit); };
+}
+
+// ---- Public services
+
+void TDCForm1::SetBusy(bool busy) {
+  PaintPanel(Panel1, busy ? kBusy : kIdle);
+}
+
+void TDCForm1::ShowPage(int index) {
+  if (index >= 0 && index < kPageCount) PageControl1->setCurrentIndex(index);
+}
+
+void TDCForm1::HooksChanged() {
+  Tracedeck1->setEnabled(static_cast<bool>(Hooks.ShowViewer));
+}
+
+void TDCForm1::ShowWarning(const std::string& text) {
+  if (Hooks.Warning) {
+    Hooks.Warning(text);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warnings"), QString::fromStdString(text),
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
+}
+
+void TDCForm1::ProcessMessages() {
+  if (QThread::currentThread() == qApp->thread()) QCoreApplication::processEvents();
+}
+
+void TDCForm1::InGuiThread(std::function<void()> fn) {
+  if (QThread::currentThread() == thread()) {
+    fn();
+  } else {
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+  }
+}
+
+void TDCForm1::WireSinks() {
+  // The copy reads widgets, so from the acquisition thread it runs in the GUI thread while that thread waits.
+  EngineSinks::CopyControlsToGlobals = [this] {
+    if (QThread::currentThread() == thread()) {
+      CopyControlsToGlobals();
+    } else {
+      QMetaObject::invokeMethod(
+          this, [this] { CopyControlsToGlobals(); }, Qt::BlockingQueuedConnection);
+    }
+  };
+  EngineSinks::ClearPlots = [this] { InGuiThread([this] { ClearPlots(); }); };
+  EngineSinks::Label5 = [this](std::string_view s) {
+    InGuiThread([this, t = QString::fromUtf8(s.data(), static_cast<int>(s.size()))] { Label5->setText(t); });
+  };
+  EngineSinks::Label27 = [this](std::string_view s) {
+    InGuiThread([this, t = QString::fromUtf8(s.data(), static_cast<int>(s.size()))] { Label27->setText(t); });
+  };
+  EngineSinks::Label85 = [this](std::string_view s) {
+    InGuiThread([this, t = QString::fromUtf8(s.data(), static_cast<int>(s.size()))] { Label85->setText(t); });
+  };
+  EngineSinks::ProcessPendingMessages = [] { ProcessMessages(); };
+  EngineSinks::TraceRefused = [this](std::string_view s) {
+    InGuiThread([this, t = std::string(s)] {
+      Label85->setText(QString::fromStdString(t));
+      ShowWarning(t);
+    });
+  };
+
+  Writing::WritingSink sink;
+  sink.Message = [this](const std::string& m) { InGuiThread([this, m] { ShowWarning(m); }); };
+  sink.AddRecording = [this](const std::string& name) {
+    InGuiThread([this, name] {
+      ListBox1->addItem(QString::fromStdString(name));
+      ListBox1->scrollToBottom();
+    });
+  };
+  sink.SetRecordings = [this](const std::vector<std::string>& names) {
+    ListBox1->clear();
+    for (const std::string& n : names) ListBox1->addItem(QString::fromStdString(n));
+  };
+  sink.DirectoryChanged = [this](const std::string& dir) {
+    const QSignalBlocker block(DirectoryListBox1);
+    DirectoryListBox1->SetDirectory(QString::fromStdString(dir));
+  };
+  sink.ParamsToForm = [this] { ParamsToForm(); };
+  sink.PlotTrace = [this] { PlotTrace(); };
+  sink.ProcessEvents = [] { ProcessMessages(); };
+  Writing::SetSink(std::move(sink));
+}
+
+// ---- Form
+
+void TDCForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!firstShowDone_) {
+    firstShowDone_ = true;
+    FormShow();
+  }
+}
+
+void TDCForm1::FormShow() {
+  ApplyRigDefaults();
+  if (Hooks.StartUp) Hooks.StartUp();
+}
+
+bool TDCForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ComboBox2 && event->type() == QEvent::MouseButtonDblClick) {
+    ComboBox2DblClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Handlers
+
+void TDCForm1::Button6Click() {
+  for (TChartSeries* s :
+       std::initializer_list<TChartSeries*>{PointSeries1, LineSeries1, LineSeries2, LineSeries4, LineSeries6})
+    s->Clear();
+  if (Hooks.ClearLogPlot) Hooks.ClearLogPlot();
+  ProcessMessages();
+}
+
+void TDCForm1::DirectoryListBox1Change() {
+  // The acquisition thread writes into the current directory: the directory stays while it runs.
+  if (IfInThread.load() == 1) {
+    const QSignalBlocker block(DirectoryListBox1);
+    DirectoryListBox1->SetDirectory(QString::fromStdString(Writing::CellDirectory));
+    return;
+  }
+  const QString dir = DirectoryListBox1->Directory();
+  if (!QDir::setCurrent(dir)) {
+    ShowWarning("Cannot enter the directory " + dir.toStdString() + ".");
+    return;
+  }
+  Writing::CellDirectory = dir.toStdString();
+  Writing::LoadListOfFiles();
+}
+
+void TDCForm1::RadioGroup1Click() {
+  ApplyRigDefaults();
+}
+
+void TDCForm1::RadioGroup2Click() {
+  Protocol = RadioGroup2->ItemIndex();
+  SeriesLength = 0;
+}
+
+void TDCForm1::CheckBox7Click() {
+  const bool on = CheckBox7->isChecked();
+  Ireal_scale = on ? Icom_scale : 2000;
+  DDSpinEdit31->SetValue(Ireal_scale);
+  IfAddIreal = on ? 1 : 0;
+}
+
+void TDCForm1::CheckBox10Click() {
+  NoPlotsInBackground = CheckBox10->isChecked();
+}
+
+void TDCForm1::CheckBox13Click() {
+  NaK.IfTurnOnModelNeuron = CheckBox13->isChecked() ? 1 : 0;
+}
+
+void TDCForm1::ComboBox1Change() {
+  // The periods are those of the last trace start, as the stimulus will use the copied record.
+  const int item = ComboBox1->currentIndex();
+  if ((item == 1 || item == 3) && CC.T_I == 0) {
+    ShowWarning("Warning! Period CC.T_I must be set first!");
+    ProcessMessages();
+    ComboBox1->setCurrentIndex(0);
+  }
+  const int now = ComboBox1->currentIndex();
+  if ((now == 2 || now == 3) && CC.T_g == 0) {
+    ShowWarning("Warning! Period CC.T_g must be set first!");
+    ProcessMessages();
+    ComboBox1->setCurrentIndex(0);
+  }
+}
+
+void TDCForm1::ComboBox2DblClick() {
+  ComboBox2->setCurrentIndex(0);
+}
+
+void TDCForm1::DDSpinEdit3Change() {
+  if (mirroring_) return;
+  MirrorGuard guard(mirroring_);
+  DDSpinEdit83->SetValue(DDSpinEdit3->GetValue());
+}
+
+void TDCForm1::DDSpinEdit83Change() {
+  if (mirroring_) return;
+  MirrorGuard guard(mirroring_);
+  DDSpinEdit3->SetValue(DDSpinEdit83->GetValue());
+}
+
+void TDCForm1::DDSpinEdit1Change() {
+  if (mirroring_) return;
+  MirrorGuard guard(mirroring_);
+  DDSpinEdit64->SetValue(DDSpinEdit1->GetValue());
+}
+
+void TDCForm1::DDSpinEdit64Change() {
+  if (mirroring_) return;
+  MirrorGuard guard(mirroring_);
+  DDSpinEdit1->SetValue(DDSpinEdit64->GetValue());
+}
+
+void TDCForm1::DDSpinEdit64DblClick() {
+  DDSpinEdit64->SetValue(0);
+  DDSpinEdit1->SetValue(DDSpinEdit64->GetValue());
+}
+
+void TDCForm1::DDSpinEdit18Change() {
+  PP.G_L = DDSpinEdit18->GetValue();
+  if (Hooks.FitGL) Hooks.FitGL();
+}
+
+void TDCForm1::DDSpinEdit54Change() {
+  PP.tau_m = DDSpinEdit54->GetValue();
+  if (Hooks.FitTauM) Hooks.FitTauM();
+}
+
+void TDCForm1::DDSpinEdit27Change() {
+  dt_draw = DDSpinEdit27->GetValue();
+}
+
+void TDCForm1::DDSpinEdit27DblClick() {
+  DDSpinEdit27->SetValue(0);
+  dt_draw = 0;
+}
+
+void TDCForm1::DDSpinEdit30Change() {
+  Vus = DDSpinEdit30->GetValue();
+}
+
+void TDCForm1::DDSpinEdit30DblClick() {
+  DDSpinEdit30->SetValue(0);
+  Vus = 0;
+}
+
+// Each offset sets only its own global: a parameter file shown offset by offset must not see the other two
+// globals overwritten by controls not yet written.
+void TDCForm1::DDSpinEdit38Change() {
+  Icom_offset = DDSpinEdit38->GetValue();
+}
+
+void TDCForm1::DDSpinEdit39Change() {
+  V_offset = DDSpinEdit39->GetValue();
+}
+
+void TDCForm1::DDSpinEdit40Change() {
+  Ireal_offset = DDSpinEdit40->GetValue();
+}
+
+void TDCForm1::DynVcChange() {
+  // While a parameter file is being shown the seven values arrive one by one; re-initialising after each
+  // would swap the scales and limits before the file's own are shown, so it waits for the last one.
+  if (fillingForm_) {
+    dynVcPending_ = true;
+    return;
+  }
+  // Only the protocol in use has its voltage-clamp settings installed; elsewhere the next show or trace does
+  // it.
+  if (PageControl1->currentIndex() != kDynamicVC) return;
+  if (Hooks.DynVcRestore) Hooks.DynVcRestore();
+  CopyDynVcControls();
+  if (Hooks.DynVcInit) Hooks.DynVcInit();
+}
+
+void TDCForm1::CopyDynVcControls() {
+  DynVC.VL = DDSpinEdit73->GetValue();
+  DynVC.Vh0 = DDSpinEdit74->GetValue();
+  DynVC.k = DDSpinEdit79->GetValue();
+  DynVC.I_scale = DDSpinEdit76->GetValue();
+  DynVC.Vh_scale = DDSpinEdit77->GetValue();
+  DynVC.Vreal_scale = DDSpinEdit78->GetValue();
+  DynVC.I_offset = DDSpinEdit75->GetValue();
+}
+
+void TDCForm1::DDSpinEdit63DblClick() {
+  DDSpinEdit63->SetValue(0);
+}
+
+void TDCForm1::DDSpinEdit43DblClick() {
+  if (DDSpinEdit43->GetValue() != 0) {
+    DDSpinEdit43->SetValue(0);
+  } else {
+    ApplyRigDefaults();
+  }
+}
+
+void TDCForm1::DDSpinEdit44DblClick() {
+  if (DDSpinEdit44->GetValue() != 0) {
+    DDSpinEdit44->SetValue(0);
+  } else {
+    ApplyRigDefaults();
+  }
+}
+
+void TDCForm1::DDSpinEdit56DblClick() {
+  const double g = DDSpinEdit56->GetValue();
+  if (g == 0) {
+    DDSpinEdit56->SetValue(100);
+  } else if (g > 0) {
+    DDSpinEdit56->SetValue(0);
+  }
+}
+
+void TDCForm1::PageChanged(int index) {
+  const int previous = shownPage_;
+  shownPage_ = index;
+  if (previous >= 0) TabSheetHide(previous);
+  TabSheetShow(index);
+}
+
+void TDCForm1::TabSheetShow(int index) {
+  switch (index) {
+    case kCurrentClamp:
+      if (Protocol == 5 && Hooks.DynVcRestore) Hooks.DynVcRestore();
+      Protocol = 1;
+      RadioGroup2->SetItemIndex(1);
+      break;
+    case kPassiveProperties:
+      Protocol = 2;
+      RadioGroup2->SetItemIndex(2);
+      break;
+    case kTongue:
+      Protocol = 3;
+      RadioGroup2->SetItemIndex(3);
+      break;
+    case kSMOCs:
+      Protocol = 4;
+      RadioGroup2->SetItemIndex(4);
+      break;
+    case kNaAndK:
+      If_NaAndK = 1;
+      CheckBox6->setChecked(true);
+      break;
+    case kDynamicVC:
+      Protocol = 5;
+      RadioGroup2->SetItemIndex(5);
+      CopyDynVcControls();
+      if (Hooks.DynVcInit) Hooks.DynVcInit();
+      break;
+    default:
+      break;
+  }
+}
+
+void TDCForm1::TabSheetHide(int index) {
+  if (index == kPassiveProperties) {
+    Protocol = 1;
+    RadioGroup2->SetItemIndex(1);
+  } else if (index == kDynamicVC && Protocol != 5) {
+    if (Hooks.DynVcRestore) Hooks.DynVcRestore();
+  }
+}
+
+void TDCForm1::OpenOptionstab1Click() {
+  ShowPage(kOptions);
+}
+
+void TDCForm1::MoveAllFrames1Click() {
+  move(0, 0);
+  if (Hooks.MoveOtherFrames) Hooks.MoveOtherFrames();
+}
+
+void TDCForm1::Activateallcurves1Click() {
+  for (TChartSeries* s : std::initializer_list<TChartSeries*>{
+           Series1, Series2, Series3, Series4, Series5, Series6, Series7, Series8, Series9, Series10,
+           Series11, Series12, Series13, Series14, Series15, Series16, Series17, Series18})
+    s->SetActive(true);
+}
+
+void TDCForm1::Sketchview1Click() {
+  DDSpinEdit27->SetValue(Sketchview1->isChecked() ? 1 : 0);
+}
+
+void TDCForm1::Tracedeck1Click() {
+  if (Hooks.ShowViewer) Hooks.ShowViewer();
+}

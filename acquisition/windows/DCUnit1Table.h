@@ -1,0 +1,72 @@
+#pragma once
+// The one table of the main window's parameter controls and the table of the groups that hold them. The same
+// rows create the controls, copy them into the globals before a trace, check them for a trace and write a
+// parameter file back into them. Internal to the DCUnit1 files.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "DCUnit1.h"
+#include "Measurement.h"
+
+namespace DCUnit1 {
+
+enum class CtlKind { Spin, Check, Combo, Radio };
+
+// What a value read back from a file does when it names no item of the list.
+enum class OutOfList { SelectNothing, Nearest };
+
+// When a zero in the control is refused at trace start (the value divides).
+enum class ZeroRefused { Never, Always, SMOCsChosen, ModelNeuronUsed };
+
+struct ParamRow {
+  CtlKind kind = CtlKind::Spin;
+  const char* name = "";
+  int page = -1;  // -1: the top strip
+  const char* group = "";
+  const char* caption = "";
+  int decimals = 0;
+  double formValue = 0;               // spin: the value; check: 0/1; list: the item index
+  double minValue = 0, maxValue = 0;  // spin limits; equal: none
+
+  TDDSpinEdit* TDCForm1::*spin = nullptr;
+  QCheckBox* TDCForm1::*check = nullptr;
+  QComboBox* TDCForm1::*combo = nullptr;
+  TRadioGroup* TDCForm1::*radio = nullptr;
+  std::vector<const char*> items;
+
+  // Copy targets (at most one of real/copyInt/choice/flag/text is used by a row).
+  double* real = nullptr;  // spin: value * scale
+  double scale = 1;
+  double* reciprocal = nullptr;     // spin: 1000 / value as well
+  bool truncates = false;           // spin: copyInt := Trunc(value), range-checked
+  std::int32_t* copyInt = nullptr;  // spin (truncates), check 0/1, list: item index + indexOffset
+  int indexOffset = 0;
+  bool Measurement::WindowChoices::*choice = nullptr;  // check box: into Measurement::Choices
+  bool* flag = nullptr;                                // check box: into a plain switch
+  std::string* text = nullptr;                         // list: the item's text
+
+  // Read back by ParamsToForm when back > 0, in the order of back.
+  int back = 0;
+  std::int32_t* backInt = nullptr;  // when the value read back is not copyInt (switches, Protocol)
+  OutOfList outOfList = OutOfList::SelectNothing;
+
+  ZeroRefused zeroRefused = ZeroRefused::Never;
+};
+
+const std::vector<ParamRow>& ParamRows();
+const ParamRow* FindRow(const char* name);
+
+// Where a group box of the parameter pages sits in its page's grid.
+struct GroupPlacement {
+  int page;
+  const char* caption;
+  int row, column, rowSpan;
+};
+std::span<const GroupPlacement> Groups();
+
+// Captions and names of the six rigs, in item order.
+std::span<const char* const> RigNames();
+
+}  // namespace DCUnit1

@@ -1,0 +1,202 @@
+// The thread mode, with the test's thread playing the GUI thread: queued calls wait in a queue that it runs.
+// This program is also the one to run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RunControlFixture.h"
+#include "recordings/TraceFormat.h"
+
+namespace {
+
+using namespace Init_DC;
+
+class GuiQueue {
+ public:
+  void Post(std::function<void()> call) {
+    {
+      std::lock_guard lock(mutex_);
+      calls_.push_back(std::move(call));
+    }
+    ready_.notify_all();
+  }
+  // Runs what has been posted so far.
+  void RunPending() {
+    std::deque<std::function<void()>> calls;
+    {
+      std::lock_guard lock(mutex_);
+      calls.swap(calls_);
+    }
+    for (auto& call : calls) call();
+  }
+  // Runs the posted calls until `done` holds; false on a timeout.
+  bool RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      std::function<void()> call;
+      {
+        std::unique_lock lock(mutex_);
+        if (!ready_.wait_until(lock, deadline, [this] { return !calls_.empty(); })) return false;
+        call = std::move(calls_.front());
+        calls_.pop_front();
+      }
+      call();
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> calls_;
+};
+
+class ThreadMode : public RunControlFiles {
+ protected:
+  void SetUp() override {
+    RunControlFiles::SetUp();
+    RunControl::RunSink s = BaseSink();
+    s.Queue = [this](std::function<void()> call) { gui.Post(std::move(call)); };
+    s.PlotTraceSynchronised = [this] {
+      std::promise<void> plotted;
+      gui.Post([&] {
+        ifInThreadWhilePlotting.push_back(IfInThread.load());
+        RunControl::Sink().PlotTrace();
+        plotted.set_value();
+      });
+      plotted.get_future().wait();
+    };
+    s.ThreadFinished = [this] { gui.Post([] { RunControl::FinishThreadTrace(); }); };
+    s.ClearPlots = [this] { ++clearedPlots; };
+    RunControl::SetSink(s);
+    // The writer is called by the acquisition thread: its reports are queued as the window queues them.
+    Writing::SetSink(
+        {.Message = [this](const std::string& m) { gui.Post([this, m] { messages.push_back(m); }); },
+         .AddRecording = [this](const std::string& n) { gui.Post([this, n] { added.push_back(n); }); },
+         .SetRecordings = {},
+         .DirectoryChanged = {},
+         .ParamsToForm = {},
+         .PlotTrace = {},
+         .ProcessEvents = {}});
+  }
+  void TearDown() override {
+    RunControl::EndThreadTrace();
+    RunControlFiles::TearDown();
+  }
+  bool WaitForIdle() {
+    return gui.RunUntil([] { return !RunControl::Running(); });
+  }
+
+  GuiQueue gui;
+  std::vector<int> ifInThreadWhilePlotting;
+  int clearedPlots = 0;
+};
+
+TEST_F(ThreadMode, AThreadTraceWritesTheSameFilesAsAGuiTrace) {
+  const std::vector<Daq::ReadScript> reads = {
+      {0, -0.6, 0.01}, {0, -0.55, 0.02}, {0, -0.5, 0.03}, {0, 0.2, -0.1}};
+  CC.I_stim = 100;
+  trace->card.ScriptReads(reads);
+  ASSERT_TRUE(RunControl::RunOnce());
+
+  busy.clear();
+  trace->card.ScriptReads(reads);
+  ASSERT_TRUE(RunControl::StartThreadTrace());
+  EXPECT_EQ(IfInThread, 1);  // set before the thread runs
+  EXPECT_TRUE(RunControl::Running());
+  ASSERT_TRUE(WaitForIdle());
+
+  EXPECT_EQ(IfInThread, 0);
+  EXPECT_FALSE(RunControl::ThreadTraceRunning());
+  EXPECT_EQ(ifInThreadWhilePlotting, std::vector<int>{1});
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+  EXPECT_EQ(clearedPlots, 1);
+  EXPECT_EQ(trace->label27, (std::vector<std::string>{"Trace number 1", "Trace number 1"}));
+  const std::vector<std::string> names = TraceNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(added, names);
+  EXPECT_EQ(ReadText(names[1]), ReadText(names[0]));
+  EXPECT_EQ(ReadText(TraceFormat::ParFileNameOf(names[1])), ReadText(TraceFormat::ParFileNameOf(names[0])));
+  EXPECT_EQ(LineCount(names[1]), 11);
+}
+
+TEST_F(ThreadMode, AThreadSeriesRunsEveryTrialInItsOwnThread) {
+  Measurement::Choices.ProtocolItemIndex = 3;
+  US.Nu_steps = 2;
+  US.Ns_steps = 2;
+  ASSERT_TRUE(RunControl::StartThreadSeries());
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(TraceNames().size(), 4u);
+  EXPECT_EQ(plots, 4);
+  EXPECT_EQ(clearedPlots, 4);
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ThreadMode, ARefusedThreadTraceReturnsToIdle) {
+  AcqTime = 0;
+  ASSERT_TRUE(RunControl::StartThreadTrace());
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(trace->refused.size(), 1u);  // delivered in the GUI thread
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+  EXPECT_EQ(IfInThread, 0);
+  EXPECT_TRUE(ListLines().empty());
+}
+
+TEST_F(ThreadMode, StopInABackgroundThreadTraceKeepsEveryStepAndEveryLogPoint) {
+  Measurement::Choices.ProtocolItemIndex = 0;
+  T_end = 1;
+  dt_draw = 0;
+  Epoch = 10000;
+  std::size_t logPoints = 0;
+  int batches = 0, shows = 0, moves = 0;
+  Background::SetSink(
+      {.ShowLogWindow = [&] { gui.Post([&] { ++shows; }); },
+       .AddLogPoint =
+           [](const Background::LogPoint&) { ADD_FAILURE() << "a point added off the GUI thread"; },
+       .PostLogBatch =
+           [&](Background::LogBatch&& b) {
+             gui.Post([&, b = std::move(b)] {
+               logPoints += b.points.size();
+               moves += b.moveWindow;
+               if (++batches == 3) RunControl::Stop();
+               Background::LogPointsHandled();
+             });
+           },
+       .MoveLogWindow = [](double, double) { ADD_FAILURE() << "the window moved off the GUI thread"; }});
+  ASSERT_TRUE(RunControl::StartThreadTrace());
+  ASSERT_TRUE(WaitForIdle());
+  Background::SetSink({});
+  const std::vector<std::string> names = TraceNames();
+  ASSERT_EQ(names.size(), 1u);
+  const int lines = LineCount(names[0]);
+  EXPECT_GT(lines, 1);
+  EXPECT_LT(lines, Background::kPlottedTraceSteps);
+  EXPECT_EQ(logPoints, static_cast<std::size_t>(lines));
+  EXPECT_GE(batches, 3);
+  EXPECT_EQ(shows, 1);
+  EXPECT_GE(moves, 1);
+}
+
+TEST_F(ThreadMode, EndingTheProgramStopsAndJoinsARunningThreadTrace) {
+  Measurement::Choices.ProtocolItemIndex = 0;
+  T_end = 1;
+  dt_draw = 0;
+  RunControl::RunSink s = RunControl::Sink();
+  s.ProcessMessages = [this] { gui.RunPending(); };
+  RunControl::SetSink(s);
+  ASSERT_TRUE(RunControl::StartThreadTrace());
+  RunControl::EndThreadTrace();
+  EXPECT_FALSE(RunControl::ThreadTraceRunning());
+  EXPECT_FALSE(RunControl::Running());
+  EXPECT_EQ(TraceNames().size(), 1u);  // what ran is still written
+}
+
+}  // namespace

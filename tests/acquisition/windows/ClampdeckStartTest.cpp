@@ -1,0 +1,341 @@
+// Clampdeck end to end on the offscreen platform: the windows of the start-up in a scratch start directory,
+// traces run on the model cell through the main window's buttons, recordings read back by the viewer's
+// reader.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClampdeckStart.h"
+#include "DCUnit1.h"
+#include "DCUnit2.h"
+#include "DCUnit9.h"
+#include "EngineSinks.h"
+#include "Init_DC.h"
+#include "Measurement.h"
+#include "RunControl.h"
+#include "Writing.h"
+#include "recordings/AcqStateReset.h"
+#include "recordings/Reading.h"
+#include "recordings/ScratchDirectory.h"
+#include "recordings/TraceFormat.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Init_DC;
+
+class Clampdeck : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    ResetAcquisitionState();
+    Measurement::Choices = {};
+    start = fs::current_path();
+  }
+  void TearDown() override {
+    app.reset();
+    EngineSinks::Reset();
+    Writing::SetSink({});
+    Measurement::Choices = {};
+    ScratchDirectory::TearDown();
+  }
+
+  // The program's windows, shown: the first show runs the start-up sequence.
+  void Start() {
+    app = std::make_unique<TClampdeck>();
+    form().Hooks.Warning = [this](const std::string& w) { warnings.push_back(w); };
+    app->Show();
+  }
+  TDCForm1& form() { return *app->DCForm1; }
+
+  // Short traces keep the tests quick: 100 ms of 0.1 ms steps, the stimulus from 20 to 80 ms.
+  void ShortTraces() {
+    form().DDSpinEdit3->SetValue(100);
+    form().DDSpinEdit4->SetValue(0.1);
+    form().DDSpinEdit9->SetValue(20);
+    form().DDSpinEdit10->SetValue(80);
+  }
+
+  static fs::path CellDirectory() {
+    const Writing::Date d = Writing::Today();
+    return fs::path(std::to_string(d.year) + "_" + std::to_string(d.month) + "_" + std::to_string(d.day)) /
+           "Cell_1";
+  }
+
+  std::vector<std::string> Listed() {
+    std::vector<std::string> names;
+    for (int i = 0; i < form().ListBox1->count(); ++i)
+      names.push_back(form().ListBox1->item(i)->text().toStdString());
+    return names;
+  }
+  static std::vector<std::string> InListOfFiles() {
+    std::vector<std::string> lines, names;
+    std::string error;
+    Reading::ReadListOfFilesLines(lines, error);
+    for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) names.push_back(p.trace);
+    return names;
+  }
+
+  // Serves the GUI until no command runs (thread mode).
+  static bool WaitForIdle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (RunControl::Running()) {
+      if (timer.elapsed() > 60000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCoreApplication::processEvents();
+    return true;
+  }
+
+  static void Click(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QApplication::sendEvent(list->viewport(), &release);
+  }
+  static void Key(QWidget* w, Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+  }
+  bool Idle() {
+    return form().Panel1->palette().color(QPalette::Window) == QColor(192, 220, 192) &&
+           form().Button1->isEnabled() && form().Button4->isEnabled() && form().Button11->isEnabled() &&
+           !RunControl::Running();
+  }
+
+  fs::path start;
+  std::unique_ptr<TClampdeck> app;
+  std::vector<std::string> warnings;
+};
+
+TEST_F(Clampdeck, StartUpMakesTheCellDirectoryAndASecondStartReusesIt) {
+  Start();
+  EXPECT_EQ(fs::current_path(), start / CellDirectory());
+  EXPECT_EQ(Writing::CellDirectory, (start / CellDirectory()).string());
+  EXPECT_EQ(form().DirectoryListBox1->Directory().toStdString(), (start / CellDirectory()).string());
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(form().isVisible());
+  EXPECT_FALSE(app->DCForm2->isVisible());
+  EXPECT_FALSE(app->DCForm9->isVisible());
+  ShortTraces();
+  form().Button1->click();
+  ASSERT_EQ(Listed().size(), 1u);
+
+  app.reset();
+  fs::current_path(start);
+  Start();
+  EXPECT_EQ(fs::current_path(), start / CellDirectory());
+  EXPECT_EQ(Listed(), InListOfFiles());
+  EXPECT_EQ(Listed().size(), 1u);
+}
+
+TEST_F(Clampdeck, AFileNamedCell1InTheWayIsReportedAndTheProgramKeepsRunning) {
+  fs::create_directories(CellDirectory().parent_path());
+  WriteText(CellDirectory().string(), "not a directory");
+  Start();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("Cell_1"), std::string::npos) << warnings[0];
+  EXPECT_EQ(fs::current_path(), start);
+  EXPECT_TRUE(Listed().empty());
+  ShortTraces();
+  form().Button1->click();
+  EXPECT_EQ(Listed().size(), 1u);
+  EXPECT_TRUE(Idle());
+}
+
+TEST_F(Clampdeck, RunOnceOnTheModelCellWritesOneRecordingThatReadsBackSampleBySample) {
+  Start();
+  ShortTraces();
+  form().PageControl1->setCurrentIndex(DCUnit1::kOptions);
+  form().Button1->click();
+  EXPECT_EQ(form().PageControl1->currentIndex(), DCUnit1::kMeasure);
+  EXPECT_TRUE(Idle());
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names, InListOfFiles());
+  EXPECT_EQ(i_end, 1000);
+  EXPECT_GT(form().LineSeries2->Count(), 0);
+  const std::vector<double> v(V.get(), V.get() + 1001);
+  ASSERT_TRUE(Measurement::ClearTraceArrays());
+  const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
+  ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+  EXPECT_EQ(r.lastIndex, 1000);
+  for (int n = 0; n <= 1000; ++n) ASSERT_NEAR(V[n], v[n], 0.0005) << n;
+  // The model cell spikes under the rig's stimulus: the trace is no flat line.
+  EXPECT_GT(*std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end()), 20);
+}
+
+TEST_F(Clampdeck, RunOnceFromTheNaAndKPageReturnsToIt) {
+  Start();
+  ShortTraces();
+  form().PageControl1->setCurrentIndex(DCUnit1::kNaAndK);
+  form().Button1->click();
+  EXPECT_EQ(form().PageControl1->currentIndex(), DCUnit1::kNaAndK);
+}
+
+TEST_F(Clampdeck, ATongueSeriesOfTwoByTwoWritesFour) {
+  Start();
+  ShortTraces();
+  form().RadioGroup2->SetItemIndex(3);
+  form().DDSpinEdit21->SetValue(2);
+  form().DDSpinEdit24->SetValue(2);
+  form().DDSpinEdit55->SetValue(0);
+  form().Button4->click();
+  EXPECT_TRUE(Idle());
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names, InListOfFiles());
+  for (int k = 1; k <= 4; ++k)
+    EXPECT_NE(names[k - 1].find("_trace" + std::to_string(k) + "_"), std::string::npos) << names[k - 1];
+}
+
+TEST_F(Clampdeck, StopDuringABackgroundTraceEndsItWithTheStepsSoFar) {
+  Start();
+  form().RadioGroup2->SetItemIndex(0);
+  form().DDSpinEdit3->SetValue(1);  // the log window moves and "Stop" is seen every 1 ms of trace time
+  form().DDSpinEdit4->SetValue(0.1);
+  QTimer::singleShot(50, form().Button3, &QPushButton::click);
+  form().Button1->click();
+  EXPECT_TRUE(Idle());
+  EXPECT_TRUE(app->DCForm2->isVisible());
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 1u);
+  const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
+  ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+  EXPECT_GT(r.lastIndex, 0);
+  EXPECT_LT(r.lastIndex, 1000000);
+  // dt_draw = 0: a log point for every step written.
+  EXPECT_EQ(app->DCForm2->LineSeries2->Count(), r.lastIndex + 1);
+  form().Button6->click();  // "Clear" clears the log window too
+  EXPECT_EQ(app->DCForm2->LineSeries2->Count(), 0);
+}
+
+TEST_F(Clampdeck, PatchingEndsByItselfWritesNothingAndRestoresTheMainWindow) {
+  Start();
+  const double tEnd = form().DDSpinEdit3->GetValue();
+  const double acqTime = form().DDSpinEdit4->GetValue();
+  app->DCForm9->DDSpinEdit3->SetValue(10);  // 600 traces of 10 ms
+  bool panelShownWhileRunning = false;
+  QTimer::singleShot(0, [&] {
+    panelShownWhileRunning = app->DCForm9->isVisible() && form().Button11->text() == "Stop patching" &&
+                             form().Button11->isEnabled() && !form().Button1->isEnabled() &&
+                             form().DDSpinEdit3->GetValue() == 10;
+  });
+  form().Button11->click();
+  EXPECT_TRUE(panelShownWhileRunning);
+  EXPECT_EQ(TraceNumber, RunControl::kMaxPatchingTraces);
+  EXPECT_FALSE(app->DCForm9->isVisible());
+  EXPECT_EQ(form().Button11->text().toStdString(), "Patching");
+  EXPECT_EQ(form().DDSpinEdit3->GetValue(), tEnd);
+  EXPECT_EQ(form().DDSpinEdit4->GetValue(), acqTime);
+  EXPECT_TRUE(Idle());
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_FALSE(fs::exists("ListOfFiles"));
+}
+
+TEST_F(Clampdeck, StopPatchingByTheButtonEndsTheLoop) {
+  Start();
+  app->DCForm9->DDSpinEdit3->SetValue(10);
+  QTimer::singleShot(20, form().Button11, &QPushButton::click);
+  form().Button11->click();
+  EXPECT_LT(TraceNumber, RunControl::kMaxPatchingTraces);
+  EXPECT_EQ(form().Button11->text().toStdString(), "Patching");
+  EXPECT_FALSE(app->DCForm9->isVisible());
+}
+
+TEST_F(Clampdeck, ClickingARecordingLoadsAndPlotsIt) {
+  Start();
+  ShortTraces();
+  form().DDSpinEdit64->SetValue(0);
+  form().Button1->click();
+  const std::vector<double> first(V.get(), V.get() + 1001);
+  form().DDSpinEdit64->SetValue(300);
+  form().Button1->click();
+  ASSERT_EQ(Listed().size(), 2u);
+  ASSERT_NE(std::vector<double>(V.get(), V.get() + 1001), first);
+  form().LineSeries2->Clear();
+  Click(form().ListBox1, 0);
+  EXPECT_TRUE(Idle());
+  for (int n = 0; n <= 1000; ++n) ASSERT_NEAR(V[n], first[n], 0.0005) << n;
+  EXPECT_GT(form().LineSeries2->Count(), 0);
+}
+
+TEST_F(Clampdeck, TheKeyDDeletesExactlyTheSelectedRecording) {
+  Start();
+  ShortTraces();
+  for (int k = 0; k < 3; ++k) form().Button1->click();
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 3u);
+  form().ListBox1->setCurrentRow(1);
+  Key(form().ListBox1, Qt::Key_D, "D");  // upper case does nothing
+  EXPECT_EQ(Listed().size(), 3u);
+  Key(form().ListBox1, Qt::Key_D, "d");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{names[0], names[2]}));
+  EXPECT_EQ(InListOfFiles(), Listed());
+  EXPECT_FALSE(fs::exists(names[1]));
+  EXPECT_FALSE(fs::exists(TraceFormat::ParFileNameOf(names[1])));
+  for (const std::string& n : {names[0], names[2]}) {
+    EXPECT_TRUE(fs::exists(n));
+    EXPECT_TRUE(fs::exists(TraceFormat::ParFileNameOf(n)));
+  }
+}
+
+TEST_F(Clampdeck, AThreadTraceWritesTheSameFilesAsAGuiTrace) {
+  Start();
+  ShortTraces();
+  form().Button1->click();
+  form().Button2->click();  // the hidden "Run Once in Thread"
+  EXPECT_EQ(IfInThread, 1);
+  EXPECT_FALSE(form().Button1->isEnabled());
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(IfInThread, 0);
+  EXPECT_TRUE(Idle());
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(ReadText(names[1]), ReadText(names[0]));
+  EXPECT_EQ(ReadText(TraceFormat::ParFileNameOf(names[1])), ReadText(TraceFormat::ParFileNameOf(names[0])));
+  EXPECT_EQ(form().Label27->text().toStdString(), "Trace number 1");
+}
+
+TEST_F(Clampdeck, ARefusedTraceReturnsTheButtonsAndTheIndicatorToIdle) {
+  Start();
+  form().DDSpinEdit4->SetValue(0);  // AcqTime 0
+  for (QPushButton* b : {form().Button1, form().Button4, form().Button2}) {
+    warnings.clear();
+    b->click();
+    WaitForIdle();
+    EXPECT_TRUE(Idle()) << b->text().toStdString();
+    EXPECT_EQ(warnings.size(), 1u) << b->text().toStdString();
+  }
+  EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(Clampdeck, ClosingTheMainWindowEndsTheProgram) {
+  Start();
+  int closed = 0;
+  app->OnMainWindowClosed = [&] { ++closed; };
+  form().close();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(form().isVisible());
+}
+
+}  // namespace
