@@ -102,7 +102,10 @@ void TDCForm1::CreateTopStrip(QWidget* strip) {
   Button4->setFont(bold);
   Button1 = new QPushButton(QStringLiteral("Run Once"));
   Button3 = new QPushButton(QStringLiteral("Stop"));
-  Button11 = new QPushButton(QStringLiteral("Patching"));
+  // Wide enough for "Stop patching", so that the strip does not shift while patching runs.
+  Button11 = new QPushButton(QStringLiteral("Stop patching"));
+  Button11->setMinimumWidth(Button11->sizeHint().width());
+  Button11->setText(QStringLiteral("Patching"));
   Button6 = new QPushButton(QStringLiteral("Clear"));
   Button2 = new QPushButton(QStringLiteral("Run Once in Thread"));
   Button5 = new QPushButton(QStringLiteral("Run Series in Thread"));
@@ -498,7 +501,9 @@ void TDCForm1::RadioGroup2Click() {
 
 void TDCForm1::CheckBox7Click() {
   const bool on = CheckBox7->isChecked();
-  Ireal_scale = on ? Icom_scale : 2000;
+  // The scale shown, not the one copied at the last trace start: before the first trace that copy is 0, and
+  // the measured current added to the command would silently be 0 as well.
+  Ireal_scale = on ? DDSpinEdit26->GetValue() : 2000;
   DDSpinEdit31->SetValue(Ireal_scale);
   IfAddIreal = on ? 1 : 0;
 }
@@ -531,28 +536,26 @@ void TDCForm1::ComboBox2DblClick() {
   ComboBox2->setCurrentIndex(0);
 }
 
-void TDCForm1::DDSpinEdit3Change() {
+void TDCForm1::Mirror(const TDDSpinEdit* from, TDDSpinEdit* to) {
   if (mirroring_) return;
   MirrorGuard guard(mirroring_);
-  DDSpinEdit83->SetValue(DDSpinEdit3->GetValue());
+  to->SetValue(from->GetValue());
+}
+
+void TDCForm1::DDSpinEdit3Change() {
+  Mirror(DDSpinEdit3, DDSpinEdit83);
 }
 
 void TDCForm1::DDSpinEdit83Change() {
-  if (mirroring_) return;
-  MirrorGuard guard(mirroring_);
-  DDSpinEdit3->SetValue(DDSpinEdit83->GetValue());
+  Mirror(DDSpinEdit83, DDSpinEdit3);
 }
 
 void TDCForm1::DDSpinEdit1Change() {
-  if (mirroring_) return;
-  MirrorGuard guard(mirroring_);
-  DDSpinEdit64->SetValue(DDSpinEdit1->GetValue());
+  Mirror(DDSpinEdit1, DDSpinEdit64);
 }
 
 void TDCForm1::DDSpinEdit64Change() {
-  if (mirroring_) return;
-  MirrorGuard guard(mirroring_);
-  DDSpinEdit1->SetValue(DDSpinEdit64->GetValue());
+  Mirror(DDSpinEdit64, DDSpinEdit1);
 }
 
 void TDCForm1::DDSpinEdit64DblClick() {

@@ -290,6 +290,8 @@ class TDCForm1 : public QMainWindow {
   void BindHandlers();
   void PageChanged(int index);
   void CopyDynVcControls();
+  // One edit's value into its mirror; a write made by a mirror does not mirror back.
+  void Mirror(const TDDSpinEdit* from, TDDSpinEdit* to);
   // Runs fn now on the GUI thread, or queued from another thread.
   void InGuiThread(std::function<void()> fn);
   static void ProcessMessages();

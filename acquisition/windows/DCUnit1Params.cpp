@@ -79,44 +79,38 @@ struct Row : ParamRow {
   }
 };
 
-Row Spin(TDDSpinEdit* TDCForm1::*m, const char* name, int page, const char* group, const char* caption,
-         int decimals, double value) {
+// The fields every kind of row shares.
+Row Base(CtlKind kind, const char* name, int page, const char* group, const char* caption, double value) {
   Row r;
-  r.kind = CtlKind::Spin;
-  r.spin = m;
+  r.kind = kind;
   r.name = name;
   r.page = page;
   r.group = group;
   r.caption = caption;
-  r.decimals = decimals;
   r.formValue = value;
+  return r;
+}
+
+Row Spin(TDDSpinEdit* TDCForm1::*m, const char* name, int page, const char* group, const char* caption,
+         int decimals, double value) {
+  Row r = Base(CtlKind::Spin, name, page, group, caption, value);
+  r.spin = m;
+  r.decimals = decimals;
   return r;
 }
 
 Row Check(QCheckBox* TDCForm1::*m, const char* name, int page, const char* group, const char* caption,
           bool checked) {
-  Row r;
-  r.kind = CtlKind::Check;
+  Row r = Base(CtlKind::Check, name, page, group, caption, checked ? 1 : 0);
   r.check = m;
-  r.name = name;
-  r.page = page;
-  r.group = group;
-  r.caption = caption;
-  r.formValue = checked ? 1 : 0;
   return r;
 }
 
 Row Combo(QComboBox* TDCForm1::*m, const char* name, int page, const char* group, const char* caption,
           std::vector<const char*> items, int item) {
-  Row r;
-  r.kind = CtlKind::Combo;
+  Row r = Base(CtlKind::Combo, name, page, group, caption, item);
   r.combo = m;
-  r.name = name;
-  r.page = page;
-  r.group = group;
-  r.caption = caption;
   r.items = std::move(items);
-  r.formValue = item;
   return r;
 }
 
@@ -132,14 +126,9 @@ std::vector<ParamRow> BuildRows() {
 
   // ---- Top strip
   {
-    Row r;
-    r.kind = CtlKind::Radio;
+    Row r = Base(CtlKind::Radio, "RadioGroup2", kTop, "Protocol", "", 1);
     r.radio = &TDCForm1::RadioGroup2;
-    r.name = "RadioGroup2";
-    r.page = kTop;
-    r.group = "Protocol";
     r.items = {"BackGround", "Current-Clamp", "Passive Properties", "Tongue", "SMOCs", "Dynamic VC"};
-    r.formValue = 1;
     r.Int(&Measurement::Choices.ProtocolItemIndex).Back(30, &Protocol);
     add(r);
   }

@@ -2,14 +2,13 @@
 // the axis and visibility commands.
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 
+#include "Background.h"
 #include "DCUnit1.h"
 #include "Init_DC.h"
 #include "NaKSubprotocol.h"
@@ -23,10 +22,9 @@ namespace DCUnit1 {
 bool SampleIsDrawn(double time, double dtDraw, double acqTime) {
   if (dtDraw == 0) return true;
   if (!(dtDraw > 0)) return false;
-  const double m = std::trunc(time / dtDraw);
-  // A quotient too large to hold means dt_draw is far below one step: every sample is the nearest one.
-  if (!std::isfinite(m)) return true;
-  return time - m * dtDraw < acqTime / 2;
+  // The nearest sample on either side of a multiple: step 310 at 0.03 ms lands a hair below 9.3 ms, and a
+  // test on the side above alone would drop the point of that multiple.
+  return Background::NearMultiple(time, dtDraw, acqTime);
 }
 
 }  // namespace DCUnit1
@@ -75,10 +73,6 @@ void CopyBottomAxis(TChart* from, TChart* to) {
     axis.SetMaximum(hi);
     axis.SetMinimum(lo);
   }
-}
-
-void ProcessMessagesHere() {
-  if (QThread::currentThread() == qApp->thread()) QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -200,7 +194,7 @@ void TDCForm1::PlotTrace() {
       if (k >= kMaxPlotPoints) break;
     }
   }
-  ProcessMessagesHere();
+  ProcessMessages();
 }
 
 void TDCForm1::PlotArtifacts() {
@@ -215,7 +209,7 @@ void TDCForm1::PlotArtifacts() {
     Series2->AddXY(t[i], ArtifactsVcorr[i]);
     Series11->AddXY(t[i], ArtifactsG1[i]);
   }
-  ProcessMessagesHere();
+  ProcessMessages();
 }
 
 void TDCForm1::PlotNaKTraces(const NaKTraceView& table) {
@@ -233,7 +227,7 @@ void TDCForm1::PlotNaKTraces(const NaKTraceView& table) {
       for (int r = 1; r < kNaKTraceRows; ++r) series[r]->AddXY(CurrentTime, table.rows[r][n]);
     }
   }
-  ProcessMessagesHere();
+  ProcessMessages();
 }
 
 void TDCForm1::PlotNaKTraces() {
@@ -249,22 +243,22 @@ void TDCForm1::PlotPointMessage() {
 
 void TDCForm1::Button7Click() {
   CopyBottomAxis(Chart2, Chart1);
-  ProcessMessagesHere();
+  ProcessMessages();
 }
 
 void TDCForm1::Button8Click() {
   CopyBottomAxis(Chart1, Chart2);
-  ProcessMessagesHere();
+  ProcessMessages();
 }
 
 void TDCForm1::Button9Click() {
   Chart2->BottomAxis().SetAutomatic(true);
-  ProcessMessagesHere();
+  ProcessMessages();
 }
 
 void TDCForm1::Button10Click() {
   Chart1->BottomAxis().SetAutomatic(true);
-  ProcessMessagesHere();
+  ProcessMessages();
 }
 
 void TDCForm1::SeriesDblClick(TChartSeries& series) {

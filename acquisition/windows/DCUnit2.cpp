@@ -1,19 +1,20 @@
 #include "DCUnit2.h"
 
 #include <QMetaObject>
-#include <QScreen>
 #include <QShowEvent>
 #include <QThread>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <utility>
 
 #include "Init_DC.h"
+#include "WindowPlacement.h"
 
 namespace {
 
 // The classic inactive window border grey.
 const QColor kInactiveBorder(212, 208, 200);
+// Yellow dark enough to be seen on the white plot, as on the main window.
+const QColor kYellow(225, 195, 0);
 
 TLineSeries* LogSeries(TChart* chart, const QString& title, const QColor& color) {
   TLineSeries* s = chart->AddSeries<TLineSeries>(title, color);
@@ -53,7 +54,7 @@ TDCForm2::TDCForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
   LineSeries2 = LogSeries(Chart2, QStringLiteral("V"), Qt::green);
   Chart1 = LogChart(QStringLiteral("I (pA)"));
   LineSeries4 = LogSeries(Chart1, QStringLiteral("Icom"), Qt::red);
-  LineSeries6 = LogSeries(Chart1, QStringLiteral("Ireal"), Qt::yellow);
+  LineSeries6 = LogSeries(Chart1, QStringLiteral("Ireal"), kYellow);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 4, 4, 4);
@@ -68,17 +69,7 @@ void TDCForm2::PlaceBeside(const QWidget* mainWindow) {
 
 void TDCForm2::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (placed_ || !placeBeside_ || !placeBeside_->isVisible()) return;
-  placed_ = true;
-  const QRect main = placeBeside_->frameGeometry();
-  const QScreen* screen = placeBeside_->screen();
-  const QRect free = screen ? screen->availableGeometry() : main;
-  const QSize size = frameGeometry().size();
-  // Right of the main window when there is room, else against the screen's right edge.
-  const int x =
-      std::max(std::min(main.right() + 1, free.right() + 1 - size.width()), main.left() + main.width() / 2);
-  const int y = std::max(main.top(), free.top());
-  move(x, y);
+  if (!placed_) placed_ = PlaceBesideMainWindow(this, placeBeside_);
 }
 
 void TDCForm2::AddLogPoint() {

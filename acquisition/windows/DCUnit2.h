@@ -26,8 +26,7 @@ class TDCForm2 : public QWidget {
   void MoveLogWindow(double minimumS, double maximumS);
 
   void ConnectBackgroundSink();
-  // Where the window first appears: beside `mainWindow`, never over its top-left corner where the run buttons
-  // and "Stop" are.
+  // The window first appears beside `mainWindow` (PlaceBesideMainWindow).
   void PlaceBeside(const QWidget* mainWindow);
 
  protected:

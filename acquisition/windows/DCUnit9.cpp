@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "DCUnit1.h"
+#include "WindowPlacement.h"
 
 namespace DCUnit9 {
 std::array<double, 5> PatchingSaved{};
@@ -95,6 +96,8 @@ void TDCForm9::DDSpinEdit64Change() {
 
 void TDCForm9::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Placed at its first show, clear of the main window's "Patching" button that stops the loop.
+  if (!placed_) placed_ = PlaceBesideMainWindow(this, main_);
   // Restoring a minimised panel is not a new show.
   if (!event->spontaneous()) FormShow();
 }

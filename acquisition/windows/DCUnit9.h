@@ -43,4 +43,5 @@ class TDCForm9 : public QWidget {
 
   TDCForm1* main_;
   bool shown_ = false;
+  bool placed_ = false;
 };

@@ -231,9 +231,9 @@ bool TChart::DataRange(TChartAxis::Kind kind, double& lo, double& hi) const {
   return any;
 }
 
+// A right axis no series uses would only show an arbitrary range beside the plot, title or not.
 bool TChart::RightAxisShown() const {
   if (!right_.Visible()) return false;
-  if (!right_.Title().isEmpty()) return true;
   return std::any_of(series_.begin(), series_.end(),
                      [](const auto& s) { return s->VertAxis() == TVertAxis::Right; });
 }

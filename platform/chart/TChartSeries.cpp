@@ -284,7 +284,16 @@ void TLineSeries::Draw(QPainter& painter, const TChartFrame& frame) const {
     if (!envelope_.segments.empty())
       painter.drawLines(envelope_.segments.data(), static_cast<int>(envelope_.segments.size()));
   }
-  if (allowPointer_) DrawPointers(painter, frame);
+  if (MarkersShown(frame)) DrawPointers(painter, frame);
+}
+
+bool TLineSeries::MarkersShown(const TChartFrame& frame) const {
+  if (!allowPointer_ || !Pointer().Visible) return false;
+  if (!drawLine_) return true;
+  std::size_t begin = 0, end = XValues().size();
+  VisibleIndexRange(frame, 0, begin, end);
+  const double spacing = frame.plot.width() / std::max<std::size_t>(end - begin, 1);
+  return spacing >= 2 * Pointer().HorizSize + 2;
 }
 
 double TLineSeries::HitDistance(const TChartFrame& frame, QPointF pos, double tolerance) const {
@@ -312,7 +321,7 @@ double TLineSeries::HitDistance(const TChartFrame& frame, QPointF pos, double to
       havePrev = true;
     }
   }
-  if (allowPointer_) best = std::min(best, PointerHitDistance(frame, pos, tolerance));
+  if (MarkersShown(frame)) best = std::min(best, PointerHitDistance(frame, pos, tolerance));
   best = std::max(best, 0.0);
   return best <= tolerance ? best : kInf;
 }

@@ -112,13 +112,17 @@ class TChartSeries {
   TVertAxis vertAxis_ = TVertAxis::Left;
 };
 
-// Points joined by straight lines, with optional markers.
+// Points joined by straight lines, with optional markers. The markers of a line are drawn only while the
+// points in view lie at least a marker and a pixel apart: denser, they would only thicken the line into a
+// band that hides its shape.
 class TLineSeries : public TChartSeries {
  public:
   TLineSeries() = default;
   void Draw(QPainter& painter, const TChartFrame& frame) const override;
   double HitDistance(const TChartFrame& frame, QPointF pos, double tolerance) const override;
   void DrawLegendSymbol(QPainter& painter, const QRectF& box) const override;
+  // Whether the markers show in `frame` (always for a point series with visible markers).
+  bool MarkersShown(const TChartFrame& frame) const;
 
  protected:
   bool drawLine_ = true;

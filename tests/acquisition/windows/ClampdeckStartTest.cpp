@@ -115,6 +115,13 @@ class Clampdeck : public ScratchDirectory {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
   }
+  // Whether `window` leaves the main window's run buttons and recording list free.
+  bool ClearOfTheTopStrip(const QWidget* window) {
+    for (const QWidget* w :
+         std::initializer_list<const QWidget*>{form().Button11, form().Button3, form().ListBox1})
+      if (window->frameGeometry().intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))) return false;
+    return true;
+  }
   bool Idle() {
     return form().Panel1->palette().color(QPalette::Window) == QColor(192, 220, 192) &&
            form().Button1->isEnabled() && form().Button4->isEnabled() && form().Button11->isEnabled() &&
@@ -217,6 +224,7 @@ TEST_F(Clampdeck, StopDuringABackgroundTraceEndsItWithTheStepsSoFar) {
   form().Button1->click();
   EXPECT_TRUE(Idle());
   EXPECT_TRUE(app->DCForm2->isVisible());
+  EXPECT_TRUE(ClearOfTheTopStrip(app->DCForm2.get()));
   const std::vector<std::string> names = Listed();
   ASSERT_EQ(names.size(), 1u);
   const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
@@ -238,7 +246,7 @@ TEST_F(Clampdeck, PatchingEndsByItselfWritesNothingAndRestoresTheMainWindow) {
   QTimer::singleShot(0, [&] {
     panelShownWhileRunning = app->DCForm9->isVisible() && form().Button11->text() == "Stop patching" &&
                              form().Button11->isEnabled() && !form().Button1->isEnabled() &&
-                             form().DDSpinEdit3->GetValue() == 10;
+                             form().DDSpinEdit3->GetValue() == 10 && ClearOfTheTopStrip(app->DCForm9.get());
   });
   form().Button11->click();
   EXPECT_TRUE(panelShownWhileRunning);

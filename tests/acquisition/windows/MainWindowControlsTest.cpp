@@ -267,7 +267,9 @@ TEST_F(MainWindowTest, WaveformsNeedTheirPeriods) {
 }
 
 TEST_F(MainWindowTest, SwitchHandlersSetTheirGlobalsAtOnce) {
-  Icom_scale = 90;
+  // The Icom scale shown, even before a trace start has copied it.
+  Icom_scale = 0;
+  form->DDSpinEdit26->SetValue(90);
   form->CheckBox7->setChecked(true);
   EXPECT_EQ(Ireal_scale, 90);
   EXPECT_DOUBLE_EQ(form->DDSpinEdit31->GetValue(), 90);

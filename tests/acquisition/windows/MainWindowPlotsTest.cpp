@@ -56,10 +56,16 @@ TEST(SampleIsDrawn, ThinsToTheSampleNearestEachMultiple) {
   };
   const Case cases[] = {
       {0.7, 0, 0.1, true},  // dt_draw 0: every sample
-      {0.0, 0.3, 0.1, true},    {0.3, 0.3, 0.1, true},  {0.4, 0.3, 0.1, false}, {0.34, 0.3, 0.1, true},
-      {0.36, 0.3, 0.1, false},  {0.7, 0.04, 0.1, true},  // below half a step: every sample
-      {0.3, -1, 0.1, false},                             // negative: none
-      {5.0, 1e-320, 0.1, true},                          // a quotient beyond any number: still every sample
+      {0.0, 0.3, 0.1, true},
+      {0.3, 0.3, 0.1, true},
+      {0.4, 0.3, 0.1, false},
+      {0.34, 0.3, 0.1, true},
+      {0.36, 0.3, 0.1, false},
+      {0.7, 0.04, 0.1, true},         // below half a step: every sample
+      {0.3, -1, 0.1, false},          // negative: none
+      {5.0, 1e-320, 0.1, true},       // a quotient beyond any number: still every sample
+      {310 * 0.03, 0.3, 0.03, true},  // a hair below the multiple 9.3: still its sample
+      {311 * 0.03, 0.3, 0.03, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DCUnit1::SampleIsDrawn(c.time, c.dtDraw, c.acqTime), c.drawn) << c.time << " " << c.dtDraw;

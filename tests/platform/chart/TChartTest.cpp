@@ -179,6 +179,16 @@ TEST(ChartAxis, ExtremeRangesDrawWithoutTrouble) {
   EXPECT_TRUE(chart.Render(QSize(0, 10)).isNull());
 }
 
+TEST(ChartAxis, RightAxisShowsOnlyWithASeriesOnIt) {
+  TChart chart;
+  chart.RightAxis().SetTitle("I");
+  chart.AddSeries<TLineSeries>("V")->AddXY(0, 1);
+  const QRect rect(0, 0, 400, 300);
+  EXPECT_FALSE(chart.Layout(rect).rightAxisShown);  // a title alone shows no meaningless range
+  chart.AddSeries<TPointSeries>("G")->SetVertAxis(TVertAxis::Right);
+  EXPECT_TRUE(chart.Layout(rect).rightAxisShown);
+}
+
 // ---- series ----
 
 TEST(ChartSeries, PointsCanBeDeletedAndCleared) {
@@ -209,6 +219,38 @@ TEST(ChartSeries, PointerSizesAreBounded) {
   s->SetPointer(p);
   EXPECT_EQ(s->Pointer().HorizSize, 0);
   EXPECT_LE(s->Pointer().VertSize, 64);
+}
+
+TEST(ChartSeries, LineMarkersShowOnlyWherePointsAreSparse) {
+  struct Case {
+    const char* name;
+    bool pointSeries;
+    int points;
+    double zoomTo;  // > 0: the bottom axis fixed to [0, zoomTo]
+    bool markers;
+  } cases[] = {
+      {"dense line", false, 20000, 0, false},  // marks at every point would thicken the line into a band
+      {"sparse line", false, 12, 0, true},
+      {"dense line zoomed in", false, 20000, 11, true},
+      {"dense points", true, 20000, 0, true},  // a point series is nothing but its marks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TChart chart;
+    chart.SetLegendVisible(false);
+    TLineSeries* s =
+        c.pointSeries ? chart.AddSeries<TPointSeries>("V", kRed) : chart.AddSeries<TLineSeries>("V", kRed);
+    s->SetPointer({.Visible = true, .HorizSize = 2, .VertSize = 2, .Style = TPointerStyle::Circle});
+    for (int i = 0; i < c.points; ++i) s->AddXY(i, 0);
+    chart.LeftAxis().SetMinMax(-1, 1);
+    if (c.zoomTo > 0) chart.BottomAxis().SetMinMax(0, c.zoomTo);
+    const QRect rect(0, 0, 600, 300);
+    const TChartFrame f = chart.Layout(rect).frame;
+    EXPECT_EQ(s->MarkersShown(f), c.markers);
+    // Two rows above the line only a mark reaches.
+    const int above = static_cast<int>(std::lround(f.PixelY(0))) - 2;
+    EXPECT_EQ(CountColor(chart.Render(rect.size()), kRed, QRect(0, above - 1, 600, 2)) > 0, c.markers);
+  }
 }
 
 TEST(ChartSeries, HiddenSeriesIsNotDrawnNorListed) {
