@@ -522,7 +522,12 @@ void TDCForm1::CopyControlsToGlobals() {
 
 std::string TDCForm1::ControlsRefusal() const {
   const int protocol = RadioGroup2->ItemIndex();
-  const bool modelNeuron = CheckBox6->isChecked() || ComboBox2->currentIndex() == 0;
+  // The model area divides only where a model neuron carries current: the model cell (no card), or the Na and K
+  // subprotocol with its model neuron turned on or coupled by a gap junction. Channels alone on a real cell
+  // never read it.
+  const bool modelNeuron =
+      ComboBox2->currentIndex() == 0 ||
+      (CheckBox6->isChecked() && (CheckBox13->isChecked() || DDSpinEdit41->GetValue() != 0));
   for (const ParamRow& r : ParamRows()) {
     if (r.kind != CtlKind::Spin) continue;
     const TDDSpinEdit* e = this->*r.spin;

@@ -366,14 +366,22 @@ TEST_F(MainWindowTest, ZeroDivisorsAndBadCountsAreRefusedNamingTheControl) {
       EXPECT_NE(why.find(c.named), std::string::npos) << why;
     }
   }
-  // With a card the area is needed only by the Na and K subprotocol.
+  // With a card the area is needed only where the Na and K subprotocol runs its model neuron or couples it;
+  // its channels alone on the real cell never read it.
   form->CheckBox6->setChecked(false);
   form->ComboBox2->setCurrentIndex(1);
   form->DDSpinEdit42->SetValue(0);
   form->DDSpinEdit4->SetValue(0.03);
   form->DDSpinEdit21->SetValue(9);
+  form->CheckBox13->setChecked(false);
+  form->DDSpinEdit41->SetValue(0);
   EXPECT_EQ(form->ControlsRefusal(), "");
   form->CheckBox6->setChecked(true);
+  EXPECT_EQ(form->ControlsRefusal(), "");
+  form->CheckBox13->setChecked(true);
+  EXPECT_NE(form->ControlsRefusal().find("Area"), std::string::npos);
+  form->CheckBox13->setChecked(false);
+  form->DDSpinEdit41->SetValue(2);
   EXPECT_NE(form->ControlsRefusal().find("Area"), std::string::npos);
 }
 
