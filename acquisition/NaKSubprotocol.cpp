@@ -129,6 +129,30 @@ double VoltsOf(const std::unique_ptr<TNeuron>& n) {
   return n ? n->State.V : 0;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Built for AVX2 besides the baseline, which the loader chooses between by processor: eight channels per
+// instruction instead of four.
+#define NAK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NAK_VECTOR_CLONES
+#endif
+
+// Moves the first n channels on with this step's draws; the number now open. Each test is a comparison of
+// integers with no branch on the outcome, which the compiler turns into vector code.
+NAK_VECTOR_CLONES std::int32_t AdvanceChannels(std::int32_t n, std::uint32_t openBelow,
+                                               std::uint32_t closeBelow) {
+  std::int32_t count = 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t wasOpen = NaKChannelState[k];
+    // Open: stays open unless r < close probability. Closed: opens when r < open probability.
+    const std::uint32_t bound = wasOpen ? closeBelow : openBelow;
+    const std::int32_t open = static_cast<std::int32_t>(draws[k] < bound) ^ wasOpen;
+    NaKChannelState[k] = open;
+    count += open;
+  }
+  return count;
+}
+
 bool DrawnStep() {
   if (dt_draw == 0) return true;
   return CurrentTime - std::trunc(CurrentTime / dt_draw) * dt_draw < AcqTime / 2;
@@ -234,21 +258,10 @@ double NaKStochasticChannels(double V) {
   // is r below the larger of the two, found once per step.
   const double pRate = 1 - std::exp(-ModelDt * 1000 / NaKChannelRate(V));
   const double pOpen = pRate > p_Copen ? pRate : p_Copen;
-  const std::uint32_t openBelow = Random::Threshold32(pOpen);
-  const std::uint32_t closeBelow = Random::Threshold32(p_Cclose);
   const std::int32_t n = std::clamp(NaK.NofChan, std::int32_t{0}, kChannelCapacity);
-  // The draws of a whole step come in one block; each channel's test is then a comparison of integers with
-  // no branch on the outcome, which the compiler turns into vector code.
+  // The draws of a whole step come in one block.
   Random::FillBits32(draws.data(), static_cast<std::size_t>(n));
-  std::int32_t count = 0;
-  for (std::int32_t k = 0; k < n; ++k) {
-    const std::int32_t wasOpen = NaKChannelState[k];
-    // Open: stays open unless r < close probability. Closed: opens when r < open probability.
-    const std::uint32_t bound = wasOpen ? closeBelow : openBelow;
-    const std::int32_t open = static_cast<std::int32_t>(draws[k] < bound) ^ wasOpen;
-    NaKChannelState[k] = open;
-    count += open;
-  }
+  const std::int32_t count = AdvanceChannels(n, Random::Threshold32(pOpen), Random::Threshold32(p_Cclose));
   return count * NaK.gC * (E_C - V);
 }
 

@@ -4,8 +4,8 @@
 // From the measured potential shifted by NaK.Vshift it advances the Na, NaP, AHP and K channels of
 // NaKCondNeuron and adds their currents (relative to rest) to the command, with the current of NofChan
 // two-state stochastic channels, the current-clamp stimulus and a gap junction to ModelNeuron, which it
-// integrates with the same stimulus and junction current. ModelCellNeuron is the cell when no card is used
-// (ArtMode.h).
+// integrates with the same stimulus and the junction current that leaves the cell. ModelCellNeuron is the
+// cell when no card is used (ArtMode.h).
 //
 // NaKInit reads the NaK record, ModelArea, PP.G_L, AcqTime, DeviceNumber and dt_draw only; the main window
 // copies the page's controls in before every trace (NaK.Vshift must be "dVshift, mV=" again each time:

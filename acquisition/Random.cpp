@@ -13,9 +13,13 @@ using Pair = std::uint64_t __attribute__((vector_size(16)));
 constexpr std::size_t kPairs = kLanes / 2;
 static_assert(kLanes % 2 == 0);
 
-struct Lanes {
-  Pair s0[kPairs], s1[kPairs], s2[kPairs], s3[kPairs];
+// The state of the lanes as N vectors of kLanes / N lanes each; every width has the same bytes in the same
+// order, so the block draws may take a wider register than the single draws and both continue one stream.
+template <class V, std::size_t N>
+struct LanesOf {
+  V s0[N], s1[N], s2[N], s3[N];
 };
+using Lanes = LanesOf<Pair, kPairs>;
 
 std::uint64_t SplitMix64(std::uint64_t& x) {
   std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
@@ -40,7 +44,7 @@ Lanes Seeded(std::uint64_t seed) {
   return g;
 }
 
-Lanes lanes = Seeded(0);
+alignas(32) Lanes lanes = Seeded(0);  // 32: the AVX2 block draws load it whole
 std::optional<std::uint64_t> seedOverride;
 bool haveSpare = false;
 double spare = 0;
@@ -48,23 +52,54 @@ double spare = 0;
 inline std::uint64_t Rotl(std::uint64_t x, int k) {
   return (x << k) | (x >> (64 - k));
 }
-inline Pair Rotl(Pair x, int k) {
-  return (x << k) | (x >> (64 - k));
-}
-
-// One xoshiro256++ step of every lane; r[h] holds the outputs of lanes 2h and 2h + 1.
-inline void Advance(Lanes& g, Pair (&r)[kPairs]) {
-  for (std::size_t h = 0; h < kPairs; ++h) {
-    r[h] = Rotl(g.s0[h] + g.s3[h], 23) + g.s0[h];
-    const Pair t = g.s1[h] << 17;
+// One xoshiro256++ step of every lane; r[h] holds the outputs of the lanes of vector h. Always inlined, so
+// that it takes the instruction set of the function it is used in.
+template <class V, std::size_t N>
+[[gnu::always_inline]] inline void Advance(LanesOf<V, N>& g, V (&r)[N]) {
+  for (std::size_t h = 0; h < N; ++h) {
+    const V sum = g.s0[h] + g.s3[h];
+    r[h] = ((sum << 23) | (sum >> 41)) + g.s0[h];
+    const V t = g.s1[h] << 17;
     g.s2[h] ^= g.s0[h];
     g.s3[h] ^= g.s1[h];
     g.s1[h] ^= g.s2[h];
     g.s0[h] ^= g.s3[h];
     g.s2[h] ^= t;
-    g.s3[h] = Rotl(g.s3[h], 45);
+    g.s3[h] = (g.s3[h] << 45) | (g.s3[h] >> 19);
   }
 }
+
+template <class V, std::size_t N>
+[[gnu::always_inline]] inline void FillBits32With(std::uint32_t* out, std::size_t count) {
+  static_assert(sizeof(LanesOf<V, N>) == sizeof(Lanes));
+  LanesOf<V, N> g;  // a local copy stays in registers
+  std::memcpy(&g, &lanes, sizeof g);
+  const std::size_t room = Bits32Room(count);
+  for (std::size_t b = 0; b < room; b += 2 * kLanes) {
+    V r[N];
+    Advance(g, r);
+    // Each 64-bit output gives two words. One copy per vector: GCC sends a copy of the whole array through
+    // the stack.
+    for (std::size_t h = 0; h < N; ++h) std::memcpy(out + b + h * (sizeof(V) / 4), &r[h], sizeof(V));
+  }
+  std::memcpy(&lanes, &g, sizeof g);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// All four lanes in one AVX2 register halve the instructions of a block; the baseline build cannot assume
+// AVX2, so the processor is asked once.
+using Quad = std::uint64_t __attribute__((vector_size(32)));
+static_assert(kLanes == 4);
+
+__attribute__((target("avx2"))) void FillBits32Avx2(std::uint32_t* out, std::size_t count) {
+  FillBits32With<Quad, 1>(out, count);
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
 
 }  // namespace
 
@@ -122,15 +157,13 @@ double Gaussian(double mean, double sd) {
 }
 
 void FillBits32(std::uint32_t* out, std::size_t count) {
-  Lanes g = lanes;
-  const std::size_t room = Bits32Room(count);
-  for (std::size_t b = 0; b < room; b += 2 * kLanes) {
-    Pair r[kPairs];
-    Advance(g, r);
-    // Each 64-bit output gives two words.
-    std::memcpy(out + b, r, sizeof r);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (HaveAvx2()) {
+    FillBits32Avx2(out, count);
+    return;
   }
-  lanes = g;
+#endif
+  FillBits32With<Pair, kPairs>(out, count);
 }
 
 std::uint32_t Threshold32(double p) {

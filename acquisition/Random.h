@@ -4,8 +4,9 @@
 //
 // Four interleaved xoshiro256++ lanes, seeded together through splitmix64. The lanes are independent of each
 // other, so a block of draws runs them side by side (the compiler keeps them in vector registers) instead of
-// waiting on one long dependency chain: the thousand draws of the stochastic channels take under half a
-// microsecond. Single draws come from a small buffer of the same stream. Nothing here allocates.
+// waiting on one long dependency chain: the thousand draws of the stochastic channels take about a third of a
+// microsecond with AVX2 (twice that on the baseline instruction set). Single draws come from a small buffer
+// of the same stream. Nothing here allocates.
 //
 // Tests and benchmarks fix the sequence with SetSeedOverride: Randomize then seeds from that value instead of
 // the clock, so a whole trace is reproducible.

@@ -32,6 +32,22 @@ TEST(NaKRandom, SameSeedSameSequenceAcrossSingleAndBlockDraws) {
   EXPECT_EQ(Random::Next(), first);
 }
 
+// The block draws may run on wider registers than the single draws (chosen by processor); both must be one
+// stream: each 64-bit draw gives the next two words, low half first, and the stream goes on after the block.
+TEST(NaKRandom, BlockWordsContinueTheStreamOfSingleDraws) {
+  Random::Seed(9);
+  std::array<std::uint32_t, Random::Bits32Room(37)> block{};
+  Random::FillBits32(block.data(), 37);
+  const std::uint64_t afterBlock = Random::Next();
+  Random::Seed(9);
+  for (std::size_t k = 0; k < block.size(); k += 2) {
+    const std::uint64_t w = Random::Next();
+    ASSERT_EQ(block[k], static_cast<std::uint32_t>(w)) << k;
+    ASSERT_EQ(block[k + 1], static_cast<std::uint32_t>(w >> 32)) << k;
+  }
+  EXPECT_EQ(Random::Next(), afterBlock);
+}
+
 TEST(NaKRandom, UniformStaysInItsIntervalAndGaussianHasItsMoments) {
   Random::Seed(11);
   double sum = 0, sumSq = 0;
