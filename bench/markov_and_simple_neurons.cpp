@@ -1,5 +1,5 @@
 // Cost of one Advance of each Markov sodium scheme and of one Step of the threshold and integrate-and-fire
-// neurons, at the model cell's usual 0.1 ms step.
+// neurons, at the model cell's usual 0.1 ms step and at a 0.03 ms step.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,8 +18,8 @@ struct Owner final : TNeuron {
 
 enum class Slot { Transient, Resurgent };
 
-void AdvanceScheme(benchmark::State& state, Slot slot, const char* scheme, double vm) {
-  NeuronO::ModelDt = 1e-4;
+void AdvanceScheme(benchmark::State& state, Slot slot, const char* scheme, double vm, double dtMs) {
+  NeuronO::ModelDt = dtMs / 1000;
   Owner owner;
   owner.Props.gNa = 1;
   owner.Props.gNaR = 1;
@@ -37,27 +37,52 @@ void AdvanceScheme(benchmark::State& state, Slot slot, const char* scheme, doubl
     channel = slot == Slot::Transient ? std::unique_ptr<TChannel>(new TMilescuNa(&owner))
                                       : std::make_unique<TMilescuNaR>(&owner);
   channel->InitGates();
-  owner.State.V = vm / 1000;
+  // Alternate between two potentials that are not whole or half millivolts, so every call meets fresh rates,
+  // as on a real membrane, and no call is served by a tabulated potential alone.
+  const double high = (vm + 0.3) / 1000;
+  const double low = (vm - 0.45) / 1000;
+  owner.State.V = high;
   for (auto _ : state) {
-    // Alternate the potential so every call meets fresh rates, as on a real membrane.
-    owner.State.V = owner.State.V == vm / 1000 ? (vm - 1) / 1000 : vm / 1000;
+    owner.State.V = owner.State.V == high ? low : high;
     benchmark::DoNotOptimize(channel->Advance());
   }
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(AdvanceScheme, Brenk4_0mV, Slot::Transient, "Brenk-4", 0.0);
-BENCHMARK_CAPTURE(AdvanceScheme, Brenk3_0mV, Slot::Transient, "Brenk-3", 0.0);
-BENCHMARK_CAPTURE(AdvanceScheme, BrenkVTh_0mV, Slot::Transient, "Brenk-VT(h)", 0.0);
-BENCHMARK_CAPTURE(AdvanceScheme, BrenkR4_0mV, Slot::Resurgent, "Brenk-4", 0.0);
-BENCHMARK_CAPTURE(AdvanceScheme, Milescu13_0mV, Slot::Transient, "Milescu-13", 0.0);
-BENCHMARK_CAPTURE(AdvanceScheme, Milescu26_0mV, Slot::Transient, "Milescu-26", 0.0);
-BENCHMARK_CAPTURE(AdvanceScheme, Carter12_0mV, Slot::Transient, "Carter-12", 0.0);
-BENCHMARK_CAPTURE(AdvanceScheme, Milescu13_rest, Slot::Transient, "Milescu-13", -65.0);
-BENCHMARK_CAPTURE(AdvanceScheme, Milescu26_rest, Slot::Transient, "Milescu-26", -65.0);
-BENCHMARK_CAPTURE(AdvanceScheme, Carter12_rest, Slot::Transient, "Carter-12", -65.0);
-BENCHMARK_CAPTURE(AdvanceScheme, Carter12_plus40mV, Slot::Transient, "Carter-12", 40.0);
+BENCHMARK_CAPTURE(AdvanceScheme, Brenk4_0mV, Slot::Transient, "Brenk-4", 0.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Brenk3_0mV, Slot::Transient, "Brenk-3", 0.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, BrenkVTh_0mV, Slot::Transient, "Brenk-VT(h)", 0.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, BrenkR4_0mV, Slot::Resurgent, "Brenk-4", 0.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu13_0mV, Slot::Transient, "Milescu-13", 0.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu26_0mV, Slot::Transient, "Milescu-26", 0.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Carter12_0mV, Slot::Transient, "Carter-12", 0.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu13_rest, Slot::Transient, "Milescu-13", -65.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu26_rest, Slot::Transient, "Milescu-26", -65.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Carter12_rest, Slot::Transient, "Carter-12", -65.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Carter12_plus40mV, Slot::Transient, "Carter-12", 40.0, 0.1);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu13_0mV_dt30us, Slot::Transient, "Milescu-13", 0.0, 0.03);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu26_0mV_dt30us, Slot::Transient, "Milescu-26", 0.0, 0.03);
+BENCHMARK_CAPTURE(AdvanceScheme, Carter12_0mV_dt30us, Slot::Transient, "Carter-12", 0.0, 0.03);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu13_rest_dt30us, Slot::Transient, "Milescu-13", -65.0, 0.03);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu26_rest_dt30us, Slot::Transient, "Milescu-26", -65.0, 0.03);
+BENCHMARK_CAPTURE(AdvanceScheme, Carter12_rest_dt30us, Slot::Transient, "Carter-12", -65.0, 0.03);
+BENCHMARK_CAPTURE(AdvanceScheme, Milescu26R_rest, Slot::Resurgent, "Milescu-26", -65.0, 0.1);
+
+namespace {
+
+// The one-off cost of a scheme's propagator table, paid by the first InitGates of a scheme at a new ModelDt.
+void BuildTable(benchmark::State& state, MarkovKinetics::Scheme scheme, double dtMs) {
+  for (auto _ : state) benchmark::DoNotOptimize(MarkovKinetics::BuildPropagatorTable(scheme, dtMs).E.data());
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BuildTable, Milescu13, MarkovKinetics::Scheme::Milescu13, 0.1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildTable, Milescu26, MarkovKinetics::Scheme::Milescu26, 0.1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildTable, Carter12, MarkovKinetics::Scheme::Carter12, 0.1)->Unit(benchmark::kMillisecond);
 
 namespace {
 

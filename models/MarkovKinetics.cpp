@@ -1,6 +1,7 @@
 #include "MarkovKinetics.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace MarkovKinetics {
 
@@ -320,6 +321,162 @@ void StepOccupancies(int n, const LinearMatrix& M, double dt, LinearVector& P) {
     for (int i = 0; i < n; ++i) P[i] = y[i];
   }
   Normalise(n, P);
+}
+
+namespace {
+
+constexpr int kMaxSquare = kMaxMarkovStates * kMaxMarkovStates;
+
+void NormaliseColumns(int n, double* E) {
+  for (int j = 0; j < n; ++j) {
+    double* col = E + j * n;
+    double s = 0;
+    for (int i = 0; i < n; ++i) s += col[i];
+    if (!(s > 0) || !std::isfinite(s)) continue;
+    for (int i = 0; i < n; ++i) col[i] /= s;
+  }
+}
+
+void Identity(int n, double* E) {
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) E[j * n + i] = i == j ? 1 : 0;
+}
+
+}  // namespace
+
+void Propagator(int n, const LinearMatrix& M, double dt, double* E) {
+  if (n < 1 || n > kMaxMarkovStates) return;
+  Identity(n, E);
+  LinearVector out;
+  const double largest = ExitRates(n, M, out);
+  if (!(dt > 0) || !std::isfinite(dt) || !(largest > 0) || !std::isfinite(largest)) return;
+
+  int squarings = 0;
+  double h = dt;
+  while (h * largest > 1 && squarings < 4096) {
+    h *= 0.5;
+    ++squarings;
+  }
+  const double c = h * largest;
+
+  // B = hG + cI, kept sparse: its diagonal and the transitions (from -> to, h x rate).
+  LinearVector diagonal;
+  for (int j = 0; j < n; ++j) diagonal[j] = c - h * out[j];
+  Transition t[kMaxMarkovStates * kMaxMarkovStates];
+  int count = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      if (j != i && M[i][j] != 0) t[count++] = {i, j, h * M[i][j]};
+
+  // Terms up to the degree where the Poisson weight e^-c c^k / k! of the next one drops below 1e-18.
+  int degree = 0;
+  for (double weight = std::exp(-c); weight >= 1e-18 && degree < 200;) {
+    ++degree;
+    weight *= c / degree;
+  }
+
+  // Horner: S = I + B S / k for k = degree .. 1, column by column.
+  double S[kMaxSquare];
+  double column[kMaxMarkovStates];
+  Identity(n, S);
+  for (int k = degree; k >= 1; --k) {
+    const double inverse = 1.0 / k;
+    for (int col = 0; col < n; ++col) {
+      double* s = S + col * n;
+      for (int i = 0; i < n; ++i) column[i] = diagonal[i] * s[i];
+      for (int m = 0; m < count; ++m) column[t[m].to] += t[m].rate * s[t[m].from];
+      for (int i = 0; i < n; ++i) s[i] = column[i] * inverse;
+      s[col] += 1;
+    }
+  }
+  const double damping = std::exp(-c);
+  for (int i = 0; i < n * n; ++i) S[i] *= damping;
+  NormaliseColumns(n, S);
+
+  double R[kMaxSquare];
+  for (int k = 0; k < squarings; ++k) {
+    for (int j = 0; j < n; ++j) {
+      double* r = R + j * n;
+      for (int i = 0; i < n; ++i) r[i] = 0;
+      const double* sj = S + j * n;
+      for (int m = 0; m < n; ++m) {
+        const double a = sj[m];
+        if (a == 0) continue;
+        const double* sm = S + m * n;
+        for (int i = 0; i < n; ++i) r[i] += a * sm[i];
+      }
+    }
+    NormaliseColumns(n, R);
+    for (int i = 0; i < n * n; ++i) S[i] = R[i];
+  }
+  for (int i = 0; i < n * n; ++i) E[i] = S[i];
+}
+
+PropagatorTable BuildPropagatorTable(Scheme scheme, double dt) {
+  PropagatorTable table;
+  if (!IsAllosteric(scheme) || !(dt > 0) || !std::isfinite(dt)) return table;
+  const int n = StateCount(scheme);
+  table.scheme = scheme;
+  table.n = n;
+  table.dt = dt;
+  table.points = int(std::lround((kTableLastMv - kTableFirstMv) / kTableStepMv)) + 1;
+  table.E.resize(std::size_t(table.points) * n * n);
+  LinearMatrix M;
+  for (int k = 0; k < table.points; ++k) {
+    BuildRates(scheme, kTableFirstMv + k * kTableStepMv, 0, 0, M);
+    Propagator(n, M, dt, table.E.data() + std::size_t(k) * n * n);
+  }
+  return table;
+}
+
+std::shared_ptr<const PropagatorTable> SharedPropagatorTable(Scheme scheme, double dt) {
+  if (!IsAllosteric(scheme) || !(dt > 0) || !std::isfinite(dt)) return nullptr;
+  static std::mutex guard;
+  // A few step lengths per scheme are kept; a channel keeps its own table alive after it leaves this list.
+  static std::vector<std::shared_ptr<const PropagatorTable>> kept;
+  constexpr std::size_t kKeptTables = 8;
+  const std::lock_guard<std::mutex> lock(guard);
+  for (const auto& table : kept)
+    if (table->scheme == scheme && table->dt == dt) return table;
+  auto table = std::make_shared<const PropagatorTable>(BuildPropagatorTable(scheme, dt));
+  if (kept.size() >= kKeptTables) kept.erase(kept.begin());
+  kept.push_back(table);
+  return table;
+}
+
+bool StepByTable(const PropagatorTable& table, double u, LinearVector& P) {
+  const int n = table.n;
+  if (n < 1 || n > kMaxMarkovStates || table.points < 4) return false;
+  const double x = (u - kTableFirstMv) / kTableStepMv;
+  if (!(x >= 1 && x <= table.points - 2)) return false;
+  int k = int(x);
+  if (k > table.points - 3) k = table.points - 3;
+  const double w = x - k;
+  // Cubic Lagrange weights of grid points k - 1 .. k + 2; they sum to 1, so every blend keeps the sum.
+  const double weights[4] = {-w * (w - 1) * (w - 2) / 6, (w + 1) * (w - 1) * (w - 2) / 2,
+                             -(w + 1) * w * (w - 2) / 2, (w + 1) * w * (w - 1) / 6};
+  const std::size_t block = std::size_t(n) * n;
+  const double* E0 = table.E.data() + std::size_t(k - 1) * block;
+  const double* E1 = E0 + block;
+  const double* E2 = E1 + block;
+  const double* E3 = E2 + block;
+  double y[kMaxMarkovStates] = {};
+  for (int j = 0; j < n; ++j) {
+    const double a0 = weights[0] * P[j];
+    const double a1 = weights[1] * P[j];
+    const double a2 = weights[2] * P[j];
+    const double a3 = weights[3] * P[j];
+    const int c = j * n;
+    for (int i = 0; i < n; ++i) y[i] += a0 * E0[c + i] + a1 * E1[c + i] + a2 * E2[c + i] + a3 * E3[c + i];
+  }
+  double sum = 0;
+  for (int i = 0; i < n; ++i) {
+    y[i] = MaxD(y[i], 0);
+    sum += y[i];
+  }
+  if (!(sum > 0) || !std::isfinite(sum)) return false;
+  for (int i = 0; i < n; ++i) P[i] = y[i] / sum;
+  return true;
 }
 
 void SteadyState(int n, const LinearMatrix& M, LinearVector& P) {

@@ -2,7 +2,9 @@
 // Kinetic schemes of the Markov sodium channels: the rate matrices of the "Brenk" and allosteric schemes,
 // their steady state and the step of the occupancies. Potentials in mV, rates in 1/ms, times in ms. States
 // are 0-based here (state k of a scheme at index k - 1).
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ChannelO.h"
 
@@ -44,6 +46,42 @@ inline constexpr double kMaxRateStep = 0.5;
 // substeps, non-negative and conserving alike; a small scheme takes up to five times as many.
 inline constexpr double kMaxExplicitRateStep = 0.5;
 void StepOccupancies(int n, const LinearMatrix& M, double dt, LinearVector& P);
+
+// Exact occupancy propagator exp(G dt) of the n states at the constant rates M (G the generator acting on the
+// occupancy vector), written column-major to E (n x n values: E[j * n + i] is the occupancy of state i after
+// dt from state j alone). Uniformisation: on the scaled step h = dt / 2^s with c = h x (largest exit rate) <=
+// 1, exp(hG) = e^-c exp(hG + cI) and hG + cI has no negative entry, so its power series adds only
+// non-negative terms and is summed until the omitted tail is below 1e-18; then s squarings. Every column is
+// renormalised against rounding. dt that is not a positive number, or no transition at all, gives the
+// identity.
+void Propagator(int n, const LinearMatrix& M, double dt, double* E);
+
+// Propagators of one scheme and one step dt (ms) on a grid of potentials u = v - shift (mV), for the step
+// of the allosteric schemes: a step there costs a few n x n multiply-adds instead of dozens of substeps.
+// Between grid points the four nearest propagators are blended by cubic interpolation in u (error of order
+// kTableStepMv^4, far below the accuracy of the rates); a blend may leave rounding-size negative occupancies,
+// which are cleared before the sum is restored to 1.
+inline constexpr double kTableFirstMv = -151;
+inline constexpr double kTableLastMv = 101;
+inline constexpr double kTableStepMv = 0.5;
+struct PropagatorTable {
+  Scheme scheme = Scheme::Refused;
+  int n = 0;
+  double dt = 0;  // ms
+  int points = 0;
+  // points blocks of n x n values as Propagator writes them; block k for u = kTableFirstMv + k x
+  // kTableStepMv.
+  std::vector<double> E;
+};
+// An empty table (n = 0) for a scheme that is not allosteric or a dt that is not a positive number.
+PropagatorTable BuildPropagatorTable(Scheme scheme, double dt);
+// The process-wide table for (scheme, dt), built on first request; tables are immutable once built and shared
+// by every channel that asks, in any thread. nullptr where BuildPropagatorTable gives an empty table.
+std::shared_ptr<const PropagatorTable> SharedPropagatorTable(Scheme scheme, double dt);
+// Advances P by the table's step at u (mV). False, leaving P unchanged, when u lies outside the part of the
+// grid that interpolation covers (or is not a number), or the result is unusable; the caller then steps by
+// StepOccupancies.
+bool StepByTable(const PropagatorTable& table, double u, LinearVector& P);
 
 // Open probability: state 1 of the "Brenk" schemes; O (state 6) of the allosteric schemes, plus O' (state 19)
 // in "Milescu-26".

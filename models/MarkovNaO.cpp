@@ -66,6 +66,7 @@ void TMarkovNaChannel::InitGates() {
 
   LinearVector& P = Occupancies();
   P.fill(0);
+  propagators = SharedPropagatorTable(SchemeInUse, NeuronO::ModelDt * 1000);
   double& slowGate = slot == Slot::Transient ? s.NaGateS : s.NaRGate3;
   if (NStates == 0) {
     // A refused scheme carries no current; the factory reports the name (CheckMarkovSchemes).
@@ -89,12 +90,14 @@ double TMarkovNaChannel::Advance() {
   const double dt = NeuronO::ModelDt;
   const double Vm = s.V * 1000;
 
-  LinearMatrix M;
-  RatesAt(Vm, M);
   LinearVector& P = Occupancies();
-  // The fast allosteric schemes ("Carter-12" above all) take as many substeps as their rates need, inside
-  // this call; the model-wide step stays what the caller chose.
-  StepOccupancies(NStates, M, dt * 1000, P);
+  // The fast allosteric schemes ("Carter-12" above all) step exactly by their propagators, or take as many
+  // substeps as their rates need, inside this call; the model-wide step stays what the caller chose.
+  if (!(propagators && propagators->dt == dt * 1000 && StepByTable(*propagators, Vm - Shift(), P))) {
+    LinearMatrix M;
+    RatesAt(Vm, M);
+    StepOccupancies(NStates, M, dt * 1000, P);
+  }
   SetGateFields(P);
 
   double& slowGate = slot == Slot::Transient ? s.NaGateS : s.NaRGate3;

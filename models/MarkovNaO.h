@@ -3,6 +3,7 @@
 // cube of a slow inactivation gate. TBrenkNa and TMilescuNa fill the sodium slot (scheme NaMarkovScheme);
 // TBrenkNaR and TMilescuNaR the resurgent slot (scheme NaRMarkovScheme). The occupancies live in the slot's
 // vector of the owner's state (MarkovNaP / MarkovNaRP).
+#include <memory>
 #include <string>
 
 #include "ChannelO.h"
@@ -35,6 +36,10 @@ class TMarkovNaChannel : public TChannel {
   void SetGateFields(const LinearVector& P);
   LinearVector& Occupancies() const;
   double Shift() const;
+
+  // Propagators of the allosteric scheme at the ModelDt of InitGates (shared, read-only); Advance steps by
+  // them while ModelDt is unchanged and the potential lies on their grid, and by StepOccupancies otherwise.
+  std::shared_ptr<const MarkovKinetics::PropagatorTable> propagators;
 
   Family family;
   Slot slot;

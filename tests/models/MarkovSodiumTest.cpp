@@ -191,17 +191,17 @@ TEST(MarkovKinetics, Brenk4SteadyStateOccupancies) {
   EXPECT_NEAR(P[0], 0.0033, 0.00005);
 }
 
-// Fine-step classical Runge-Kutta solution of dP/dt = Q^T P (and of the threshold variable of "Brenk-VT(h)").
+// Fine-step classical Runge-Kutta solution of dP/dt = Q^T P (and of the threshold variable of "Brenk-VT(h)"),
+// the potential held at v over each Run. The substep resolves the fastest rate (h x rate <= 0.05).
 struct Reference {
   Scheme scheme;
   double v;
   LinearVector P;
   double vth;
 
-  void Derivative(const LinearVector& p, double th, LinearVector& dp, double& dth) const {
+  void Derivative(const LinearMatrix& M, const LinearVector& p, double th, LinearVector& dp,
+                  double& dth) const {
     const int n = StateCount(scheme);
-    LinearMatrix M;
-    BuildRates(scheme, v, 0, th, M);
     for (int i = 0; i < n; ++i) dp[i] = 0;
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) {
@@ -212,75 +212,217 @@ struct Reference {
     dth = (100 * p[1] * (1 - th) - 20 * th) / 1000;  // per ms
   }
 
-  void Run(double duration, double h) {
+  void Run(double duration, double hMax) {
     const int n = StateCount(scheme);
-    const long steps = std::lround(duration / h);
+    LinearMatrix M;
+    BuildRates(scheme, v, 0, vth, M);
+    double fastest = 0;
+    for (int i = 0; i < n; ++i) {
+      double out = 0;
+      for (int j = 0; j < n; ++j) out += i == j ? 0 : M[i][j];
+      fastest = std::max(fastest, out);
+    }
+    const long steps = std::lround(std::ceil(duration / std::min(hMax, 0.05 / fastest)));
+    const double h = duration / double(steps);
+    // Only "Brenk-VT(h)" has rates that move within a run (with the threshold variable).
+    const bool moving = scheme == Scheme::BrenkVTh;
+    const auto derivative = [&](const LinearVector& p, double th, LinearVector& dp, double& dth) {
+      if (moving) BuildRates(scheme, v, 0, th, M);
+      Derivative(M, p, th, dp, dth);
+    };
     for (long s = 0; s < steps; ++s) {
       LinearVector k1, k2, k3, k4, tmp;
       double t1, t2, t3, t4;
-      Derivative(P, vth, k1, t1);
+      derivative(P, vth, k1, t1);
       for (int i = 0; i < n; ++i) tmp[i] = P[i] + h / 2 * k1[i];
-      Derivative(tmp, vth + h / 2 * t1, k2, t2);
+      derivative(tmp, vth + h / 2 * t1, k2, t2);
       for (int i = 0; i < n; ++i) tmp[i] = P[i] + h / 2 * k2[i];
-      Derivative(tmp, vth + h / 2 * t2, k3, t3);
+      derivative(tmp, vth + h / 2 * t2, k3, t3);
       for (int i = 0; i < n; ++i) tmp[i] = P[i] + h * k3[i];
-      Derivative(tmp, vth + h * t3, k4, t4);
+      derivative(tmp, vth + h * t3, k4, t4);
       for (int i = 0; i < n; ++i) P[i] += h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
       vth += h / 6 * (t1 + 2 * t2 + 2 * t3 + t4);
     }
   }
 };
 
-// After a step from -65 to 0 mV every scheme keeps its occupancies in [0, 1] summing to 1, and its open
-// probability follows the fine-step solution sampled at the same times: within 2e-4 (absolute, on peaks near
-// 0.4) at a 0.1 ms step, the usual control step of the model cell. "Carter-12" takes the squared implicit
-// substeps, the others the explicit ones.
+void ExpectUsableOccupancies(const LinearVector& P, int n, const std::string& where) {
+  EXPECT_NEAR(Sum(P, n), 1, 1e-12) << where;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_GE(P[i], 0) << where << " state " << i;
+    EXPECT_LE(P[i], 1) << where << " state " << i;
+  }
+}
+
+// After a voltage step every scheme keeps its occupancies in [0, 1] summing to 1, and its open probability
+// follows the fine-step solution sampled at the same times: within 2e-4 (absolute, on peaks near 0.4). The
+// allosteric schemes step by tabulated propagators, and the potentials off the table's grid (and a second
+// step length) show the interpolation between grid points; there they must stay within 2e-6. +112 mV lies
+// beyond the table, and the last "Carter-12" case changes ModelDt after InitGates: both take the substeps.
 TEST_F(MarkovTest, VoltageStepConservesOccupancyAndFollowsTheReference) {
   struct Case {
     Kind kind;
     const char* scheme;
     Scheme expected;
+    double from, to;  // mV
+    double dtMs;
+    double initDtMs;  // ModelDt at InitGates
+    double tolerance;
+    int steps;
   };
   const Case cases[] = {
-      {Kind::BrenkNa, "Brenk-4", Scheme::Brenk4},         {Kind::BrenkNa, "Brenk-3", Scheme::Brenk3},
-      {Kind::BrenkNa, "Brenk-VT(h)", Scheme::BrenkVTh},   {Kind::BrenkNaR, "Brenk-4", Scheme::Brenk4},
-      {Kind::MilescuNa, "Milescu-13", Scheme::Milescu13}, {Kind::MilescuNa, "Milescu-26", Scheme::Milescu26},
-      {Kind::MilescuNa, "Carter-12", Scheme::Carter12},   {Kind::MilescuNaR, "Carter-12", Scheme::Carter12},
+      {Kind::BrenkNa, "Brenk-4", Scheme::Brenk4, -65, 0, 0.1, 0.1, 2e-4, 60},
+      {Kind::BrenkNa, "Brenk-3", Scheme::Brenk3, -65, 0, 0.1, 0.1, 2e-4, 60},
+      {Kind::BrenkNa, "Brenk-VT(h)", Scheme::BrenkVTh, -65, 0, 0.1, 0.1, 2e-4, 60},
+      {Kind::BrenkNaR, "Brenk-4", Scheme::Brenk4, -65, 0, 0.1, 0.1, 2e-4, 60},
+      {Kind::MilescuNa, "Milescu-13", Scheme::Milescu13, -65, 0, 0.1, 0.1, 2e-4, 60},
+      {Kind::MilescuNa, "Milescu-26", Scheme::Milescu26, -65, 0, 0.1, 0.1, 2e-4, 60},
+      {Kind::MilescuNa, "Carter-12", Scheme::Carter12, -65, 0, 0.1, 0.1, 2e-4, 60},
+      {Kind::MilescuNaR, "Carter-12", Scheme::Carter12, -65, 0, 0.1, 0.1, 2e-4, 60},
+      {Kind::MilescuNa, "Milescu-13", Scheme::Milescu13, -71.3, -12.7, 0.03, 0.03, 2e-6, 100},
+      {Kind::MilescuNaR, "Milescu-26", Scheme::Milescu26, -88.15, -20.35, 0.03, 0.03, 2e-6, 100},
+      {Kind::MilescuNa, "Carter-12", Scheme::Carter12, -64.8, 23.45, 0.03, 0.03, 2e-6, 100},
+      {Kind::MilescuNa, "Milescu-26", Scheme::Milescu26, -60.6, 7.77, 0.1, 0.1, 2e-6, 60},
+      {Kind::MilescuNaR, "Carter-12", Scheme::Carter12, -52.1, -33.6, 0.1, 0.1, 2e-6, 60},
+      {Kind::MilescuNa, "Milescu-13", Scheme::Milescu13, -65, 112, 0.1, 0.1, 2e-4, 30},
+      {Kind::MilescuNa, "Carter-12", Scheme::Carter12, -65, 10.2, 0.05, 0.1, 2e-4, 30},
   };
-  constexpr double kDtMs = 0.1;
-  constexpr int kSteps = 60;
   for (const Case& c : cases) {
-    owner.State.V = -0.065;
+    const std::string where = std::string(c.scheme) + " to " + std::to_string(c.to) + " mV";
+    NeuronO::ModelDt = c.initDtMs / 1000;
+    owner.State.V = c.from / 1000;
     owner.State.MarkovVTh = 0;
     auto channel = Make(c.kind, owner, c.scheme);
     channel->InitGates();
     ASSERT_EQ(channel->SchemeInUse, c.expected);
     const int n = channel->NStates;
-    Reference ref{c.expected, 0, OccupanciesOf(c.kind, owner), owner.State.MarkovVTh};
+    Reference ref{c.expected, c.to, OccupanciesOf(c.kind, owner), owner.State.MarkovVTh};
 
-    owner.State.V = 0;
+    NeuronO::ModelDt = c.dtMs / 1000;
+    owner.State.V = c.to / 1000;
     double peak = 0;
     double refPeak = 0;
     double worst = 0;
-    for (int step = 0; step < kSteps; ++step) {
+    for (int step = 0; step < c.steps; ++step) {
       channel->Advance();
       const LinearVector& P = OccupanciesOf(c.kind, owner);
-      ASSERT_NEAR(Sum(P, n), 1, 1e-12) << c.scheme << " step " << step;
-      for (int i = 0; i < n; ++i) {
-        ASSERT_GE(P[i], 0) << c.scheme;
-        ASSERT_LE(P[i], 1) << c.scheme;
-      }
-      ref.Run(kDtMs, 2e-4);
+      ExpectUsableOccupancies(P, n, where + " step " + std::to_string(step));
+      ref.Run(c.dtMs, 2e-4);
       const double open = OpenOf(c.kind, owner);
       const double refOpen = OpenProbability(c.expected, ref.P);
       peak = std::max(peak, open);
       refPeak = std::max(refPeak, refOpen);
       worst = std::max(worst, std::fabs(open - refOpen));
     }
-    EXPECT_GT(refPeak, 0.01) << c.scheme;
-    EXPECT_NEAR(peak, refPeak, 2e-4) << c.scheme;
-    EXPECT_LT(worst, 2e-4) << c.scheme;
+    if (c.to >= -40) {
+      EXPECT_GT(refPeak, 0.01) << where;
+    }
+    EXPECT_NEAR(peak, refPeak, c.tolerance) << where;
+    EXPECT_LT(worst, c.tolerance) << where;
   }
+}
+
+// An action-potential-like sweep, the potential held constant over each step: the tabulated propagators meet
+// a new potential every step, mostly between grid points and at steep rates.
+TEST_F(MarkovTest, SpikeWaveformFollowsTheReference) {
+  struct Case {
+    Kind kind;
+    const char* scheme;
+    double dtMs;
+  };
+  for (const Case& c : {Case{Kind::MilescuNa, "Milescu-13", 0.1}, Case{Kind::MilescuNaR, "Milescu-26", 0.03},
+                        Case{Kind::MilescuNa, "Carter-12", 0.03}, Case{Kind::MilescuNa, "Carter-12", 0.1},
+                        Case{Kind::BrenkNa, "Brenk-VT(h)", 0.1}}) {
+    const std::string where = std::string(c.scheme) + " at " + std::to_string(c.dtMs) + " ms";
+    NeuronO::ModelDt = c.dtMs / 1000;
+    owner.State.V = -0.0653;
+    owner.State.MarkovVTh = 0;
+    auto channel = Make(c.kind, owner, c.scheme);
+    channel->InitGates();
+    const int n = channel->NStates;
+    Reference ref{channel->SchemeInUse, 0, OccupanciesOf(c.kind, owner), owner.State.MarkovVTh};
+    double worst = 0;
+    double refPeak = 0;
+    for (double t = 0; t < 4; t += c.dtMs) {
+      const double spike = std::exp(-std::pow((t - 1) / 0.35, 2));
+      const double after = t > 1 ? 12 * std::exp(-(t - 1) / 1.5) : 0;
+      const double vm = -65.3 + 98.7 * spike - after;
+      owner.State.V = vm / 1000;
+      ref.v = vm;
+      channel->Advance();
+      ref.Run(c.dtMs, 2e-4);
+      ExpectUsableOccupancies(OccupanciesOf(c.kind, owner), n, where);
+      const double refOpen = OpenProbability(channel->SchemeInUse, ref.P);
+      refPeak = std::max(refPeak, refOpen);
+      worst = std::max(worst, std::fabs(OpenOf(c.kind, owner) - refOpen));
+    }
+    EXPECT_GT(refPeak, 0.01) << where;
+    EXPECT_LT(worst, channel->NStates > 4 ? 2e-6 : 2e-4) << where;
+  }
+}
+
+// At a constant potential between grid points the interpolated step keeps the balance of InitGates: any
+// drift is far below what a rate could be trusted to.
+TEST_F(MarkovTest, BalanceHoldsBetweenGridPoints) {
+  for (const char* scheme : {"Milescu-13", "Milescu-26", "Carter-12"}) {
+    for (double vm : {-65.37, -41.9, 12.13}) {
+      owner.State.V = vm / 1000;
+      owner.Props.KineticsVShift = 3.3;
+      auto channel = Make(Kind::MilescuNa, owner, scheme);
+      channel->InitGates();
+      const LinearVector balance = owner.State.MarkovNaP;
+      for (int step = 0; step < 2000; ++step) channel->Advance();
+      for (int i = 0; i < channel->NStates; ++i)
+        EXPECT_NEAR(owner.State.MarkovNaP[i], balance[i], 1e-7) << scheme << " at " << vm << " mV";
+    }
+  }
+}
+
+TEST(MarkovKinetics, PropagatorIsTheExactStep) {
+  LinearMatrix M;
+  BuildRates(Scheme::Milescu26, -30, 0, 0, M);
+  double E[kMaxMarkovStates * kMaxMarkovStates];
+  // Two half steps make the whole step, and a very long one lands every column on the balance.
+  double half[kMaxMarkovStates * kMaxMarkovStates];
+  Propagator(26, M, 0.1, E);
+  Propagator(26, M, 0.05, half);
+  for (int j = 0; j < 26; ++j)
+    for (int i = 0; i < 26; ++i) {
+      double twice = 0;
+      for (int m = 0; m < 26; ++m) twice += half[m * 26 + i] * half[j * 26 + m];
+      EXPECT_NEAR(E[j * 26 + i], twice, 1e-13);
+      EXPECT_GE(E[j * 26 + i], 0);
+    }
+  LinearVector balance{};
+  SteadyState(26, M, balance);
+  Propagator(26, M, 1e7, E);
+  for (int j = 0; j < 26; j += 5)
+    for (int i = 0; i < 26; ++i) EXPECT_NEAR(E[j * 26 + i], balance[i], 1e-9);
+  // No usable step: the identity.
+  for (double dt : {0.0, -1.0, std::nan("")}) {
+    Propagator(26, M, dt, E);
+    for (int j = 0; j < 26; ++j)
+      for (int i = 0; i < 26; ++i) EXPECT_EQ(E[j * 26 + i], i == j ? 1 : 0);
+  }
+}
+
+TEST(MarkovKinetics, TablesOnlyForAllostericSchemesAndUsableSteps) {
+  EXPECT_EQ(SharedPropagatorTable(Scheme::Brenk4, 0.1), nullptr);
+  EXPECT_EQ(SharedPropagatorTable(Scheme::Refused, 0.1), nullptr);
+  EXPECT_EQ(SharedPropagatorTable(Scheme::Carter12, 0), nullptr);
+  EXPECT_EQ(SharedPropagatorTable(Scheme::Carter12, std::nan("")), nullptr);
+  const auto table = SharedPropagatorTable(Scheme::Carter12, 0.1);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(SharedPropagatorTable(Scheme::Carter12, 0.1), table);  // built once, then shared
+  LinearVector P{};
+  P[0] = 1;
+  const LinearVector before = P;
+  for (double u : {kTableFirstMv, kTableLastMv, -1e9, std::nan("")}) {
+    EXPECT_FALSE(StepByTable(*table, u, P)) << u;
+    EXPECT_EQ(P, before);
+  }
+  EXPECT_TRUE(StepByTable(*table, kTableFirstMv + kTableStepMv, P));
+  EXPECT_TRUE(StepByTable(*table, kTableLastMv - kTableStepMv, P));
 }
 
 TEST(MarkovKinetics, LongAndDegenerateStepsStayNormalised) {
