@@ -1,5 +1,6 @@
 #include "RealTime.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -28,6 +29,28 @@ struct CardGuard {
     if (Acquisition::TasksOpen()) Acquisition::DaqStop(DeviceNumber);
   }
 };
+
+// The subprotocol table is fixed, but most of its rows have no step yet: the step path walks only the rows
+// that have one, split by where in the step they run.
+struct SubprotocolSteps {
+  std::array<const Measurement::SubprotocolEntry*, Measurement::Subprotocols.size()> before{}, after{};
+  std::size_t beforeCount = 0, afterCount = 0;
+};
+
+const SubprotocolSteps& StepsOfSubprotocols() {
+  static const SubprotocolSteps steps = [] {
+    SubprotocolSteps s;
+    for (const Measurement::SubprotocolEntry& e : Measurement::Subprotocols) {
+      if (!e.Step) continue;
+      if (e.StepsAfterCardIO)
+        s.after[s.afterCount++] = &e;
+      else
+        s.before[s.beforeCount++] = &e;
+    }
+    return s;
+  }();
+  return steps;
+}
 
 std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
@@ -87,15 +110,16 @@ void ControlStep() {
   if (Protocol >= 0 && Protocol < Measurement::kProtocolCount) {
     if (auto step = Measurement::Protocols[Protocol].Step) step();
   }
-  for (const Measurement::SubprotocolEntry& s : Measurement::Subprotocols)
-    if (s.Step && !s.StepsAfterCardIO && *s.Switch == 1) s.Step();
+  const SubprotocolSteps& steps = StepsOfSubprotocols();
+  for (std::size_t k = 0; k < steps.beforeCount; ++k)
+    if (*steps.before[k]->Switch == 1) steps.before[k]->Step();
   if (IfAddIreal == 1) CommandI += MeasuredI;
   if (StepIndex >= i_end.load(std::memory_order_relaxed)) CommandI = Icom_offset;
 
   Acquisition::DaqStepIO(DeviceNumber);
 
-  for (const Measurement::SubprotocolEntry& s : Measurement::Subprotocols)
-    if (s.Step && s.StepsAfterCardIO && *s.Switch == 1) s.Step();
+  for (std::size_t k = 0; k < steps.afterCount; ++k)
+    if (*steps.after[k]->Switch == 1) steps.after[k]->Step();
 
   if (!NoPlotsInBackground && StepIndex >= 0 && StepIndex <= kTraceLastIndex) {
     const auto n = static_cast<std::size_t>(StepIndex);

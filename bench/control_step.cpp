@@ -3,48 +3,13 @@
 // count moves during the timed loop.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "Acquisition.h"
+#include "CountingAllocator.h"
 #include "EngineSinks.h"
 #include "FakeBackend.h"
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "RealTime.h"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return ::operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -85,13 +50,13 @@ void BM_ControlStep_CurrentClamp(benchmark::State& state) {
   }
 
   std::int32_t n = 0;
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = CountingAllocator::Count();
   for (auto _ : state) {
     Init_DC::StepIndex = n;
     RealTime::ControlStep();
     n = n < Init_DC::kTraceLastIndex ? n + 1 : 0;
   }
-  const std::uint64_t inLoop = allocations.load() - before;
+  const std::uint64_t inLoop = CountingAllocator::Count() - before;
   benchmark::DoNotOptimize(Init_DC::CommandI);
 
   Acquisition::DaqStop(Init_DC::DeviceNumber);

@@ -13,13 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "Acquisition.h"
+#include "CountingAllocator.h"
 #include "EngineSinks.h"
 #include "FakeBackend.h"
 #include "Init_DC.h"
@@ -27,42 +25,6 @@
 #include "NaKSubprotocol.h"
 #include "Random.h"
 #include "RealTime.h"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-// Out of line, so that the compiler does not pair the replaced operator new with free() and warn.
-[[gnu::noinline]] void Release(void* p) noexcept {
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return ::operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return ::operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-  Release(p);
-}
-void operator delete[](void* p) noexcept {
-  Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  Release(p);
-}
 
 namespace {
 
@@ -129,7 +91,7 @@ void BM_ControlStep_NaK(benchmark::State& state) {
   std::vector<double> stepNs;
   stepNs.reserve(static_cast<std::size_t>(state.max_iterations));
   std::int32_t n = 0;
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = CountingAllocator::Count();
   for (auto _ : state) {
     StepIndex = n;
     const auto t0 = std::chrono::steady_clock::now();
@@ -139,7 +101,7 @@ void BM_ControlStep_NaK(benchmark::State& state) {
       stepNs.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     n = n < kTraceLastIndex ? n + 1 : 0;
   }
-  const std::uint64_t inLoop = allocations.load() - before;
+  const std::uint64_t inLoop = CountingAllocator::Count() - before;
   benchmark::DoNotOptimize(CommandI);
 
   Acquisition::DaqStop(DeviceNumber);
@@ -171,14 +133,14 @@ void BM_ModelCellSteps(benchmark::State& state) {
     return;
   }
   std::int32_t n = 0;
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = CountingAllocator::Count();
   for (auto _ : state) {
     StepIndex = n;
     // The step index runs through the 1000 ms trace again and again: stimulus off, on, off.
     RealTime::ControlStep();
     n = n < 33333 ? n + 1 : 0;
   }
-  const std::uint64_t inLoop = allocations.load() - before;
+  const std::uint64_t inLoop = CountingAllocator::Count() - before;
   benchmark::DoNotOptimize(MembraneV);
   state.SetItemsProcessed(state.iterations());
   state.counters["allocations_in_loop"] = static_cast<double>(inLoop);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "Init_DC.h"
@@ -23,9 +24,11 @@ bool UsesPeriodG(std::int32_t type) {
   return type == 2 || type == 3;
 }
 
-// The phase t/T in cycles is finite only for a usable period; a zero (or vanishing) period is not one.
-bool PeriodUsable(double t, double T) {
-  return T != 0 && std::isfinite(T) && std::isfinite(t / T);
+// The phase 2 pi t / T of a periodic term; not finite when T gives no usable period (zero, not finite, or so
+// small that the phase overflows).
+double Phase(double t, double T) {
+  if (T == 0 || !std::isfinite(T)) return std::numeric_limits<double>::quiet_NaN();
+  return kTwoPi * t / T;
 }
 
 // Sign of sin(2 pi t / T) without the rounding of sin at its zeros: 0 exactly where t is a multiple of T/2.
@@ -54,8 +57,10 @@ void StimulusWaveform(double t, double& I, double& g, double& C) {
   if (!(t_StartStim <= t && t < t_EndStim)) return;
   std::int32_t type = CC.TypeOfInputIndex;
   if (type < 0 || type > 4) return;
-  if ((UsesPeriodI(type) && !PeriodUsable(t, CC.T_I)) || (UsesPeriodG(type) && !PeriodUsable(t, CC.T_g)))
-    type = 0;
+  // Each phase is computed once: it decides whether its period is usable and feeds the sine or cosine.
+  const double phaseI = UsesPeriodI(type) ? Phase(t, CC.T_I) : 0;
+  const double phaseG = UsesPeriodG(type) ? Phase(t, CC.T_g) : 0;
+  if (!std::isfinite(phaseI) || !std::isfinite(phaseG)) type = 0;
   switch (type) {
     case 0:
       I = CC.I_stim;
@@ -63,16 +68,16 @@ void StimulusWaveform(double t, double& I, double& g, double& C) {
       C = CC.C_stim;
       break;
     case 1:
-      I = CC.I_stim * std::sin(kTwoPi * t / CC.T_I);
+      I = CC.I_stim * std::sin(phaseI);
       g = CC.g_stim;
       break;
     case 2:
       I = CC.I_stim;
-      g = CC.g_stim * (std::cos(kTwoPi * t / CC.T_g) + 1);
+      g = CC.g_stim * (std::cos(phaseG) + 1);
       break;
     case 3:
-      I = CC.I_stim * std::sin(kTwoPi * t / CC.T_I);
-      g = CC.g_stim * (std::cos(kTwoPi * t / CC.T_g) + 1);
+      I = CC.I_stim * std::sin(phaseI);
+      g = CC.g_stim * (std::cos(phaseG) + 1);
       break;
     case 4:
       I = SineSign(t, CC.T_I) < 0 ? CC.I_stim : 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -278,11 +279,23 @@ bool StoreTrace(std::int32_t n) {
     return false;
   }
   const std::int32_t last = std::clamp<std::int32_t>(i_end.load(), 0, kSweepLastIndex);
+  double* planes[3];
+  try {
+    // A sweep is allocated on its first store; without the memory nothing is stored and the viewer goes on.
+    planes[0] = SweepMatrix.Plane(kPlaneV, n);
+    planes[1] = SweepMatrix.Plane(kPlaneIreal, n);
+    planes[2] = SweepMatrix.Plane(kPlaneIcom, n);
+  } catch (const std::bad_alloc&) {
+    std::string m = "Not enough memory for sweep ";
+    TextNumbers::AppendInt(m, n);
+    Tell(m + "; it was not stored.");
+    return false;
+  }
   SweepLength[static_cast<std::size_t>(n)] = last;
   const std::size_t count = static_cast<std::size_t>(last) + 1;
-  std::copy_n(V.get(), count, SweepMatrix.Plane(kPlaneV, n));
-  std::copy_n(Ireal.get(), count, SweepMatrix.Plane(kPlaneIreal, n));
-  std::copy_n(Icom.get(), count, SweepMatrix.Plane(kPlaneIcom, n));
+  std::copy_n(V.get(), count, planes[0]);
+  std::copy_n(Ireal.get(), count, planes[1]);
+  std::copy_n(Icom.get(), count, planes[2]);
 
   // A one-line trace has no second time; the step it was recorded with is the sample interval then.
   const double step = last >= 1 ? t[1] - t[0] : 0.0;

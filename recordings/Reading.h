@@ -81,7 +81,8 @@ bool ReadTraceFile(const std::string& name);
 bool SelectionFits(int count, std::string& message);
 
 // Copies the trace arrays into sweep n (1..50) and sets the sweep's geometry, the analysis window and the
-// nominal input. False (with a message, nothing stored) for a sweep number outside 1..50.
+// nominal input. False (with a message, nothing stored) for a sweep number outside 1..50 or when the sweep's
+// memory cannot be had.
 bool StoreTrace(std::int32_t n);
 
 // The command of the loaded recording's protocol at time t (ms); protocols 0 and 5 give zeros, an unknown

@@ -4,8 +4,6 @@
 #include <unistd.h>  // fsync
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -104,50 +102,6 @@ bool IsPlainFileName(std::string_view name) {
 
 namespace {
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Below this magnitude of value*1000 the product is within 2^-21 of the exact one, so a fraction further than
-// kTieMargin from one half rounds the same way as the exact decimal expansion does.
-constexpr double kFastLimit = 8.0e9;
-constexpr double kTieMargin = 1e-5;
-
-}  // namespace
-
-char* WriteFixed3(char* dst, double value, int width) {
-  const double m = value * 1000.0;
-  if (!(std::fabs(m) < kFastLimit)) return TextNumbers::WriteFixed(dst, value, width, kDecimals);
-  const double floor = std::floor(m);
-  const double frac = m - floor;
-  if (std::fabs(frac - 0.5) < kTieMargin) return TextNumbers::WriteFixed(dst, value, width, kDecimals);
-  long long k = static_cast<long long>(floor) + (frac > 0.5 ? 1 : 0);
-  const bool negative = std::signbit(value);  // -0.0004 prints as -0.000, as the general formatter does
-  unsigned long long a = static_cast<unsigned long long>(k < 0 ? -k : k);
-
-  char digits[32];
-  char* end = digits + sizeof digits;
-  char* p = end;
-  unsigned fraction = static_cast<unsigned>(a % 1000);
-  unsigned long long whole = a / 1000;
-  *--p = static_cast<char>('0' + fraction % 10);
-  fraction /= 10;
-  std::memcpy(p -= 2, kDigitPairs + 2 * fraction, 2);
-  *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  if (negative) *--p = '-';
-  const int len = static_cast<int>(end - p);
-  for (int i = len; i < width; ++i) *dst++ = ' ';
-  std::memcpy(dst, p, static_cast<std::size_t>(len));
-  return dst + len;
-}
-
-namespace {
-
 // The longest line: nine fields of a widened number each, their blanks and the line end.
 constexpr std::size_t kMaxLine = 9 * (TextNumbers::kMaxFixedLength + 2) + 4;
 
@@ -158,23 +112,23 @@ inline double Finite(double v, long long& nonFinite) {
 }
 
 char* WriteLine(char* p, const TraceSource& s, std::size_t n, long long& nonFinite) {
-  p = WriteFixed3(p, Finite(s.t[n], nonFinite), kWidthT);
+  p = TextNumbers::WriteFixed(p, Finite(s.t[n], nonFinite), kWidthT, kDecimals);
   *p++ = ' ';
-  p = WriteFixed3(p, Finite(s.V[n], nonFinite), kWidthV);
+  p = TextNumbers::WriteFixed(p, Finite(s.V[n], nonFinite), kWidthV, kDecimals);
   *p++ = ' ';
-  p = WriteFixed3(p, Finite(s.Icom[n], nonFinite), kWidthIcom);
+  p = TextNumbers::WriteFixed(p, Finite(s.Icom[n], nonFinite), kWidthIcom, kDecimals);
   *p++ = ' ';
-  p = WriteFixed3(p, Finite(s.Ireal[n], nonFinite), kWidthIreal);
+  p = TextNumbers::WriteFixed(p, Finite(s.Ireal[n], nonFinite), kWidthIreal, kDecimals);
   *p++ = ' ';
-  p = WriteFixed3(p, Finite(s.TongueU, nonFinite), kWidthTongue);
+  p = TextNumbers::WriteFixed(p, Finite(s.TongueU, nonFinite), kWidthTongue, kDecimals);
   *p++ = ' ';
-  p = WriteFixed3(p, Finite(s.TongueS, nonFinite), kWidthTongue);
+  p = TextNumbers::WriteFixed(p, Finite(s.TongueS, nonFinite), kWidthTongue, kDecimals);
   // TongueS has no blank after it; the field after it is separated only by its own leading blanks. A value
   // that fills its field would merge with TongueS, so it gets one blank of its own.
   bool first = true;
   auto optional = [&](double v) {
     char field[TextNumbers::kMaxFixedLength + 16];
-    char* e = WriteFixed3(field, Finite(v, nonFinite), kWidthOptional);
+    char* e = TextNumbers::WriteFixed(field, Finite(v, nonFinite), kWidthOptional, kDecimals);
     const std::size_t len = static_cast<std::size_t>(e - field);
     if (first && field[0] != ' ') *p++ = ' ';
     first = false;
@@ -268,109 +222,22 @@ WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std:
 
 namespace {
 
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 inline bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
-
-// A token [p, end) the word-wise scan declined: long mantissas, exponents, junk. Up to 15 significant digits
-// and 22 decimals the quotient of two exact doubles is the correctly rounded value, the same as from_chars
-// gives; anything else goes to from_chars itself.
-bool ParseTokenScalar(const char* p, const char* end, double& value) {
-  const char* s = p;
-  const bool negative = *s == '-';
-  if (*s == '-' || *s == '+') ++s;
-  unsigned long long m = 0;
-  int digits = 0, decimals = 0;
-  while (s < end && static_cast<unsigned>(*s - '0') < 10) {
-    m = m * 10 + static_cast<unsigned>(*s++ - '0');
-    ++digits;
-  }
-  if (s < end && *s == '.') {
-    ++s;
-    while (s < end && static_cast<unsigned>(*s - '0') < 10) {
-      m = m * 10 + static_cast<unsigned>(*s++ - '0');
-      ++digits;
-      ++decimals;
-    }
-  }
-  if (s == end && digits > 0 && digits <= 15 && decimals <= 22) {
-    const double v = static_cast<double>(m) / kPow10[decimals];
-    value = negative ? -v : v;
-    return true;
-  }
-  const char* q = p;
-  if (*q == '+') ++q;
-  // "+-1" must not reach from_chars as "-1".
-  if (q == end || *q == '+' || (q != p && *q == '-')) return false;
-  double v;
-  auto res = std::from_chars(q, end, v, std::chars_format::fixed | std::chars_format::scientific);
-  if (res.ec != std::errc() || res.ptr != end || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
-
-// Word-wise scanning of a line. Needs 8 readable bytes at every position up to the line's end, and the byte
-// at the end must be neither a blank nor a digit nor a point (a line end, or the zero padding of the buffer).
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-
-inline std::uint64_t Load8(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-// 0x80 in every byte of x that is not zero.
-inline std::uint64_t NonZeroBytes(std::uint64_t x) {
-  return (((x & kLow7) + kLow7) | x) & kHigh;
-}
-inline int LeadingZeroBytes(std::uint64_t nonZero) {
-  return nonZero ? std::countr_zero(nonZero) >> 3 : 8;
-}
-// How many of the first bytes of w are blanks (spaces).
-inline int LeadingSpaces(std::uint64_t w) {
-  return LeadingZeroBytes(NonZeroBytes(w ^ (kOnes * ' ')));
-}
-// 0x80 in every byte of w that is not a decimal digit. A byte of 0xFA or more may hide a digit after it; the
-// scalar path then takes the token.
-inline std::uint64_t NonDigitBytes(std::uint64_t w) {
-  const std::uint64_t high = w & 0xF0F0F0F0F0F0F0F0ULL;
-  const std::uint64_t high6 = (w + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL;
-  return NonZeroBytes((high ^ (kOnes * 0x30)) | (high6 ^ (kOnes * 0x30)));
-}
-// How many of the first bytes of w are decimal digits.
-inline int LeadingDigits(std::uint64_t w) {
-  return LeadingZeroBytes(NonDigitBytes(w));
-}
-// The value of the first k (1..8) digit bytes of w.
-inline std::uint64_t DigitsValue(std::uint64_t w, int k) {
-  std::uint64_t v = (w << (8 * (8 - k))) & 0x0F0F0F0F0F0F0F0FULL;
-  v = (v * 2561) >> 8;
-  v = ((v & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
-  return ((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32;
-}
-
-constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // A token ends at a blank or at the line end: LF, or CR LF.
 inline bool AtTokenEnd(const char* p) {
   return IsBlank(*p) || *p == '\n' || (*p == '\r' && p[1] == '\n');
 }
 
-// Parses the line at `cursor`, which must end with LF within the buffer, followed by 8 readable bytes. On
-// success `cursor` moves past the line end.
+// Parses the line at `cursor`, which must end with LF within the buffer. On success `cursor` moves past the
+// line end.
 int ParseLineAt(const char*& cursor, double* values, int& badColumn) {
   const char* p = cursor;
   int count = 0;
   badColumn = 0;
   for (;;) {
-    for (int k = 8; k == 8;) {
-      k = LeadingSpaces(Load8(p));
-      p += k;
-    }
     while (IsBlank(*p)) ++p;
     if (*p == '\n' || (*p == '\r' && p[1] == '\n')) {
       cursor = p + (*p == '\r' ? 2 : 1);
@@ -381,46 +248,8 @@ int ParseLineAt(const char*& cursor, double* values, int& badColumn) {
       return kMaxColumns + 1;
     }
     const char* token = p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    const std::uint64_t w = Load8(p);
-    const std::uint64_t nonDigit = NonDigitBytes(w);
-    const int whole = LeadingZeroBytes(nonDigit);
-    // The usual token, "digits.digits" within 8 bytes: one word, the point squeezed out, parsed at once.
-    if (whole < 7 && ((w >> (8 * whole)) & 0xFF) == '.') {
-      const int afterPoint = 8 * (whole + 1);
-      const int decimals = LeadingZeroBytes((nonDigit >> afterPoint) | (kHigh << (64 - afterPoint)));
-      const int length = whole + 1 + decimals;
-      if (length < 8 && whole + decimals > 0 && AtTokenEnd(p + length)) {
-        const std::uint64_t low = whole ? w & (~std::uint64_t{0} >> (64 - 8 * whole)) : 0;
-        const std::uint64_t high = (w >> 8) & ~(whole ? ~std::uint64_t{0} >> (64 - 8 * whole) : 0);
-        const double v = static_cast<double>(DigitsValue(low | high, whole + decimals)) / kPow10[decimals];
-        values[count++] = negative ? -v : v;
-        p += length;
-        continue;
-      }
-    }
-    if (whole < 8) {
-      std::uint64_t m = whole ? DigitsValue(w, whole) : 0;
-      const char* q = p + whole;
-      int decimals = 0;
-      if (*q == '.') {
-        ++q;
-        const std::uint64_t f = Load8(q);
-        decimals = LeadingDigits(f);
-        if (decimals > 0 && decimals < 8) m = m * kPow10Int[decimals] + DigitsValue(f, decimals);
-        q += decimals;
-      }
-      if (decimals < 8 && whole + decimals > 0 && AtTokenEnd(q)) {
-        const double v = static_cast<double>(m) / kPow10[decimals];
-        values[count++] = negative ? -v : v;
-        p = q;
-        continue;
-      }
-    }
-    p = token;
     while (!AtTokenEnd(p)) ++p;
-    if (!ParseTokenScalar(token, p, values[count])) {
+    if (!TextNumbers::ParseToken(token, p, values[count])) {
       badColumn = count + 1;
       return -1;
     }
@@ -428,7 +257,54 @@ int ParseLineAt(const char*& cursor, double* values, int& badColumn) {
   }
 }
 
-constexpr std::size_t kPadding = 16;
+// Where WriteLine puts each field when no number is wider than its field: start and width.
+struct FieldSpot {
+  int start, width;
+};
+constexpr FieldSpot kSpots[kMaxColumns] = {{0, kWidthT},         {11, kWidthV},        {22, kWidthIcom},
+                                           {33, kWidthIreal},    {46, kWidthTongue},   {57, kWidthTongue},
+                                           {67, kWidthOptional}, {78, kWidthOptional}, {89, kWidthOptional}};
+
+inline bool ReadSpot(const char* line, int k, double* values) {
+  // Ireal alone has the wider field.
+  return kSpots[k].width == kWidthIreal
+             ? TextNumbers::ParseRightAligned<kWidthIreal, kDecimals>(line + kSpots[k].start, values[k])
+             : TextNumbers::ParseRightAligned<kWidthT, kDecimals>(line + kSpots[k].start, values[k]);
+}
+static_assert(kWidthT == kWidthV && kWidthT == kWidthIcom && kWidthT == kWidthTongue &&
+              kWidthT == kWidthOptional);
+
+// A line laid out exactly as WriteLine writes it is read field by field at fixed places, so that the numbers
+// of a line are parsed independently of each other. Returns the number of fields, or 0 (cursor unchanged)
+// for any other line, which ParseLineAt then reads; where both read a line they give the same numbers.
+// Needs 128 readable bytes past the line start.
+int ParseWrittenLine(const char*& cursor, double* values) {
+  const char* line = cursor;
+  const bool fields = ReadSpot(line, 0, values) & ReadSpot(line, 1, values) & ReadSpot(line, 2, values) &
+                      ReadSpot(line, 3, values) & ReadSpot(line, 4, values) & ReadSpot(line, 5, values);
+  if (!fields || line[10] != ' ' || line[21] != ' ' || line[32] != ' ' || line[45] != ' ' || line[56] != ' ')
+    return 0;
+  int count = kMinColumns;
+  int end = kSpots[kMinColumns - 1].start + kSpots[kMinColumns - 1].width;
+  // An optional field is written with a blank after it; the one after TongueS has no separator, so it is
+  // taken here only when it starts with a blank of its own.
+  while (count < kMaxColumns && line[end] == ' ') {
+    if (!ReadSpot(line, count, values) || line[end + kWidthOptional] != ' ') return 0;
+    end += kWidthOptional + 1;
+    ++count;
+  }
+  if (line[end] == '\n') {
+    cursor = line + end + 1;
+  } else if (line[end] == '\r' && line[end + 1] == '\n') {
+    cursor = line + end + 2;
+  } else {
+    return 0;
+  }
+  return count;
+}
+
+// Zero bytes after the last line of a buffer: ParseWrittenLine looks up to this far past a line start.
+constexpr std::size_t kPadding = 128;
 
 }  // namespace
 
@@ -595,7 +471,8 @@ ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target) {
   };
   while (lines.More()) {
     ++lineNumber;
-    const int c = ParseLineAt(lines.Cursor(), values, badColumn);
+    int c = ParseWrittenLine(lines.Cursor(), values);
+    if (c == 0) c = ParseLineAt(lines.Cursor(), values, badColumn);
     lines.Sync();
     if (c == 0) {  // nothing but blanks
       if (!firstBlank) firstBlank = lineNumber;

@@ -70,10 +70,6 @@ struct TraceSource {
 // Appends line n with its CR LF. A non-finite value is written as 0.000 and counted in `nonFinite`.
 void AppendLine(std::string& out, const TraceSource& source, std::size_t n, long long& nonFinite);
 
-// `value` with three decimals right-aligned in `width`, the same text as TextNumbers::WriteFixed, faster for
-// the values a trace holds.
-char* WriteFixed3(char* dst, double value, int width);
-
 struct WriteOutcome {
   bool ok = false;
   std::string message;                // the error when !ok

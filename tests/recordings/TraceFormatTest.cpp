@@ -16,56 +16,6 @@ namespace {
 
 using namespace TraceFormat;
 
-std::string Fast(double v, int width) {
-  char buf[512];
-  return std::string(buf, WriteFixed3(buf, v, width));
-}
-
-TEST(TraceFormatNumbers, FastFormatterMatchesTheSharedOne) {
-  const double special[] = {0.0,
-                            -0.0,
-                            -0.0004,
-                            -0.0005,
-                            0.0005,
-                            1.0005,
-                            2.0005,
-                            -12345.678,
-                            0.1,
-                            1e-300,
-                            -1e-300,
-                            4.0e9,
-                            7.99e6,
-                            7.9999999e6,
-                            8.0e6,
-                            8.0000001e6,
-                            1e12,
-                            -1e15,
-                            123.4565,
-                            123.4575,
-                            999.9995,
-                            -999.9995,
-                            0.0015,
-                            2.5e-4,
-                            std::numeric_limits<double>::max(),
-                            -std::numeric_limits<double>::denorm_min()};
-  for (double v : special)
-    for (int width : {0, 10, 12}) EXPECT_EQ(Fast(v, width), TextNumbers::FormatFixed(v, width, 3)) << v;
-
-  std::mt19937_64 gen(12345);
-  for (double scale : {1e-3, 1.0, 100.0, 1e4, 1e6, 1e7}) {
-    std::uniform_real_distribution<double> d(-scale, scale);
-    for (int i = 0; i < 100000; ++i) {
-      const double v = d(gen);
-      ASSERT_EQ(Fast(v, 10), TextNumbers::FormatFixed(v, 10, 3)) << v;
-      // Values a sampled trace holds: three decimals, often landing on or next to a half.
-      const double q = std::round(v * 2000.0) / 2000.0;
-      ASSERT_EQ(Fast(q, 10), TextNumbers::FormatFixed(q, 10, 3)) << q;
-      const double n = std::nextafter(q, 0.0);
-      ASSERT_EQ(Fast(n, 10), TextNumbers::FormatFixed(n, 10, 3)) << n;
-    }
-  }
-}
-
 struct GoldenCase {
   const char* what;
   double t, V, Icom, Ireal, U, S;
@@ -390,6 +340,82 @@ TEST_F(TraceFormatFile, EachLineTakesItsOwnColumns) {
   EXPECT_EQ(r.last[4], 3);
   EXPECT_EQ(r.last[5], 4);
   EXPECT_EQ(t[5], kOld);  // nothing beyond the last line
+}
+
+// Lines as the writer lays them out are read at fixed places; every other line the general way. Both must
+// give the same numbers: written lines of every column count, with widened, field-filling and negative-zero
+// values, and the same lines with tabs, doubled blanks or LF alone.
+TEST_F(ScratchDirectory, WrittenAndAlteredLinesReadAsTheGeneralParserReadsThem) {
+  std::mt19937_64 gen(2024);
+  std::uniform_int_distribution<int> pick(0, 99);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  auto value = [&] {
+    const int k = pick(gen);
+    if (k < 3) return -0.0;
+    if (k < 10) return unit(gen) * 1e7;  // fills or widens its field
+    if (k < 15) return std::round(unit(gen) * 2e5) / 2;
+    return unit(gen) * std::pow(10.0, pick(gen) % 5);
+  };
+  constexpr int kLines = 4000;
+  std::string text;
+  for (int n = 0; n < kLines; ++n) {
+    double v[kMaxColumns];
+    for (double& x : v) x = value();
+    TraceSource s{&v[0], &v[1], &v[2], &v[3], v[4], v[5]};
+    const int columns = pick(gen) % 4;
+    if (columns & 1) s.ModelV = &v[6];
+    if (columns & 2) {
+      s.ArtifactsVcorr = &v[7];
+      s.ArtifactsG1 = &v[8];
+    }
+    std::string line;
+    long long nonFinite = 0;
+    AppendLine(line, s, 0, nonFinite);
+    switch (pick(gen) % 8) {
+      case 0:
+        line[line.find(' ', 3)] = '\t';
+        break;
+      case 1:
+        line.replace(line.find(' ', 12), 1, "  ");
+        break;
+      case 2:
+        line.erase(line.size() - 2, 1);  // LF alone
+        break;
+      default:
+        break;
+    }
+    text += line;
+  }
+  WriteText("layouts.cc", text);
+
+  std::vector<double> a[7];
+  for (auto& x : a) x.assign(kLines, 0.0);
+  TraceTarget target{a[0].data(), a[1].data(), a[2].data(), a[3].data(),
+                     a[4].data(), a[5].data(), a[6].data(), kLines};
+  ReadOutcome r = ReadTrace("layouts.cc", target);
+  ASSERT_EQ(r.status, ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.lastIndex, kLines - 1);
+
+  std::size_t pos = 0;
+  std::string_view line;
+  for (int n = 0; TextNumbers::NextLine(text, pos, line); ++n) {
+    double v[kMaxColumns];
+    int bad = 0;
+    const int count = ParseLine(line, v, bad);
+    ASSERT_GE(count, kMinColumns) << line;
+    auto same = [&](double got, double want) {
+      EXPECT_EQ(got, want) << "line " << n << ": " << line;
+      EXPECT_EQ(std::signbit(got), std::signbit(want)) << "line " << n << ": " << line;
+    };
+    for (int k = 0; k < 4; ++k) same(a[k][static_cast<std::size_t>(n)], v[k]);
+    int next = kMinColumns;
+    if (count == 7 || count == 9) same(a[4][static_cast<std::size_t>(n)], v[next++]);
+    if (count >= 8) {
+      same(a[5][static_cast<std::size_t>(n)], v[next]);
+      same(a[6][static_cast<std::size_t>(n)], v[next + 1]);
+    }
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(TraceFormatFile, BadFilesLeaveTheArraysAsTheyWere) {
