@@ -1,7 +1,9 @@
 // Cost of one TNeuron::Step per model family at the usual control step (0.03 ms), with a held current that
-// makes the spiking families fire. Families whose channel classes are not available are left out.
+// makes the spiking families fire. Families that cannot be built or set to rest are left out, with the
+// reason.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -55,8 +57,12 @@ void StepFamily(benchmark::State& state, const char* model, const char* compartm
 
 int main(int argc, char** argv) {
   for (const char* model : kFamilies) {
+    // A family the factory or Init refuses (a channel class missing, a negative leak) has no step to time.
     std::string error;
-    if (!Build(model, "1-point", error) && error.find("not available") != std::string::npos) continue;
+    if (!Build(model, "1-point", error)) {
+      std::fprintf(stderr, "Step/%s left out: %s\n", model, error.c_str());
+      continue;
+    }
     benchmark::RegisterBenchmark((std::string("Step/") + model).c_str(), StepFamily, model, "1-point");
   }
   benchmark::RegisterBenchmark("Step/Calmar/2-points", StepFamily, "Calmar", "2-points");

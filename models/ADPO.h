@@ -4,12 +4,9 @@
 
 #include "GatedChannelO.h"
 
-class TADP final : public TGatedChannel<TADP, 1> {
+class TADP final : public TGatedChannel<TADP, ADPSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::ADPGate};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::ADPBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gADP;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EADP;
   static constexpr GateRule Rule = GateRule::ForwardEuler;
   static double Open(double w, double, double) { return w; }

@@ -2,14 +2,10 @@
 // Slow afterhyperpolarisation potassium current gated by the potential.
 #include "GatedChannelO.h"
 
-class TAHP final : public TGatedChannel<TAHP, 1> {
+class TAHP final : public TGatedChannel<TAHP, AHPSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::AHPGate};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::AHPBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gAHP;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double w, double, double) { return w; }
 
   KineticsArray Kinetics(double Vm) const {

@@ -2,14 +2,10 @@
 // Hyperpolarisation-activated h current of the "Brenk" family: one gate with a fixed 180 ms time constant.
 #include "GatedChannelO.h"
 
-class TBrenkH final : public TGatedChannel<TBrenkH, 1> {
+class TBrenkH final : public TGatedChannel<TBrenkH, HSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::HGate};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::HBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gH;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EH;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double h, double, double) { return h; }
 
   KineticsArray Kinetics(double Vm) const {

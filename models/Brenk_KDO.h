@@ -2,14 +2,10 @@
 // D-type potassium current of the "Brenk" family: (m h)^4, fast activation (1 ms), very slow inactivation.
 #include "GatedChannelO.h"
 
-class TBrenkKD final : public TGatedChannel<TBrenkKD, 2> {
+class TBrenkKD final : public TGatedChannel<TBrenkKD, KDSlot, 2> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 2> Gates{&NeuronState::KDGateM, &NeuronState::KDGateH};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::KDBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gKD;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EKD;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double m, double h, double) { return IntPowerD(4, m * h); }
 
   KineticsArray Kinetics(double Vm) const {

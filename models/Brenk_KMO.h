@@ -2,14 +2,10 @@
 // Slow M-type potassium current of the "Brenk" family: m^2, rates scaled by F/RT.
 #include "GatedChannelO.h"
 
-class TBrenkKM final : public TGatedChannel<TBrenkKM, 1> {
+class TBrenkKM final : public TGatedChannel<TBrenkKM, KMSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::KMGate};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::KMBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gKM;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EKM;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double m, double, double) { return m * m; }
 
   KineticsArray Kinetics(double Vm) const {

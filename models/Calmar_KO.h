@@ -5,14 +5,10 @@
 
 #include "GatedChannelO.h"
 
-class TCalmarK final : public TGatedChannel<TCalmarK, 1> {
+class TCalmarK final : public TGatedChannel<TCalmarK, KSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::KGateN};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::KBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gK;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double n, double, double) { return IntPowerD(4, n); }
 
   KineticsArray Kinetics(double Vm) const;

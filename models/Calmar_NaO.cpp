@@ -7,8 +7,8 @@ SlotKinetics TCalmarNa::Kinetics(double Vm) const {
   const double Vk = Vm - p.NaKVOffset;
   const double Va = Vk - p.KineticsVShift;  // the kinetic shift moves activation only
   GateKinetics s =
-      PairKinetics(0.0077 / (ExpClamped((Vk - 18) / 9) + 1), 0.0077 / (ExpClamped((18 - Vk) / 9) + 1));
-  if (p.SlowInactivation != 1) s.inf = 1;
+      FromRates(0.0077 / (ExpClamped((Vk - 18) / 9) + 1), 0.0077 / (ExpClamped((18 - Vk) / 9) + 1));
+  if (p.SlowInactivation != 1) s.Inf = 1;
   return {RateTableGate(p.NaRates, kCalmarForms, 0, Va), RateTableGate(p.NaRates, kCalmarForms, 2, Vk), s};
 }
 

@@ -1,6 +1,7 @@
 #include "ChannelChecksO.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "ADPO.h"
 #include "Bazh_KO.h"
@@ -10,14 +11,23 @@
 std::string CheckChannelClassParameters(std::string_view className, const NeuronProperties& p,
                                         double modelDt) {
   if (className == "TCalmarK") return TCalmarK::CheckParameters(p);
-  if (className == "TBazhK" || className == "TShuK") return CheckBazhTemperature(p);
+  if (className == "TBazhK" || className == "TShuK")
+    return CheckTemperatureFactor(p.Temperature, "potassium");
   if (className == "TADP") return TADP::CheckParameters(p, modelDt);
   if (className == "TWhiteAHP") return TWhiteAHP::CheckParameters(modelDt);
   return {};
 }
 
+std::string CheckTemperatureFactor(double temperature, const char* rates) {
+  const double factor = std::pow(2.3, (temperature - 273 - 23) / 10);
+  if (!std::isfinite(temperature) || !(factor > 0) || !std::isfinite(factor))
+    return std::string("Temperature (") + NumberText(temperature) +
+           " K) gives no usable temperature factor of the " + rates + " rates";
+  return {};
+}
+
 std::string NumberText(double value) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
   return std::string(buffer, result.ptr);
 }

@@ -13,5 +13,10 @@
 std::string CheckChannelClassParameters(std::string_view className, const NeuronProperties& p,
                                         double modelDt);
 
-// A value as short text for messages ("0.01", "-5", "nan"); locale-independent.
+// Empty when `temperature` (K) gives a usable temperature factor (TemperatureFactor); otherwise why not,
+// naming `rates` ("sodium", "potassium").
+std::string CheckTemperatureFactor(double temperature, const char* rates);
+
+// A value as short text for messages, six significant digits at most ("0.01", "-5", "-0.519476", "nan");
+// locale-independent.
 std::string NumberText(double value);

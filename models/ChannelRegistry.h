@@ -2,8 +2,8 @@
 // Channel classes by name.
 //
 // The conductance-based neuron (CondBasedO.h) fills its fourteen slots by class name ("TCalmarNa",
-// "TDestexheK",
-// ...) from the tables of sodium models and channel sets. This registry maps each class name to a maker.
+// "TDestexheK", ...) from the tables of sodium models and channel sets. This registry maps each class name
+// to a maker.
 //
 // HOW A CHANNEL FAMILY REGISTERS ITS CLASSES
 //   1. In the family's unit (e.g. Calmar_NaO.cpp) define one function that registers every class of the unit:
@@ -12,8 +12,8 @@
 //            RegisterChannel<TCalmarNa>("TCalmarNa");
 //            RegisterChannel<TCalmarNaR>("TCalmarNaR");
 //          }
-//      The class needs a constructor taking the owner: explicit TCalmarNa(TNeuron* owner) : TChannel(owner)
-//      {}.
+//      The class needs a constructor taking the owner:
+//          explicit TCalmarNa(TNeuron* owner) : TChannel(owner) {}
 //   2. Add its declaration to ChannelFamilies.h and one call line to RegisterAllChannelFamilies() in
 //      ChannelFamilies.cpp (small in-place edits; other families edit the same two files).
 //   Registration is explicit because a static library drops object files nobody references, so
@@ -27,12 +27,11 @@
 //   - block flags p.NaBlock, p.KBlock, ... (int; OpenFraction multiplies by (1 - flag));
 //   - switches p.InstantaneousM, p.SlowInactivation, p.NaRSlowInactivation;
 //   - kinetic tables and shifts p.NaRates[0..15], p.NaRRates[0..15], p.KRates[0..5], p.NaKVOffset,
-//   p.NaRVOffset,
-//     p.KineticsVShift (mV), p.NaundorfCoupling, p.FoverRT (1/mV, set before InitGates), p.Temperature (K),
-//     p.TauADP (s);
-//   - state s.V (V; kinetics use s.V * 1000 mV), s.Ca (mM, already advanced for this step when the KCa, NaP
-//   and
-//     Spare slots run), the slot's gate fields (write only those), s.MarkovNaP / s.MarkovNaRP (0-based).
+//     p.NaRVOffset, p.KineticsVShift (mV), p.NaundorfCoupling, p.FoverRT (1/mV, set before InitGates),
+//     p.Temperature (K), p.TauADP (s);
+//   - state s.V (V; kinetics use s.V * 1000 mV), s.Ca (mM, already advanced for this step when the KCa,
+//     NaP and Spare slots run), the slot's gate fields (write only those), s.MarkovNaP / s.MarkovNaRP
+//     (0-based).
 //   - a temperature factor is a field of the class, computed in InitGates from p.Temperature.
 //   - the step is NeuronO::ModelDt (s); gates advance as gate += ExpEulerFactor(NeuronO::ModelDt, tau_ms) *
 //     (inf - gate).

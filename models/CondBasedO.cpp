@@ -1,7 +1,6 @@
 #include "CondBasedO.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 
 #include "ChannelChecksO.h"
@@ -70,12 +69,6 @@ constexpr double kMaxModelV = 2;  // V
 
 bool SubstitutesV(int mode) {
   return mode == 1 || mode == 3 || mode == 5;
-}
-
-std::string FormatValue(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
 }
 
 }  // namespace
@@ -220,13 +213,24 @@ bool UpdatePassiveConstants(NeuronProperties& p, double G, std::string& error) {
   } else {
     const double total = G + p.gL;
     if (!(total != 0) || !std::isfinite(total)) {
-      error = "the membrane time constant TauM = Cm / (G + gL) divides by zero (gL = " + FormatValue(p.gL) +
-              ", G = " + FormatValue(G) + ")";
+      error = "the membrane time constant TauM = Cm / (G + gL) divides by zero (gL = " + NumberText(p.gL) +
+              ", G = " + NumberText(G) + ")";
       return false;
     }
     p.TauM = p.Cm / total;
   }
   return true;
+}
+
+std::string NegativeLeakMessage(const NeuronProperties& p, double G) {
+  std::string text = "Model neuron \"" + p.ModelName + "\": its leak conductance gL = " + NumberText(p.gL) +
+                     " mS/cm2 is negative";
+  if (p.TauGLMode == 2)
+    text += " (gL = Cm / TauM - G: the channels open at rest conduct " + NumberText(G) +
+            " mS/cm2, more than Cm / TauM = " + NumberText(p.Cm / p.TauM) + " mS/cm2 allows)";
+  return text +
+         ". Such a leak drives the membrane away from rest once the neuron fires, so the model "
+         "cannot run with these parameters.";
 }
 
 }  // namespace
@@ -247,7 +251,7 @@ bool TCondBasedNrn::FindRestState() {
   RestWarning.clear();
   if (p.RestMode == 2) {
     if (p.gL == 0 || !std::isfinite(I)) {
-      InitError = "Model neuron \"" + p.ModelName + "\": gL = " + FormatValue(p.gL) +
+      InitError = "Model neuron \"" + p.ModelName + "\": gL = " + NumberText(p.gL) +
                   " cannot balance the channel currents at Vrest (EL = Vrest - I / gL).";
       return false;
     }
@@ -293,7 +297,7 @@ bool TCondBasedNrn::FindRestState() {
     // A model without a stable rest (a pacemaker) still runs from the last trial potential, but the caller is
     // told that this is not a resting state.
     RestWarning = "Model neuron \"" + p.ModelName + "\": no stable resting potential found in " +
-                  std::to_string(k) + " iterations; it starts from " + FormatValue(p.Vrest * 1000) + " mV.";
+                  std::to_string(k) + " iterations; it starts from " + NumberText(p.Vrest * 1000) + " mV.";
   }
   return true;
 }
@@ -311,7 +315,7 @@ bool TCondBasedNrn::Init() {
   Ready = false;
   InitError = CheckNeuronProperties(Props);
   if (InitError.empty() && !(std::isfinite(ModelDt) && ModelDt > 0))
-    InitError = "The model integration step ModelDt = " + FormatValue(ModelDt) + " s must be above 0.";
+    InitError = "The model integration step ModelDt = " + NumberText(ModelDt) + " s must be above 0.";
   // Rate tables and time constants the chosen channel classes would divide by, or step unstably with.
   if (InitError.empty()) InitError = SodiumKinetics::CheckSodiumParameters(Props);
   for (const std::string& className : SlotClassNames) {
@@ -336,8 +340,11 @@ bool TCondBasedNrn::Init() {
     // The passive constants the rest state produced feed divisions in the membrane step.
     const NeuronProperties& p = Props;
     const bool twoCompartments = p.Compartments == "2-points" || p.Compartments == "2-p-MainenSejn";
-    if (twoCompartments && !(p.TauM > 0 && std::isfinite(p.TauM))) {
-      InitError = "Model neuron \"" + p.ModelName + "\": TauM = " + FormatValue(p.TauM) +
+    if (RefuseNegativeLeak && p.gL < 0) {
+      InitError = NegativeLeakMessage(p, s.GTotal);
+      ok = false;
+    } else if (twoCompartments && !(p.TauM > 0 && std::isfinite(p.TauM))) {
+      InitError = "Model neuron \"" + p.ModelName + "\": TauM = " + NumberText(p.TauM) +
                   " s (from gL and the channel conductances) must be above 0 in the two-compartment modes.";
       ok = false;
     } else if (!std::isfinite(s.V) || !std::isfinite(s.Ca) || !std::isfinite(p.gL) ||
@@ -442,9 +449,9 @@ void TCondBasedNrn::IntegrateMembrane(double I1, double g1, double I2, double g2
     if (!std::isfinite(s.Theta)) s.Theta = 0.01 + p.ThetaOffset;
     Ready = false;
     InitError = "Model neuron \"" + p.ModelName +
-                "\" became unstable at t = " + FormatValue(NeuronO::ModelTime * 1000) +
-                " ms and was stopped (step " + FormatValue(dt * 1000) + " ms)." +
-                (p.gL < 0 ? " Its leak conductance gL = " + FormatValue(p.gL) + " mS/cm2 is negative."
+                "\" became unstable at t = " + NumberText(NeuronO::ModelTime * 1000) +
+                " ms and was stopped (step " + NumberText(dt * 1000) + " ms)." +
+                (p.gL < 0 ? " Its leak conductance gL = " + NumberText(p.gL) + " mS/cm2 is negative."
                           : std::string());
   }
 }
@@ -554,7 +561,7 @@ constexpr NamedField kPositiveChannelFields[] = {
 };
 
 std::string MustBePositive(const NeuronProperties& p, const char* name, double value) {
-  return "Model neuron \"" + p.ModelName + "\": " + name + " = " + FormatValue(value) +
+  return "Model neuron \"" + p.ModelName + "\": " + name + " = " + NumberText(value) +
          " would divide by zero; it must be above 0.";
 }
 

@@ -37,6 +37,13 @@ class TCondBasedNrn : public TNeuron {
   // "TNullChannel" for an empty slot.
   std::array<std::string, 14> SlotClassNames;
 
+  // Set by CreateNeuron, which builds neurons whose membrane Step integrates. Init then refuses a leak
+  // conductance that comes out negative: such a leak pushes the potential away from EL, the channels hold it
+  // at rest, but once the neuron fires they no longer do and the membrane runs away. A neuron whose channels
+  // are only advanced one by one at a measured potential (built with the constructor) never uses its leak and
+  // leaves this false.
+  bool RefuseNegativeLeak = false;
+
   // Rest state (below). Returns false, with InitError naming the cause, when a parameter would divide by zero
   // or the rest state is not finite or not found; the neuron then keeps its configured parameters and a
   // finite quiet state, and Step does nothing.

@@ -25,6 +25,7 @@ std::unique_ptr<TNeuron> CreateNeuron(const NeuronProperties& props, std::string
               "\" needs channel classes that are not available: " + cell->MissingChannels + ".";
       return nullptr;
     }
+    cell->RefuseNegativeLeak = true;  // built to be stepped
     neuron = std::move(cell);
   }
   neuron->Props = props;

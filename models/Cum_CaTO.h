@@ -3,13 +3,9 @@
 // reversal of 120 mV.
 #include "GatedChannelO.h"
 
-class TCumCaT final : public TGatedChannel<TCumCaT, 2> {
+class TCumCaT final : public TGatedChannel<TCumCaT, CaTSlot, 2> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 2> Gates{&NeuronState::CaTGateM, &NeuronState::CaTGateH};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::CaTBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gCaT;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double m, double h, double) { return m * h; }
   double Reversal() const { return kCalciumReversal; }
 

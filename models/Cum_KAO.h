@@ -7,14 +7,10 @@ inline double CumKActivationTau(double Vm) {
   return BellTau(Vm, 5, 0.022, 65, 2.5);
 }
 
-class TCumKA final : public TGatedChannel<TCumKA, 2> {
+class TCumKA final : public TGatedChannel<TCumKA, KASlot, 2> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 2> Gates{&NeuronState::KAGateA, &NeuronState::KAGateB};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::KABlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gKA;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double a, double b, double) { return IntPowerD(3, a) * b; }
 
   KineticsArray Kinetics(double Vm) const {

@@ -3,14 +3,10 @@
 #include "Cum_KAO.h"
 #include "GatedChannelO.h"
 
-class TCumKD final : public TGatedChannel<TCumKD, 2> {
+class TCumKD final : public TGatedChannel<TCumKD, KDSlot, 2> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 2> Gates{&NeuronState::KDGateM, &NeuronState::KDGateH};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::KDBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gKD;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double m, double h, double) { return IntPowerD(3, m) * h; }
 
   KineticsArray Kinetics(double Vm) const {

@@ -2,13 +2,9 @@
 // Low-threshold T-type calcium current of the "Destexhe" family: m^2 h, fixed reversal of 120 mV.
 #include "GatedChannelO.h"
 
-class TDestexheCaT final : public TGatedChannel<TDestexheCaT, 2> {
+class TDestexheCaT final : public TGatedChannel<TDestexheCaT, CaTSlot, 2> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 2> Gates{&NeuronState::CaTGateM, &NeuronState::CaTGateH};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::CaTBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gCaT;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double m, double h, double) { return m * m * h; }
   double Reversal() const { return kCalciumReversal; }
 

@@ -3,14 +3,10 @@
 // and not by the potential. The neuron advances it after the calcium step, so it sees this step's Ca.
 #include "GatedChannelO.h"
 
-class TDestexheKCa final : public TGatedChannel<TDestexheKCa, 1> {
+class TDestexheKCa final : public TGatedChannel<TDestexheKCa, KCaSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::KCaGate};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::KCaBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gKCa;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double w, double, double) { return w * w; }
 
   KineticsArray Kinetics(double /*Vm*/) const {

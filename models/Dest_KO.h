@@ -2,14 +2,10 @@
 // Delayed-rectifier potassium current of the "Destexhe" family: n^4, potential measured from NaKVOffset.
 #include "GatedChannelO.h"
 
-class TDestexheK final : public TGatedChannel<TDestexheK, 1> {
+class TDestexheK final : public TGatedChannel<TDestexheK, KSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::KGateN};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::KBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gK;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double n, double, double) { return IntPowerD(4, n); }
 
   KineticsArray Kinetics(double Vm) const;

@@ -4,14 +4,13 @@ using namespace SodiumKinetics;
 
 SlotKinetics TFleidNa::Kinetics(double Vm) const {
   const double v = Vm - Owner->Props.KineticsVShift;
-  GateKinetics m = PairKinetics(0.091 * Vtrap(-(v + 40), 5), 0.062 * Vtrap(v + 40, 5));
-  GateKinetics h = PairKinetics(0.06 * ExpClamped(-(v + 55) / 15), 6.01 / (1 + ExpClamped(-(v - 17) / 21)));
-  GateKinetics s =
-      PairKinetics(0.001 * ExpClamped(-(v + 85) / 30), 0.0034 / (1 + ExpClamped(-(v + 17) / 10)));
-  m.tau /= TempFactor;
-  h.tau /= TempFactor;
-  s.tau /= TempFactor;
-  if (Owner->Props.SlowInactivation != 1) s.inf = 1;
+  GateKinetics m = FromRates(0.091 * Vtrap(-(v + 40), 5), 0.062 * Vtrap(v + 40, 5));
+  GateKinetics h = FromRates(0.06 * ExpClamped(-(v + 55) / 15), 6.01 / (1 + ExpClamped(-(v - 17) / 21)));
+  GateKinetics s = FromRates(0.001 * ExpClamped(-(v + 85) / 30), 0.0034 / (1 + ExpClamped(-(v + 17) / 10)));
+  m.Tau /= TempFactor;
+  h.Tau /= TempFactor;
+  s.Tau /= TempFactor;
+  if (Owner->Props.SlowInactivation != 1) s.Inf = 1;
   return {m, h, s};
 }
 

@@ -2,14 +2,10 @@
 // Persistent sodium current: fast activation (0.1 ms) and slow inactivation, m h, reversal ENa.
 #include "GatedChannelO.h"
 
-class TKononNaP final : public TGatedChannel<TKononNaP, 2> {
+class TKononNaP final : public TGatedChannel<TKononNaP, NaPSlot, 2> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 2> Gates{&NeuronState::NaPGateM, &NeuronState::NaPGateH};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::NaPBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gNaP;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::ENa;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double m, double h, double) { return m * h; }
 
   KineticsArray Kinetics(double Vm) const {

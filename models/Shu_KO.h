@@ -3,17 +3,13 @@
 // temperature factor speeds the gate and scales the conductance.
 #include "Bazh_KO.h"
 
-class TShuK final : public TGatedChannel<TShuK, 1> {
+class TShuK final : public TGatedChannel<TShuK, KSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::KGateN};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::KBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gK;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
-  static constexpr GateRule Rule = GateRule::ExponentialEuler;
   static double Open(double n, double, double) { return n; }
 
-  void Setup() { TempFactor = BazhTempFactor(Owner->Props.Temperature); }
+  void Setup() { TempFactor = TemperatureFactor(Owner->Props.Temperature); }
   KineticsArray Kinetics(double Vm) const { return {BazhKGate(Vm, 25, TempFactor)}; }
   double MaxConductance() const { return Owner->Props.gK * TempFactor; }
 

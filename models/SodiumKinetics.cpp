@@ -2,42 +2,26 @@
 
 #include <cmath>
 
+#include "ChannelChecksO.h"
+
 namespace SodiumKinetics {
 
-GateKinetics PairKinetics(double alpha, double beta) {
-  const double sum = alpha + beta;
-  if (!(alpha >= 0) || !(beta >= 0) || !(sum > 0) || !std::isfinite(sum)) return {};
-  return {1 / sum, alpha / sum};
-}
-
-void RelaxGate(double& gate, const GateKinetics& k) {
-  if (!std::isfinite(k.inf)) return;
-  if (k.tau <= 0) {
-    gate = k.inf;
-    return;
-  }
-  if (!(k.tau < kHeld)) return;
-  const double f = ExpEulerFactor(NeuronO::ModelDt, k.tau);
-  if (!(f >= 0 && f <= 1)) return;
-  gate += f * (k.inf - gate);
-}
-
 void SetToSteadyState(double& gate, const GateKinetics& k) {
-  if (std::isfinite(k.inf)) gate = k.inf;
+  if (std::isfinite(k.Inf)) gate = k.Inf;
 }
 
 void RelaxSlot(NeuronState& s, const SlotFields& slot, const SlotKinetics& k, bool pinFirst) {
-  for (int i = 0; i < 3; ++i) RelaxGate(s.*slot.gate[i], k[i]);
-  if (pinFirst) SetToSteadyState(s.*slot.gate[0], k[0]);
+  for (int i = 0; i < 3; ++i) StepGate(GateRule::ExponentialEuler, s.*slot[i], k[i], NeuronO::ModelDt);
+  if (pinFirst) SetToSteadyState(s.*slot[0], k[0]);
 }
 
 void SetSlotToSteadyState(NeuronState& s, const SlotFields& slot, const SlotKinetics& k) {
-  for (int i = 0; i < 3; ++i) SetToSteadyState(s.*slot.gate[i], k[i]);
+  for (int i = 0; i < 3; ++i) SetToSteadyState(s.*slot[i], k[i]);
 }
 
 double SlotCurrent(TChannel& channel, const NeuronState& s, const SlotFields& slot, bool hasThirdGate,
                    double gmax, double E) {
-  const double P = channel.OpenFraction(s.*slot.gate[0], s.*slot.gate[1], hasThirdGate ? s.*slot.gate[2] : 0);
+  const double P = channel.OpenFraction(s.*slot[0], s.*slot[1], hasThirdGate ? s.*slot[2] : 0);
   return P * gmax * (s.V - E);
 }
 
@@ -46,11 +30,6 @@ double AdvanceSlot(TChannel& channel, const SlotFields& slot, const SlotKinetics
   NeuronState& s = channel.Owner->State;
   RelaxSlot(s, slot, k, pinFirst);
   return SlotCurrent(channel, s, slot, hasThirdGate, gmax, E);
-}
-
-double TemperatureFactor(double temperature) {
-  const double factor = std::pow(2.3, (temperature - 273 - 23) / 10);
-  return factor > 0 && std::isfinite(factor) ? factor : 1;
 }
 
 // ---- rate tables ----
@@ -64,8 +43,7 @@ double RateTerm(const std::array<double, 16>& rates, int j, RateForm form, doubl
 }
 
 GateKinetics RateTableGate(const std::array<double, 16>& rates, const RateForms& forms, int first, double v) {
-  return PairKinetics(RateTerm(rates, first, forms[first], v),
-                      RateTerm(rates, first + 1, forms[first + 1], v));
+  return FromRates(RateTerm(rates, first, forms[first], v), RateTerm(rates, first + 1, forms[first + 1], v));
 }
 
 namespace {
@@ -127,8 +105,7 @@ std::string CheckSodiumParameters(const NeuronProperties& p) {
   const bool temperatureScaled = p.NaModel == "Shu" || p.NaModel == "Fleid" || p.NaModel == "Bazhenov" ||
                                  p.NaRModel == "Shu" || p.NaRModel == "Bazhenov";
   if (temperatureScaled) {
-    const double factor = std::pow(2.3, (p.Temperature - 273 - 23) / 10);
-    if (!(factor > 0) || !std::isfinite(factor)) return "Temperature gives no finite temperature factor";
+    if (auto problem = CheckTemperatureFactor(p.Temperature, "sodium"); !problem.empty()) return problem;
   }
   if (p.NaModel == "Naundorf" && !std::isfinite(p.NaundorfCoupling))
     return "NaundorfCoupling is not a finite number";
@@ -138,39 +115,39 @@ std::string CheckSodiumParameters(const NeuronProperties& p) {
 // ---- shared rate laws ----
 
 GateKinetics MiglioreActivation(double v) {
-  GateKinetics k = PairKinetics(0.4 * Vtrap(-(v + 30), 7.2), 0.124 * Vtrap(v + 30, 7.2));
-  k.tau = MaxD(0.02, 0.5 * k.tau);
+  GateKinetics k = FromRates(0.4 * Vtrap(-(v + 30), 7.2), 0.124 * Vtrap(v + 30, 7.2));
+  k.Tau = MaxD(0.02, 0.5 * k.Tau);
   return k;
 }
 
 GateKinetics MiglioreInactivation(double v) {
-  GateKinetics k = PairKinetics(0.03 * Vtrap(-(v + 45), 1.5), 0.01 * Vtrap(v + 45, 1.5));
-  k.tau = MaxD(0.5, 0.5 * k.tau);
-  k.inf = Boltzmann((v + 50) / 4);
+  GateKinetics k = FromRates(0.03 * Vtrap(-(v + 45), 1.5), 0.01 * Vtrap(v + 45, 1.5));
+  k.Tau = MaxD(0.5, 0.5 * k.Tau);
+  k.Inf = Boltzmann((v + 50) / 4);
   return k;
 }
 
 GateKinetics MiglioreSlow(double v, bool slowActive) {
   GateKinetics k;
-  k.tau = MaxD(10, 3000 * ExpClamped(0.09 * (v + 60)) / (1 + ExpClamped(0.45 * (v + 60))));
+  k.Tau = MaxD(10, 3000 * ExpClamped(0.09 * (v + 60)) / (1 + ExpClamped(0.45 * (v + 60))));
   const double e = ExpClamped((v + 58) / 2);
-  k.inf = slowActive ? (1 + 0.5 * e) / (1 + e) : 1;
+  k.Inf = slowActive ? (1 + 0.5 * e) / (1 + e) : 1;
   return k;
 }
 
 namespace {
 
 GateKinetics VtrapActivation(double A, double B, double half, double slope, double v, double tempFactor) {
-  GateKinetics k = PairKinetics(A * Vtrap(-(v + half), slope), B * Vtrap(v + half, slope));
-  k.tau /= tempFactor;
+  GateKinetics k = FromRates(A * Vtrap(-(v + half), slope), B * Vtrap(v + half, slope));
+  k.Tau /= tempFactor;
   return k;
 }
 
 GateKinetics VtrapInactivation(double openHalf, double closeHalf, double infHalf, double v,
                                double tempFactor) {
-  GateKinetics k = PairKinetics(0.024 * Vtrap(-(v + openHalf), 5), 0.0091 * Vtrap(v + closeHalf, 5));
-  k.tau /= tempFactor;
-  k.inf = Boltzmann((v + infHalf) / 6.2);
+  GateKinetics k = FromRates(0.024 * Vtrap(-(v + openHalf), 5), 0.0091 * Vtrap(v + closeHalf, 5));
+  k.Tau /= tempFactor;
+  k.Inf = Boltzmann((v + infHalf) / 6.2);
   return k;
 }
 
@@ -200,8 +177,8 @@ GateKinetics ChowSlow(double v, double slowHalf, bool slowActive) {
 }
 
 GateKinetics ExpPairGate(double A, double za, double zb, double F, double x, double tauFloor) {
-  GateKinetics k = PairKinetics(A * ExpClamped(za * F * x), A * ExpClamped(zb * F * x));
-  k.tau = MaxD(tauFloor, k.tau);
+  GateKinetics k = FromRates(A * ExpClamped(za * F * x), A * ExpClamped(zb * F * x));
+  k.Tau = MaxD(tauFloor, k.Tau);
   return k;
 }
 

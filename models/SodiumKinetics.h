@@ -1,57 +1,29 @@
 #pragma once
 // Kinetics shared by the Hodgkin-Huxley sodium channels (transient slot and resurgent slot): gate relaxation,
-// the rate-table terms, the temperature factor, and the rate laws that a transient class and its resurgent
+// the rate-table terms and their checks, and the rate laws that a transient class and its resurgent
 // namesake have in common. Potentials in mV, time constants in ms, rates in 1/ms.
 #include <array>
-#include <limits>
 #include <string>
 
 #include "ChannelO.h"
+#include "GatedChannelO.h"
 #include "NeuronO.h"
 
 namespace SodiumKinetics {
-
-// A time constant that holds the gate where it is (a rate law whose time constant is unbounded there).
-inline constexpr double kHeld = std::numeric_limits<double>::infinity();
-
-// Time constant (ms) and steady state of one gate at one potential. tau <= 0: the gate takes its steady state
-// at once. tau = kHeld: the gate holds still. A default GateKinetics is a gate the class does not have: it is
-// neither stepped nor set.
-struct GateKinetics {
-  double tau = kHeld;
-  double inf = std::numeric_limits<double>::quiet_NaN();
-};
 
 // Gates of one slot, in the order the slot passes them to OpenFraction.
 using SlotKinetics = std::array<GateKinetics, 3>;
 
 // The three gate fields of a slot in the owner's state.
-using GateField = double NeuronState::*;
-struct SlotFields {
-  GateField gate[3];
-};
-inline constexpr SlotFields kTransientSlot{
-    {&NeuronState::NaGateM, &NeuronState::NaGateH, &NeuronState::NaGateS}};
-inline constexpr SlotFields kResurgentSlot{
-    {&NeuronState::NaRGate1, &NeuronState::NaRGate2, &NeuronState::NaRGate3}};
+using SlotFields = SlotGates;
+inline constexpr SlotFields kTransientSlot = NaSlot::Gates;
+inline constexpr SlotFields kResurgentSlot = NaRSlot::Gates;
 
-// tau = 1/(alpha + beta), inf = alpha/(alpha + beta). A pair with a negative rate or whose sum is not a
-// positive finite number (a free rate table can give one) holds the gate instead of producing NaN or leaving
-// [0, 1].
-GateKinetics PairKinetics(double alpha, double beta);
-
-// 1 / (1 + E(x)): the Boltzmann steady states of the rate laws.
-inline double Boltzmann(double x) {
-  return 1 / (1 + ExpClamped(x));
-}
-
-// One exponential-Euler step over NeuronO::ModelDt. A gate without kinetics, with a held time constant or
-// with a step factor outside [0, 1] (a ModelDt that is not a positive number) stays where it is.
-void RelaxGate(double& gate, const GateKinetics& k);
 // The gate to its steady state, when it has one.
 void SetToSteadyState(double& gate, const GateKinetics& k);
 
-// The slot's gates relaxed in order; the first pinned to its steady state when pinFirst.
+// One exponential-Euler step of each gate over NeuronO::ModelDt (StepGate); the first pinned to its steady
+// state when pinFirst.
 void RelaxSlot(NeuronState& s, const SlotFields& slot, const SlotKinetics& k, bool pinFirst);
 void SetSlotToSteadyState(NeuronState& s, const SlotFields& slot, const SlotKinetics& k);
 
@@ -63,10 +35,6 @@ double SlotCurrent(TChannel& channel, const NeuronState& s, const SlotFields& sl
 // The Advance most classes share: RelaxSlot, then SlotCurrent at the owner's V.
 double AdvanceSlot(TChannel& channel, const SlotFields& slot, const SlotKinetics& k, bool pinFirst,
                    bool hasThirdGate, double gmax, double E);
-
-// Temperature factor 2.3^((T - 296 K)/10) of the classes whose time constants were measured at 23 °C. A
-// temperature for which it is not a positive finite number gives 1 (CheckSodiumParameters refuses it).
-double TemperatureFactor(double temperature);
 
 // ---- parametrised rate tables: four terms (A, V0, k, form) ----
 

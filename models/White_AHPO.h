@@ -6,12 +6,9 @@
 
 #include "GatedChannelO.h"
 
-class TWhiteAHP final : public TGatedChannel<TWhiteAHP, 1> {
+class TWhiteAHP final : public TGatedChannel<TWhiteAHP, AHPSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::AHPGate};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::AHPBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gAHP;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
   static constexpr GateRule Rule = GateRule::ForwardEuler;
   static constexpr double kTau = 70;  // ms

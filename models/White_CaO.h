@@ -3,12 +3,9 @@
 // CaHGateM, which the White AHP current reads), reversal ECa.
 #include "GatedChannelO.h"
 
-class TWhiteCa final : public TGatedChannel<TWhiteCa, 1> {
+class TWhiteCa final : public TGatedChannel<TWhiteCa, CaHSlot, 1> {
  public:
   using TGatedChannel::TGatedChannel;
-  static constexpr std::array<double NeuronState::*, 1> Gates{&NeuronState::CaHGateM};
-  static constexpr int NeuronProperties::*Block = &NeuronProperties::CaHBlock;
-  static constexpr double NeuronProperties::*GMax = &NeuronProperties::gCaH;
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::ECa;
   static constexpr GateRule Rule = GateRule::Instantaneous;
   static double Open(double m, double, double) { return m; }

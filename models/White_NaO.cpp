@@ -8,7 +8,7 @@ SlotKinetics TWhiteNa::Kinetics(double Vm) const {
   const double v = Vm - Owner->Props.KineticsVShift;
   // Below -138 mV the clamped exponential is 0 and the time constant unbounded: h holds still there.
   const double e = ExpClamped(0.2 * (Vm + 38));
-  const double tauH = e == 0 ? kHeld : MaxD(0.24, 0.81 / e - ExpClamped(-(Vm + 52) / 3) + 0.24);
+  const double tauH = e == 0 ? kFrozenTau : MaxD(0.24, 0.81 / e - ExpClamped(-(Vm + 52) / 3) + 0.24);
   return {GateKinetics{0, Boltzmann(-0.2 * (v + 15))}, GateKinetics{tauH, Boltzmann(0.2 * (Vm + 16))},
           GateKinetics{}};
 }

@@ -366,6 +366,22 @@ TEST_F(NeuronTest, AMembraneThatRunsAwayIsStopped) {
   EXPECT_NE(n->InitError.find("negative"), std::string::npos) << n->InitError;
 }
 
+TEST_F(NeuronTest, AModelCellWithANegativeLeakIsRefusedAtInit) {
+  NeuronProperties p = PassiveRecord();
+  p.TauGLMode = 1;
+  p.gL = -0.05;
+  std::string error;
+  auto cell = CreateNeuron(p, error);
+  ASSERT_NE(cell, nullptr) << error;
+  EXPECT_FALSE(cell->Init());
+  EXPECT_NE(cell->InitError.find("gL = -0.05 mS/cm2 is negative"), std::string::npos) << cell->InitError;
+  EXPECT_EQ(cell->Props.gL, -0.05) << "the caller's value is kept";
+
+  // A neuron whose channels are only advanced at a measured potential does not use its leak.
+  auto channels = Build(p);
+  EXPECT_TRUE(channels->Init()) << channels->InitError;
+}
+
 TEST_F(NeuronTest, TheNeuronKeepsAPrivateCopyOfTheRecord) {
   NeuronProperties p = PassiveRecord();
   std::string error;

@@ -14,9 +14,9 @@ enum class Behaviour {
   RestsOnly,
   // No stable rest: the relaxation never settles and the neuron fires on its own now and then.
   Pacemaker,
-  // Its defaults leave a negative leak (gL = Cm / TauM - G at rest): it rests, but after the first spike the
-  // membrane runs away and the neuron stops itself.
-  RunsAwayAfterASpike,
+  // Its defaults leave a negative leak (gL = Cm / TauM - G at rest), which would run the membrane away once
+  // it fires: Init refuses it as a model cell and says why.
+  RefusedForANegativeLeak,
 };
 
 struct FamilyCase {
@@ -26,11 +26,16 @@ struct FamilyCase {
 
 // The model neurons the acquisition offers.
 const FamilyCase kFamilies[] = {
-    {"Calmar", Behaviour::RestsAndFires},        {"Destexhe", Behaviour::RestsAndFires},
-    {"Brenk", Behaviour::RestsAndFires},         {"Migliore", Behaviour::RestsAndFires},
-    {"Cummins", Behaviour::RunsAwayAfterASpike}, {"Chow", Behaviour::RestsAndFires},
-    {"Naundorf", Behaviour::RestsAndFires},      {"White", Behaviour::Pacemaker},
-    {"Shu", Behaviour::RestsAndFires},           {"Passive", Behaviour::RestsOnly},
+    {"Calmar", Behaviour::RestsAndFires},
+    {"Destexhe", Behaviour::RestsAndFires},
+    {"Brenk", Behaviour::RestsAndFires},
+    {"Migliore", Behaviour::RestsAndFires},
+    {"Cummins", Behaviour::RefusedForANegativeLeak},
+    {"Chow", Behaviour::RestsAndFires},
+    {"Naundorf", Behaviour::RestsAndFires},
+    {"White", Behaviour::Pacemaker},
+    {"Shu", Behaviour::RestsAndFires},
+    {"Passive", Behaviour::RestsOnly},
 };
 
 class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
@@ -46,18 +51,22 @@ class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
     NeuronO::ModelTime = savedTime;
   }
 
-  std::unique_ptr<TNeuron> Build(const char* model) {
+  static NeuronProperties Defaults(const char* model) {
     NeuronProperties p;
     p.ModelName = model;
     p.Compartments = "1-point";
     SetNeuronDefaults(p);
+    return p;
+  }
+
+  std::unique_ptr<TNeuron> Build(const char* model, bool initOk = true) {
     std::string error;
-    auto neuron = CreateNeuron(p, error);
+    auto neuron = CreateNeuron(Defaults(model), error);
     if (!neuron) {
       EXPECT_NE(error.find("not available"), std::string::npos) << error;
       return nullptr;
     }
-    EXPECT_TRUE(neuron->Init()) << neuron->InitError;
+    EXPECT_EQ(neuron->Init(), initOk) << neuron->InitError;
     return neuron;
   }
 
@@ -85,8 +94,27 @@ class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
 
 TEST_P(ModelFamilies, RestsStablyAndFiresUnderDepolarisingCurrent) {
   const FamilyCase c = GetParam();
-  auto n = Build(c.model);
+  const bool refused = c.behaviour == Behaviour::RefusedForANegativeLeak;
+  auto n = Build(c.model, !refused);
   if (!n) GTEST_SKIP() << c.model << ": channel classes not available yet";
+  if (refused) {
+    // Refused at the start with the reason, never a runaway in the middle of a trace; the state stays finite
+    // and Step leaves it alone.
+    EXPECT_FALSE(n->IsReady());
+    EXPECT_NE(n->InitError.find("gL = -0.519"), std::string::npos) << n->InitError;
+    EXPECT_NE(n->InitError.find("negative"), std::string::npos) << n->InitError;
+    const double v = n->State.V;
+    EXPECT_TRUE(std::isfinite(v));
+    n->Step(0, 0, 0, 0, 0, 0.01, 0);
+    EXPECT_EQ(n->State.V, v);
+    // The same channels advanced one by one at a measured potential never use the leak: built with the
+    // constructor, as for the channels injected into a real cell, the neuron is set to rest.
+    TCondBasedNrn channelsOnly(Defaults(c.model));
+    channelsOnly.Props = Defaults(c.model);
+    EXPECT_TRUE(channelsOnly.Init()) << channelsOnly.InitError;
+    EXPECT_LT(channelsOnly.Props.gL, 0);
+    return;
+  }
   ASSERT_TRUE(n->IsReady());
 
   const double vRest = n->State.V;
@@ -111,15 +139,9 @@ TEST_P(ModelFamilies, RestsStablyAndFiresUnderDepolarisingCurrent) {
     auto fresh = Build(c.model);
     ASSERT_TRUE(fresh);
     best = std::max(best, Run(*fresh, 300, factor * gIn * 0.02));
-    if (c.behaviour == Behaviour::RunsAwayAfterASpike) {
-      EXPECT_FALSE(fresh->IsReady()) << c.model;
-      EXPECT_NE(fresh->InitError.find("unstable"), std::string::npos) << fresh->InitError;
-      EXPECT_LE(std::fabs(fresh->State.V), 2.0);
-    }
     if (best >= 2) break;
   }
-  EXPECT_GE(best, c.behaviour == Behaviour::RunsAwayAfterASpike ? 1 : 2)
-      << c.model << " does not fire repeatedly";
+  EXPECT_GE(best, 2) << c.model << " does not fire repeatedly";
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ModelFamilies, ::testing::ValuesIn(kFamilies),

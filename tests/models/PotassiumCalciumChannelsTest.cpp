@@ -204,8 +204,8 @@ TEST(PotassiumCalciumKinetics, SingularPointsFromVoltsAreContinuous) {
 }
 
 TEST(PotassiumCalciumKinetics, TemperatureFactor) {
-  EXPECT_DOUBLE_EQ(BazhTempFactor(296), 1);
-  EXPECT_NEAR(BazhTempFactor(309), 2.9529, 1e-4);
+  EXPECT_DOUBLE_EQ(TemperatureFactor(296), 1);
+  EXPECT_NEAR(TemperatureFactor(309), 2.9529, 1e-4);
 
   // Both classes speed their gate by the factor; only TShuK also scales its conductance.
   BareNeuron owner;
@@ -215,7 +215,7 @@ TEST(PotassiumCalciumKinetics, TemperatureFactor) {
   TShuK shu(&owner);
   const double tau296 = KineticsOf<TShuK>(owner, -20)[0].Tau;
   owner.Props.Temperature = 309;
-  EXPECT_NEAR(KineticsOf<TShuK>(owner, -20)[0].Tau * BazhTempFactor(309), tau296, 1e-9 * tau296);
+  EXPECT_NEAR(KineticsOf<TShuK>(owner, -20)[0].Tau * TemperatureFactor(309), tau296, 1e-9 * tau296);
   for (TChannel* channel : {static_cast<TChannel*>(&bazh), static_cast<TChannel*>(&shu)}) {
     channel->InitGates();
     const double n = owner.State.KGateN;

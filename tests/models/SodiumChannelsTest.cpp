@@ -157,7 +157,7 @@ std::unique_ptr<TChannel> Make(const ClassRow& row, TNeuron& owner) {
 
 std::array<double, 3> GatesOf(const ClassRow& row, const NeuronState& s) {
   const SlotFields& slot = SlotOf(row);
-  return {s.*slot.gate[0], s.*slot.gate[1], s.*slot.gate[2]};
+  return {s.*slot[0], s.*slot[1], s.*slot[2]};
 }
 
 double ExpectedCurrent(const ClassRow& row, const NeuronProperties& p, const std::array<double, 3>& gates,
@@ -209,8 +209,8 @@ TEST_P(SodiumClass, AdvanceAtRestKeepsGatesAndGivesSteadyCurrentWritingOnlyItsSl
                 expected, 1e-10 * std::abs(expected) + 1e-15);
     for (std::size_t k = 0; k < std::size(kAllGateFields); ++k) {
       const GateField f = kAllGateFields[k];
-      const bool own = (f == slot.gate[0] && row.powers[0] > 0) || (f == slot.gate[1] && row.powers[1] > 0) ||
-                       (f == slot.gate[2] && row.powers[2] > 0);
+      const bool own = (f == slot[0] && row.powers[0] > 0) || (f == slot[1] && row.powers[1] > 0) ||
+                       (f == slot[2] && row.powers[2] > 0);
       if (!own) {
         EXPECT_EQ(owner.State.*f, before[k]) << "gate field " << k << " written";
       }
@@ -265,8 +265,8 @@ TEST_P(SodiumClass, FirstGatePinning) {
   channel->InitGates();
   owner.State.V = -0.020;
   channel->Advance();
-  const double gate = owner.State.*SlotOf(row).gate[0];
-  const double inf = row.kinetics(scratch, owner.State.V * 1000)[0].inf;
+  const double gate = owner.State.*SlotOf(row)[0];
+  const double inf = row.kinetics(scratch, owner.State.V * 1000)[0].Inf;
   if (row.first == kNever)
     EXPECT_NE(gate, inf);
   else
@@ -275,7 +275,7 @@ TEST_P(SodiumClass, FirstGatePinning) {
     owner.Props.InstantaneousM = 0;
     owner.State.V = -0.010;
     channel->Advance();
-    EXPECT_EQ(owner.State.*SlotOf(row).gate[0], row.kinetics(scratch, owner.State.V * 1000)[0].inf);
+    EXPECT_EQ(owner.State.*SlotOf(row)[0], row.kinetics(scratch, owner.State.V * 1000)[0].Inf);
   }
 }
 
@@ -305,9 +305,9 @@ TEST_P(SodiumClass, FiniteCurrentsAndGatesFromMinus200ToPlus200mV) {
           for (double g : GatesOf(row, *s)) ASSERT_TRUE(g >= 0 && g <= 1) << Vm << " gate " << g;
       }
       for (const GateKinetics& k : row.kinetics(fresh, Vm)) {
-        ASSERT_FALSE(std::isnan(k.tau)) << Vm;
-        if (!std::isnan(k.inf)) {
-          ASSERT_TRUE(k.inf >= 0 && k.inf <= 1) << Vm;
+        ASSERT_FALSE(std::isnan(k.Tau)) << Vm;
+        if (!std::isnan(k.Inf)) {
+          ASSERT_TRUE(k.Inf >= 0 && k.Inf <= 1) << Vm;
         }
       }
     }
@@ -392,10 +392,10 @@ TEST(SodiumKinetics, QuotedFigures) {
     }
     const GateKinetics k = Row(c.cls).kinetics(owner, c.Vm)[c.gate];
     if (!std::isnan(c.tau)) {
-      EXPECT_NEAR(k.tau, c.tau, 1e-4 * std::abs(c.tau));
+      EXPECT_NEAR(k.Tau, c.tau, 1e-4 * std::abs(c.tau));
     }
     if (!std::isnan(c.inf)) {
-      EXPECT_NEAR(k.inf, c.inf, 1e-4 * std::abs(c.inf));
+      EXPECT_NEAR(k.Inf, c.inf, 1e-4 * std::abs(c.inf));
     }
   }
 }
@@ -427,8 +427,8 @@ TEST(SodiumKinetics, MiglioreResurgentSeesTheUnshiftedPotential) {
     const SlotKinetics resurgent = KineticsAt<TMigliNaR>(owner, Vm);
     const SlotKinetics transient = KineticsAt<TMigliNa>(owner, Vm + 7);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_DOUBLE_EQ(resurgent[i].inf, transient[i].inf) << Vm;
-      EXPECT_DOUBLE_EQ(resurgent[i].tau, transient[i].tau) << Vm;
+      EXPECT_DOUBLE_EQ(resurgent[i].Inf, transient[i].Inf) << Vm;
+      EXPECT_DOUBLE_EQ(resurgent[i].Tau, transient[i].Tau) << Vm;
     }
   }
 }
@@ -441,10 +441,10 @@ TEST(SodiumKinetics, NaundorfActivationFollowsTheAHPGate) {
   TNaundorfNa channel(&owner);
   owner.State.V = -0.061;
   channel.InitGates();  // no shift here
-  EXPECT_NEAR(owner.State.NaGateM, channel.Kinetics(-61, 0)[0].inf, 1e-15);
+  EXPECT_NEAR(owner.State.NaGateM, channel.Kinetics(-61, 0)[0].Inf, 1e-15);
   NeuronO::ModelDt = 1;  // long enough for the gates to reach their steady states
   const double I = channel.Advance();
-  const double mInf = channel.Kinetics(-60, 0)[0].inf;
+  const double mInf = channel.Kinetics(-60, 0)[0].Inf;
   EXPECT_NEAR(mInf, 0.052933, 1e-6);
   EXPECT_NEAR(owner.State.NaGateM, mInf, 1e-12);
   // The current takes m∞ of this step even when the gate lags behind.
@@ -460,8 +460,8 @@ TEST(SodiumKinetics, WhiteInactivationHoldsBelowTheClampedRange) {
   Owner owner;
   owner.Props = QuotedProperties();
   TWhiteNa channel(&owner);
-  EXPECT_EQ(channel.Kinetics(-138.5)[1].tau, kHeld);
-  EXPECT_EQ(channel.Kinetics(-137.5)[1].tau, 0.24);
+  EXPECT_EQ(channel.Kinetics(-138.5)[1].Tau, kFrozenTau);
+  EXPECT_EQ(channel.Kinetics(-137.5)[1].Tau, 0.24);
   NeuronO::ModelDt = 1e-3;
   owner.State.V = -0.150;
   owner.State.NaGateH = 0.3;
@@ -557,12 +557,12 @@ TEST(SodiumKinetics, GateWithoutUsableRatesHoldsInsteadOfTurningNaN) {
 TEST(SodiumKinetics, StepFactorOutsideZeroToOneHoldsTheGate) {
   GateKinetics k{1.0, 0.9};
   for (double dt : {-1e-5, kNaN}) {
-    NeuronO::ModelDt = dt;
-    double gate = 0.1;
-    RelaxGate(gate, k);
-    EXPECT_EQ(gate, 0.1) << dt;
+    for (GateRule rule : {GateRule::ExponentialEuler, GateRule::ForwardEuler}) {
+      double gate = 0.1;
+      StepGate(rule, gate, k, dt);
+      EXPECT_EQ(gate, 0.1) << dt;
+    }
   }
-  NeuronO::ModelDt = 2e-5;
 }
 
 TEST(SodiumKinetics, EveryClassIsRegistered) {
