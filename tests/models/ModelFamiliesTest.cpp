@@ -14,9 +14,6 @@ enum class Behaviour {
   RestsOnly,
   // No stable rest: the relaxation never settles and the neuron fires on its own now and then.
   Pacemaker,
-  // Its defaults leave a negative leak (gL = Cm / TauM - G at rest), which would run the membrane away once
-  // it fires: Init refuses it as a model cell and says why.
-  RefusedForANegativeLeak,
 };
 
 struct FamilyCase {
@@ -26,16 +23,11 @@ struct FamilyCase {
 
 // The model neurons the acquisition offers.
 const FamilyCase kFamilies[] = {
-    {"Calmar", Behaviour::RestsAndFires},
-    {"Destexhe", Behaviour::RestsAndFires},
-    {"Brenk", Behaviour::RestsAndFires},
-    {"Migliore", Behaviour::RestsAndFires},
-    {"Cummins", Behaviour::RefusedForANegativeLeak},
-    {"Chow", Behaviour::RestsAndFires},
-    {"Naundorf", Behaviour::RestsAndFires},
-    {"White", Behaviour::Pacemaker},
-    {"Shu", Behaviour::RestsAndFires},
-    {"Passive", Behaviour::RestsOnly},
+    {"Calmar", Behaviour::RestsAndFires},   {"Destexhe", Behaviour::RestsAndFires},
+    {"Brenk", Behaviour::RestsAndFires},    {"Migliore", Behaviour::RestsAndFires},
+    {"Cummins", Behaviour::RestsAndFires},  {"Chow", Behaviour::RestsAndFires},
+    {"Naundorf", Behaviour::RestsAndFires}, {"White", Behaviour::Pacemaker},
+    {"Shu", Behaviour::RestsAndFires},      {"Passive", Behaviour::RestsOnly},
 };
 
 class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
@@ -94,27 +86,8 @@ class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
 
 TEST_P(ModelFamilies, RestsStablyAndFiresUnderDepolarisingCurrent) {
   const FamilyCase c = GetParam();
-  const bool refused = c.behaviour == Behaviour::RefusedForANegativeLeak;
-  auto n = Build(c.model, !refused);
+  auto n = Build(c.model);
   if (!n) GTEST_SKIP() << c.model << ": channel classes not available yet";
-  if (refused) {
-    // Refused at the start with the reason, never a runaway in the middle of a trace; the state stays finite
-    // and Step leaves it alone.
-    EXPECT_FALSE(n->IsReady());
-    EXPECT_NE(n->InitError.find("gL = -0.519"), std::string::npos) << n->InitError;
-    EXPECT_NE(n->InitError.find("negative"), std::string::npos) << n->InitError;
-    const double v = n->State.V;
-    EXPECT_TRUE(std::isfinite(v));
-    n->Step(0, 0, 0, 0, 0, 0.01, 0);
-    EXPECT_EQ(n->State.V, v);
-    // The same channels advanced one by one at a measured potential never use the leak: built with the
-    // constructor, as for the channels injected into a real cell, the neuron is set to rest.
-    TCondBasedNrn channelsOnly(Defaults(c.model));
-    channelsOnly.Props = Defaults(c.model);
-    EXPECT_TRUE(channelsOnly.Init()) << channelsOnly.InitError;
-    EXPECT_LT(channelsOnly.Props.gL, 0);
-    return;
-  }
   ASSERT_TRUE(n->IsReady());
 
   const double vRest = n->State.V;
