@@ -153,6 +153,23 @@ NAK_VECTOR_CLONES std::int32_t AdvanceChannels(std::int32_t n, std::uint32_t ope
   return count;
 }
 
+// The table's zero pages are mapped on first write; a fault on one of them costs tens of microseconds, and
+// all fourteen rows cross a page boundary in the same step, every 512 stored steps. Touching the columns this
+// trace can fill before it starts keeps that out of the control loop; each value is written back unchanged.
+void TouchTraceColumns() {
+  if (!NaKTraceTable[0] || !(AcqTime > 0) || !(T_end > 0)) return;
+  const double stepMs = dt_draw > AcqTime ? dt_draw : AcqTime;
+  const double steps = T_end / stepMs + 2;
+  const std::size_t columns =
+      steps < static_cast<double>(kTraceColumns) ? static_cast<std::size_t>(steps) : kTraceColumns;
+  constexpr std::size_t kPerPage = 4096 / sizeof(double);
+  for (double* row : NaKTraceTable)
+    for (std::size_t k = 0; k < columns; k += kPerPage) {
+      volatile double* cell = row + k;
+      *cell = *cell;
+    }
+}
+
 bool DrawnStep() {
   if (dt_draw == 0) return true;
   return CurrentTime - std::trunc(CurrentTime / dt_draw) * dt_draw < AcqTime / 2;
@@ -224,6 +241,7 @@ void NaKInit() {
 
   I_Na = I_NaP = I_AHP = I_K = I_C = 0;
   NaKTraceCount = 0;
+  if (If_NaAndK == 1) TouchTraceColumns();
 }
 
 void NaKReadParameters() {

@@ -7,9 +7,10 @@
 // integrates with the same stimulus and the junction current that leaves the cell. ModelCellNeuron is the
 // cell when no card is used (ArtMode.h).
 //
-// NaKInit reads the NaK record, ModelArea, PP.G_L, AcqTime, DeviceNumber and dt_draw only; the main window
-// copies the page's controls in before every trace (NaK.Vshift must be "dVshift, mV=" again each time:
-// NaKInit turns it into the shift actually used).
+// NaKInit reads the NaK record, ModelArea, PP.G_L, AcqTime, DeviceNumber and dt_draw only (and T_end and
+// If_NaAndK, to map the table columns the trace will fill); the main window copies the page's controls in
+// before every trace (NaK.Vshift must be "dVshift, mV=" again each time: NaKInit turns it into the shift
+// actually used).
 //
 // Units: the acquisition's ms, mV, pA, nS; the channel currents I_Na ... I_AHP are nA (the conductances of
 // NaKCondNeuron are set in nS, so a channel's Advance gives nS x V).

@@ -1,5 +1,6 @@
 #include "RealTime.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -82,6 +83,29 @@ std::string TraceRefusal() {
   return {};
 }
 
+namespace {
+
+// The trace arrays are zero pages until first written: storing into a fresh page costs a page fault of
+// ~15-40 us, every 512 steps, which is longer than a whole control step. Touching the pages this trace will
+// fill before the card starts keeps that out of the loop; each value is written back unchanged.
+void TouchTracePages() {
+  if (NoPlotsInBackground) return;
+  const std::int32_t last = i_end.load(std::memory_order_relaxed);
+  if (last < 0) return;
+  const std::size_t count = static_cast<std::size_t>(std::min(last, kTraceLastIndex)) + 1;
+  constexpr std::size_t kPerPage = 4096 / sizeof(double);
+  for (const TraceArray* column : {&t, &V, &Icom, &Ireal, &ModelV}) {
+    double* data = column->get();
+    if (!data) continue;
+    for (std::size_t k = 0; k < count; k += kPerPage) {
+      volatile double* cell = data + k;
+      *cell = *cell;
+    }
+  }
+}
+
+}  // namespace
+
 bool PrepareTrace() {
   NoPlotsInBackground = false;
   EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
@@ -96,6 +120,7 @@ bool PrepareTrace() {
   i_end = static_cast<std::int32_t>(std::trunc(T_end / AcqTime));
   Measurement::ProtocolInit();
   Measurement::SubprotocolInit();
+  TouchTracePages();
   Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime);
   Acquisition::DaqStepIO(DeviceNumber);
   if (IfInThread != 1) EngineSinks::Notify(EngineSinks::ClearPlots);

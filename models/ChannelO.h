@@ -25,6 +25,11 @@ class TChannel {
   virtual void InitGates() = 0;
 
   TNeuron* Owner;
+  // Set by the conductance-based neuron for the registered classes it puts in its slots: their current, and
+  // every other read of their gates inside the neuron, is a multiple of the slot's maximal conductance, so
+  // while that is 0 the neuron need not advance them. A channel put in a slot by other means is always
+  // advanced.
+  bool IdleWithoutConductance = false;
 };
 
 // Fills every slot a model does not use: no current, no conductance.

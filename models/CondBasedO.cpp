@@ -104,6 +104,7 @@ TCondBasedNrn::TCondBasedNrn(const NeuronProperties& props) : TNeuron(props) {
     if (wanted[i] != nullptr) {
       if (const ChannelMaker maker = FindChannelClass(wanted[i])) {
         channel = maker(this);
+        channel->IdleWithoutConductance = true;
         SlotClassNames[i] = wanted[i];
       } else {
         if (!MissingChannels.empty()) MissingChannels += ", ";
@@ -112,6 +113,7 @@ TCondBasedNrn::TCondBasedNrn(const NeuronProperties& props) : TNeuron(props) {
     }
     if (!channel) {
       channel = std::make_unique<TNullChannel>();
+      channel->IdleWithoutConductance = true;
       SlotClassNames[i] = kNullChannel;
     }
     this->*slots[i] = std::move(channel);
@@ -127,46 +129,63 @@ void TCondBasedNrn::CalciumStep(double i) {
   State.Ca += ModelDt * (-i / 2 / p.Faraday / p.ShellDepth * 1000 - (State.Ca - p.CaRest) / p.TauCa);
 }
 
+namespace {
+
+// A registered channel whose maximal conductance is 0 passes no current whatever its gates do, and every
+// other reader of its gates in the neuron (the conductance sum, the White AHP's calcium drive) multiplies
+// them by that 0; most families leave most slots at 0, so their kinetics are not computed. Such gates keep
+// their last values (the rest state of Init) until the conductance is set again.
+double AdvanceIfConducting(TChannel& channel, double gmax) {
+  return gmax != 0 || !channel.IdleWithoutConductance ? channel.Advance() : 0;
+}
+
+// OpenFraction x gmax, without calling a channel that is idle at gmax 0: the product would be 0.
+double ConductanceOf(TChannel& channel, double a, double b, double c, double gmax) {
+  return gmax != 0 || !channel.IdleWithoutConductance ? channel.OpenFraction(a, b, c) * gmax : 0;
+}
+
+}  // namespace
+
 void TCondBasedNrn::SumConductances() {
   const NeuronProperties& p = Props;
   NeuronState& s = State;
   double g = 0;
-  g += NaRChannel->OpenFraction(s.NaRGate1, s.NaRGate2, s.NaRGate3) * p.gNaR;
-  g += NaChannel->OpenFraction(s.NaGateM, s.NaGateH, s.NaGateS) * p.gNa;
-  g += KChannel->OpenFraction(s.KGateN, s.KGateN2, 0) * p.gK;
-  g += KMChannel->OpenFraction(s.KMGate, 0, 0) * p.gKM;
-  g += KAChannel->OpenFraction(s.KAGateA, s.KAGateB, 0) * p.gKA;
-  g += KDChannel->OpenFraction(s.KDGateM, s.KDGateH, 0) * p.gKD;
-  g += HChannel->OpenFraction(s.HGate, 0, 0) * p.gH;
-  g += CaHChannel->OpenFraction(s.CaHGateM, s.CaHGateH, s.CaHGateS) * p.gCaH;
-  g += KCaChannel->OpenFraction(s.KCaGate, 0, 0) * p.gKCa;
-  g += ADPChannel->OpenFraction(s.ADPGate, 0, 0) * p.gADP;
-  g += AHPChannel->OpenFraction(s.AHPGate, 0, 0) * p.gAHP;
-  g += CaTChannel->OpenFraction(s.CaTGateM, s.CaTGateH, 0) * p.gCaT;
-  g += SpareChannel->OpenFraction(s.SpareGate, 0, 0) * p.gSpare;
-  g += NaPChannel->OpenFraction(s.NaPGateM, s.NaPGateH, 0) * p.gNaP;
+  g += ConductanceOf(*NaRChannel, s.NaRGate1, s.NaRGate2, s.NaRGate3, p.gNaR);
+  g += ConductanceOf(*NaChannel, s.NaGateM, s.NaGateH, s.NaGateS, p.gNa);
+  g += ConductanceOf(*KChannel, s.KGateN, s.KGateN2, 0, p.gK);
+  g += ConductanceOf(*KMChannel, s.KMGate, 0, 0, p.gKM);
+  g += ConductanceOf(*KAChannel, s.KAGateA, s.KAGateB, 0, p.gKA);
+  g += ConductanceOf(*KDChannel, s.KDGateM, s.KDGateH, 0, p.gKD);
+  g += ConductanceOf(*HChannel, s.HGate, 0, 0, p.gH);
+  g += ConductanceOf(*CaHChannel, s.CaHGateM, s.CaHGateH, s.CaHGateS, p.gCaH);
+  g += ConductanceOf(*KCaChannel, s.KCaGate, 0, 0, p.gKCa);
+  g += ConductanceOf(*ADPChannel, s.ADPGate, 0, 0, p.gADP);
+  g += ConductanceOf(*AHPChannel, s.AHPGate, 0, 0, p.gAHP);
+  g += ConductanceOf(*CaTChannel, s.CaTGateM, s.CaTGateH, 0, p.gCaT);
+  g += ConductanceOf(*SpareChannel, s.SpareGate, 0, 0, p.gSpare);
+  g += ConductanceOf(*NaPChannel, s.NaPGateM, s.NaPGateH, 0, p.gNaP);
   s.GTotal = g;
 }
 
 void TCondBasedNrn::Currents(double& I, double& G) {
   const NeuronProperties& p = Props;
   NeuronState& s = State;
-  s.INa = NaChannel->Advance();
-  s.IK = KChannel->Advance();
-  s.IKA = KAChannel->Advance();
-  s.IKM = KMChannel->Advance();
-  s.IKD = KDChannel->Advance();
-  s.IH = HChannel->Advance();
-  s.INaR = NaRChannel->Advance();
-  s.IADP = ADPChannel->Advance();
-  s.IAHP = AHPChannel->Advance();
-  s.ICaH = CaHChannel->Advance();
-  s.ICaT = CaTChannel->Advance();
+  s.INa = AdvanceIfConducting(*NaChannel, p.gNa);
+  s.IK = AdvanceIfConducting(*KChannel, p.gK);
+  s.IKA = AdvanceIfConducting(*KAChannel, p.gKA);
+  s.IKM = AdvanceIfConducting(*KMChannel, p.gKM);
+  s.IKD = AdvanceIfConducting(*KDChannel, p.gKD);
+  s.IH = AdvanceIfConducting(*HChannel, p.gH);
+  s.INaR = AdvanceIfConducting(*NaRChannel, p.gNaR);
+  s.IADP = AdvanceIfConducting(*ADPChannel, p.gADP);
+  s.IAHP = AdvanceIfConducting(*AHPChannel, p.gAHP);
+  s.ICaH = AdvanceIfConducting(*CaHChannel, p.gCaH);
+  s.ICaT = AdvanceIfConducting(*CaTChannel, p.gCaT);
   // Calcium first, so that the calcium-dependent channels advanced next see this step's Ca.
   CalciumStep(s.ICaT + s.ICaH);
-  s.IKCa = KCaChannel->Advance();
-  s.INaP = NaPChannel->Advance();
-  s.ISpare = SpareChannel->Advance();
+  s.IKCa = AdvanceIfConducting(*KCaChannel, p.gKCa);
+  s.INaP = AdvanceIfConducting(*NaPChannel, p.gNaP);
+  s.ISpare = AdvanceIfConducting(*SpareChannel, p.gSpare);
   s.ILeak = (s.V - p.EL) * p.gL * (1 - p.LeakBlock);
   s.IKSum = s.IK + s.IKA + s.IKM + s.IKD + s.IKCa + s.IAHP + s.ILeak;
   I = -(s.INaR + s.INa + s.IK + s.IKM + s.IKA + s.IKD + s.ICaH + s.IKCa + s.IH + s.IADP + s.IAHP + s.ICaT +

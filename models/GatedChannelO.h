@@ -77,6 +77,34 @@ inline void StepGate(GateRule rule, double& x, const GateKinetics& k, double dt)
   x += (k.Inf - x) * f;
 }
 
+// The exponential-Euler factor of one gate, kept with the step and time constant it was computed for: gates
+// with a fixed or floored time constant then pay for the exponential once, and a changed step or time
+// constant recomputes it exactly as ExpEulerFactor does.
+struct ExpEulerFactorCache {
+  double Dt = std::numeric_limits<double>::quiet_NaN();
+  double Tau = std::numeric_limits<double>::quiet_NaN();
+  double Factor = 0;
+
+  double Of(double dt, double tau) {
+    if (dt != Dt || tau != Tau) {
+      Factor = ExpEulerFactor(dt, tau);
+      Dt = dt;
+      Tau = tau;
+    }
+    return Factor;
+  }
+};
+
+// StepGate with the exponential-Euler factor taken from `cache`; the same result.
+inline void StepGate(GateRule rule, double& x, const GateKinetics& k, double dt, ExpEulerFactorCache& cache) {
+  if (rule != GateRule::ExponentialEuler || !std::isfinite(k.Inf) || !(k.Tau < kFrozenTau) || k.Tau <= 0) {
+    StepGate(rule, x, k, dt);
+    return;
+  }
+  const double f = cache.Of(dt, k.Tau);
+  if (f >= 0 && f <= 1) x += (k.Inf - x) * f;
+}
+
 // Largest step (s) a forward-Euler gate with time constant tauMs takes without overshooting.
 inline double ForwardEulerMaxDt(double tauMs) {
   return tauMs / 1000;
@@ -141,7 +169,8 @@ class TGatedChannel : public TChannel {
     NeuronState& s = Owner->State;
     const Derived& d = Self();
     const KineticsArray k = d.Kinetics(s.V * 1000);
-    for (std::size_t i = 0; i < N; ++i) StepGate(Derived::Rule, s.*Slot::Gates[i], k[i], NeuronO::ModelDt);
+    for (std::size_t i = 0; i < N; ++i)
+      StepGate(Derived::Rule, s.*Slot::Gates[i], k[i], NeuronO::ModelDt, factors[i]);
     const double P = OpenFraction(Gate(0), Gate(1), Gate(2));
     return P * d.MaxConductance() * (s.V - d.Reversal());
   }
@@ -166,6 +195,8 @@ class TGatedChannel : public TChannel {
   Derived& Self() { return static_cast<Derived&>(*this); }
   const Derived& Self() const { return static_cast<const Derived&>(*this); }
   double Gate(std::size_t i) const { return i < N ? Owner->State.*Slot::Gates[i] : 0.0; }
+
+  std::array<ExpEulerFactorCache, N> factors;
 };
 
 // Reversal of the gated calcium currents: a constant of their classes, not the ECa field.

@@ -217,7 +217,8 @@ void EulerSubstep(int n, const Transition* t, int count, const LinearVector& kee
 
 // m substeps of the strong-stability-preserving third-order Runge-Kutta method: convex combinations of Euler
 // substeps, so each stays non-negative and keeps the sum.
-void ExplicitSteps(int n, const LinearMatrix& M, const LinearVector& out, double h, long m, LinearVector& P) {
+void ListExplicitSteps(int n, const LinearMatrix& M, const LinearVector& out, double h, long m,
+                       LinearVector& P) {
   Transition t[kMaxMarkovStates * kMaxMarkovStates];
   int count = 0;
   for (int i = 0; i < n; ++i)
@@ -232,6 +233,47 @@ void ExplicitSteps(int n, const LinearMatrix& M, const LinearVector& out, double
     for (int i = 0; i < n; ++i) u2[i] = 0.75 * P[i] + 0.25 * e[i];
     EulerSubstep(n, t, count, keep, h, u2, e);
     for (int i = 0; i < n; ++i) P[i] = P[i] / 3 + 2.0 / 3 * e[i];
+  }
+}
+
+// ListExplicitSteps for the small schemes, with the transitions as a dense matrix held in registers instead
+// of a list: each state adds the same terms in the same order (by ascending source state), the absent ones as
+// exact zeros, so the result is the same to the last bit.
+template <int N>
+void SmallExplicitSteps(const LinearMatrix& M, const LinearVector& out, double h, long m, LinearVector& P) {
+  double rate[N][N];  // h x rate from state f to state i, at [i][f]
+  double keep[N];
+  for (int i = 0; i < N; ++i) {
+    for (int f = 0; f < N; ++f) rate[i][f] = f != i && M[f][i] != 0 ? h * M[f][i] : 0;
+    keep[i] = MaxD(1 - h * out[i], 0);
+  }
+  const auto euler = [&](const double* x, double* y) {
+    for (int i = 0; i < N; ++i) {
+      double s = keep[i] * x[i];
+      for (int f = 0; f < N; ++f)
+        if (f != i) s += rate[i][f] * x[f];
+      y[i] = s;
+    }
+  };
+  double p[N], u1[N], u2[N], e[N];
+  for (int i = 0; i < N; ++i) p[i] = P[i];
+  for (long step = 0; step < m; ++step) {
+    euler(p, u1);
+    euler(u1, e);
+    for (int i = 0; i < N; ++i) u2[i] = 0.75 * p[i] + 0.25 * e[i];
+    euler(u2, e);
+    for (int i = 0; i < N; ++i) p[i] = p[i] / 3 + 2.0 / 3 * e[i];
+  }
+  for (int i = 0; i < N; ++i) P[i] = p[i];
+}
+
+void ExplicitSteps(int n, const LinearMatrix& M, const LinearVector& out, double h, long m, LinearVector& P) {
+  if (n == 4) {
+    SmallExplicitSteps<4>(M, out, h, m, P);
+  } else if (n == 3) {
+    SmallExplicitSteps<3>(M, out, h, m, P);
+  } else {
+    ListExplicitSteps(n, M, out, h, m, P);
   }
 }
 
@@ -260,9 +302,9 @@ void StepOccupancies(int n, const LinearMatrix& M, double dt, LinearVector& P) {
   const double explicitSubsteps =
       MaxD(std::ceil(dt * largest / kMaxExplicitRateStep),
            MinD(std::ceil(dt * largest / (kMaxExplicitRateStep / 5)), std::floor(1000 / perSubstep)));
-  const double implicitHalvings = MaxD(std::ceil(std::log2(dt * largest / kMaxRateStep)), 0);
+  const auto implicitHalvings = [&] { return MaxD(std::ceil(std::log2(dt * largest / kMaxRateStep)), 0); };
   const double explicitCost = explicitSubsteps * 3 * perSubstep;
-  if ((explicitCost <= 3 * 1000 || explicitCost <= (implicitHalvings + 2) * n * n * n) &&
+  if ((explicitCost <= 3 * 1000 || explicitCost <= (implicitHalvings() + 2) * n * n * n) &&
       explicitSubsteps < 1e6) {
     const long m = long(explicitSubsteps);
     ExplicitSteps(n, M, out, dt / double(m), m, P);

@@ -101,7 +101,7 @@ double TMarkovNaChannel::Advance() {
   SetGateFields(P);
 
   double& slowGate = slot == Slot::Transient ? s.NaGateS : s.NaRGate3;
-  if (StepUsable(dt)) slowGate += ExpEulerFactor(dt, kSlowGateTau) * (SlowGateInf(Vm) - slowGate);
+  if (StepUsable(dt)) slowGate += slowFactor.Of(dt, kSlowGateTau) * (SlowGateInf(Vm) - slowGate);
 
   const double open = slot == Slot::Transient ? s.NaGateM : s.NaRGate1;
   const double gmax = slot == Slot::Transient ? p.gNa : p.gNaR;

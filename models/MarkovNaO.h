@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ChannelO.h"
+#include "GatedChannelO.h"
 #include "MarkovKinetics.h"
 
 class TMarkovNaChannel : public TChannel {
@@ -43,6 +44,7 @@ class TMarkovNaChannel : public TChannel {
 
   Family family;
   Slot slot;
+  ExpEulerFactorCache slowFactor;
 };
 
 class TBrenkNa final : public TMarkovNaChannel {

@@ -6,6 +6,7 @@
 
 #include "ChannelO.h"
 #include "ChannelRegistry.h"
+#include "GatedChannelO.h"
 
 namespace {
 
@@ -242,3 +243,22 @@ TEST(ChannelRegistry, FindsRegisteredClassesAndKeepsTheLastMaker) {
 }
 
 }  // namespace
+
+TEST(GateStep, CachedFactorStepsExactlyAsThePlainStep) {
+  // Repeated, changed, frozen, non-finite and non-positive time constants and steps, in one run of a gate.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double dt, tau, inf;
+  } steps[] = {{3e-5, 1.5, 0.8}, {3e-5, 1.5, 0.8}, {3e-5, 2.0, 0.1}, {1e-4, 2.0, 0.1}, {1e-4, 2.0, 0.1},
+               {1e-4, inf, 0.5}, {1e-4, nan, 0.5}, {1e-4, 0.0, 0.3}, {1e-4, -1, 0.9},  {-1e-4, 2.0, 0.2},
+               {nan, 2.0, 0.2},  {1e-4, 2.0, nan}, {3e-5, 1.5, 0.8}, {3e-5, 1.5, 0.7}};
+  double plain = 0.25, cached = 0.25;
+  ExpEulerFactorCache cache;
+  for (const auto& s : steps) {
+    const GateKinetics k{s.tau, s.inf};
+    StepGate(GateRule::ExponentialEuler, plain, k, s.dt);
+    StepGate(GateRule::ExponentialEuler, cached, k, s.dt, cache);
+    EXPECT_EQ(cached, plain) << "dt " << s.dt << " tau " << s.tau;
+  }
+}
