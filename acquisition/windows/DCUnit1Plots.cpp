@@ -58,6 +58,8 @@ void SmallMarks(TChartSeries* s, int size, TPointerStyle style = TPointerStyle::
 }
 
 const QColor kYellow(225, 195, 0);
+// Wide enough for the labels and titles of both "Measure" charts' vertical axes.
+constexpr double kMeasureGutter = 72;
 const QColor kPurple(128, 0, 128);
 
 // The axis range of `from` given to `to`, in the order that never puts the minimum above the maximum.
@@ -107,6 +109,8 @@ void TDCForm1::CreateCharts() {
   row1->addStretch(1);
   QBoxLayout* measure = chartLayouts_[kMeasure];
   measure->addLayout(row2);
+  // The potential and the currents are read against each other in time: keep their time axes in line.
+  for (TChart* c : {Chart2, Chart1}) c->SetMinSideWidths(kMeasureGutter, kMeasureGutter);
   measure->addWidget(Chart2, 1);
   measure->addLayout(row1);
   measure->addWidget(Chart1, 1);

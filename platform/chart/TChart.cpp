@@ -238,6 +238,12 @@ bool TChart::RightAxisShown() const {
                      [](const auto& s) { return s->VertAxis() == TVertAxis::Right; });
 }
 
+void TChart::SetMinSideWidths(double left, double right) {
+  minLeftWidth_ = std::isfinite(left) && left > 0 ? left : 0;
+  minRightWidth_ = std::isfinite(right) && right > 0 ? right : 0;
+  update();
+}
+
 TChartLayout TChart::Layout(const QRect& rect) const {
   TChartLayout L;
   const QFontMetricsF fm(font());
@@ -311,8 +317,9 @@ TChartLayout TChart::Layout(const QRect& rect) const {
     ticks = MakeTicks(range[KindIndex(kind)][0], range[KindIndex(kind)][1], plotH, lh * 1.6);
     return kTickLength + 3 + WidestLabel(fm, ticks) + (axis.Title().isEmpty() ? 0 : lh + 2);
   };
-  const double leftW = sideWidth(left_, TChartAxis::Kind::Left, left_.Visible());
-  const double rightW = sideWidth(right_, TChartAxis::Kind::Right, L.rightAxisShown);
+  const double leftW = std::max(minLeftWidth_, sideWidth(left_, TChartAxis::Kind::Left, left_.Visible()));
+  const double rightW =
+      std::max(minRightWidth_, sideWidth(right_, TChartAxis::Kind::Right, L.rightAxisShown));
   const double plotLeft = std::round(area.left() + leftW);
   const double plotRight = std::round(area.right() - rightW);
   const double plotW = std::max(2.0, plotRight - plotLeft);

@@ -110,6 +110,9 @@ class TChart : public QWidget {
   void SetTitle(const QString& title);
   bool LegendVisible() const { return legendVisible_; }
   void SetLegendVisible(bool visible);
+  // Least widths (px) of the gutters left and right of the plot, so that charts stacked above one another can
+  // keep their time axes in line whatever their labels need; 0 (the default) takes what the labels need.
+  void SetMinSideWidths(double left, double right);
   TLegendAlignment LegendAlignment() const { return legendAlignment_; }
   void SetLegendAlignment(TLegendAlignment alignment);
   const QColor& BackColor() const { return backColor_; }
@@ -167,6 +170,8 @@ class TChart : public QWidget {
   TChartAxis bottom_{this, TChartAxis::Kind::Bottom};
   QString title_;
   bool legendVisible_ = true;
+  double minLeftWidth_ = 0;
+  double minRightWidth_ = 0;
   TLegendAlignment legendAlignment_ = TLegendAlignment::Right;
   QColor backColor_ = Qt::white;
   bool updatePending_ = false;

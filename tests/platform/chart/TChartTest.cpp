@@ -189,6 +189,26 @@ TEST(ChartAxis, RightAxisShowsOnlyWithASeriesOnIt) {
   EXPECT_TRUE(chart.Layout(rect).rightAxisShown);
 }
 
+TEST(ChartAxis, LeastSideWidthsKeepStackedChartsInLine) {
+  // Two charts whose vertical labels need different widths, one with a right axis in use and one without.
+  TChart potential, currents;
+  potential.AddSeries<TLineSeries>("V")->AddXY(0, -65);
+  potential.Series(0)->AddXY(1000, 20);
+  currents.AddSeries<TLineSeries>("Icom")->AddXY(0, 0);
+  currents.Series(0)->AddXY(1000, 12345.5);
+  auto* g = currents.AddSeries<TPointSeries>("G");
+  g->SetVertAxis(TVertAxis::Right);
+  g->AddXY(0, 1);
+  const QRect rect(0, 0, 800, 300);
+  EXPECT_NE(potential.Layout(rect).frame.plot, currents.Layout(rect).frame.plot);
+  for (TChart* c : {&potential, &currents}) {
+    c->SetLegendAlignment(TLegendAlignment::Top);  // as on the main window: the legend takes no width
+    c->SetMinSideWidths(90, 90);
+  }
+  EXPECT_EQ(potential.Layout(rect).frame.plot.left(), currents.Layout(rect).frame.plot.left());
+  EXPECT_EQ(potential.Layout(rect).frame.plot.right(), currents.Layout(rect).frame.plot.right());
+}
+
 // ---- series ----
 
 TEST(ChartSeries, PointsCanBeDeletedAndCleared) {
