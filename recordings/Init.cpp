@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace Init {
 
@@ -89,6 +90,42 @@ std::array<std::string, kMaxSweeps + 1> DirList;
 
 std::array<double, 4> SpikeCriteria{};
 std::array<double, 2> AHPFastCriteria{};
+
+void FCArrayFree::operator()(void* p) const noexcept {
+  std::free(p);
+}
+
+namespace {
+template <class T>
+std::unique_ptr<T[], FCArrayFree> ZeroedSweepArray() {
+  // calloc leaves the pages to the system until they are written, so a short sweep costs only its samples.
+  return std::unique_ptr<T[], FCArrayFree>(static_cast<T*>(std::calloc(kSweepLength, sizeof(T))));
+}
+}  // namespace
+
+bool TFC::Allocate() {
+  if (IsAllocated()) return true;
+  auto trueI = ZeroedSweepArray<double>(), trueG = ZeroedSweepArray<double>(),
+       commandC = ZeroedSweepArray<double>(), meander = ZeroedSweepArray<double>(),
+       correctedV = ZeroedSweepArray<double>(), irealFiltered = ZeroedSweepArray<double>();
+  auto stateCode = ZeroedSweepArray<std::int32_t>(), flawMark = ZeroedSweepArray<std::int32_t>(),
+       switchMark = ZeroedSweepArray<std::int32_t>();
+  if (!trueI || !trueG || !commandC || !meander || !correctedV || !irealFiltered || !stateCode || !flawMark ||
+      !switchMark)
+    return false;
+  TrueG = std::move(trueG);
+  CommandC = std::move(commandC);
+  Meander = std::move(meander);
+  CorrectedV = std::move(correctedV);
+  IrealFiltered = std::move(irealFiltered);
+  StateCode = std::move(stateCode);
+  FlawMark = std::move(flawMark);
+  SwitchMark = std::move(switchMark);
+  TrueI = std::move(trueI);  // last: IsAllocated() reads it
+  return true;
+}
+
+TFC FC;
 
 }  // namespace Init
 

@@ -89,6 +89,51 @@ extern std::array<double, 4> SpikeCriteria;
 // 0: dVdt_min of the fast AHP (mV/ms), 1: time since the peak (s).
 extern std::array<double, 2> AHPFastCriteria;
 
+// ---- Firing-clamp reconstruction of one sweep
+// -------------------------------------------------------------------------------
+
+// The firing-clamp reconstruction of the sweep most recently reconstructed (`Sweep`, 0 before the first) and
+// the compensation settings it was made with. The per-sample arrays cover samples 0..900000; they are
+// allocated together by Allocate() the first time they are needed and never reallocated, so a program that
+// never opens a firing-clamp recording does not pay for them. Fields in their file order.
+struct FCArrayFree {
+  void operator()(void* p) const noexcept;
+};
+using FCRealArray = std::unique_ptr<double[], FCArrayFree>;
+using FCIntArray = std::unique_ptr<std::int32_t[], FCArrayFree>;
+
+struct TFC {
+  FCRealArray TrueI;              // pA, command current the cell received, after offline compensation
+  FCRealArray TrueG;              // nS, command conductance the cell received, after offline compensation
+  FCRealArray CommandC;           // capacitance term of the protocol command
+  FCRealArray Meander;            // pA, meander pulse current of the sample's state ("FC.Meander")
+  FCRealArray CorrectedV;         // mV, potential corrected for junction potential and electrode drop
+  FCRealArray IrealFiltered;      // pA, measured current, delayed and optionally low-pass filtered
+  FCIntArray StateCode;           // meander state code of the sample
+  FCIntArray FlawMark;            // 1 where a period started on an unfinished meander
+  FCIntArray SwitchMark;          // 1 at the switches to the pulses and at the end of a meander
+  double G1 = 0;                  // nS, electrode conductance; 0: no electrode compensation
+  double C1C = 0;                 // capacitance ratio C1/C
+  double TauIfilt = 0;            // s, current filter; 0 or less: no filter
+  double JunctionV = 0;           // mV
+  double OffsetI = 0;             // pA
+  double OffsetG = 0;             // nS
+  double FilterW = 0;             // weight of the meander-to-meander smoothing of the features
+  double EndLevel = 0;            // mV, potential below which a negative pulse ends
+  std::int32_t DelayIreal = 5;    // samples
+  std::int32_t DelayMeander = 5;  // samples
+  std::int32_t DelayV = 8;        // samples
+
+  std::int32_t Sweep = 0;  // sweep the arrays hold; 0 when none
+
+  // Allocates the nine arrays (zero-filled) on the first call; later calls do nothing. False when the memory
+  // cannot be had: the arrays then stay null.
+  [[nodiscard]] bool Allocate();
+  bool IsAllocated() const { return TrueI != nullptr; }
+};
+
+extern TFC FC;
+
 }  // namespace Init
 
 // The stimulus times of the current sweep and its extracted current. The stimulus finder works on them; the
