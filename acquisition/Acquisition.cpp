@@ -7,6 +7,7 @@
 
 #include "ArtMode.h"
 #include "EngineSinks.h"
+#include "EngineWarnings.h"
 #include "Init_DC.h"
 #include "TextNumbers.h"
 
@@ -60,7 +61,7 @@ void ReportCardError(std::string_view prefix, std::int32_t status) {
   std::string text(prefix);
   TextNumbers::AppendInt(text, status);
   EngineSinks::Notify(EngineSinks::Label85, text);
-  EngineSinks::Notify(EngineSinks::ProcessPendingMessages);
+  EngineWarnings::DrainAndProcessMessages();
   SleepForMs(kErrorPauseMs);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "EngineSinks.h"
+#include "EngineWarnings.h"
 #include "Init_DC.h"
 #include "Measurement.h"
 
@@ -105,7 +106,7 @@ void BackgroundStep() {
       batch.maximumS = hi;
     } else {
       if (sink.MoveLogWindow) sink.MoveLogWindow(lo, hi);
-      EngineSinks::Notify(EngineSinks::ProcessPendingMessages);
+      EngineWarnings::DrainAndProcessMessages();
     }
   }
 

@@ -7,6 +7,7 @@ void Reset() {
   Label27 = nullptr;
   Label85 = nullptr;
   ProcessPendingMessages = nullptr;
+  Warning = nullptr;
   CopyControlsToGlobals = nullptr;
   ClearPlots = nullptr;
   TraceRefused = nullptr;

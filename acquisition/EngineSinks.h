@@ -16,6 +16,8 @@ inline std::function<void(std::string_view)> Label5;   // "Control time=... ms" 
 inline std::function<void(std::string_view)> Label27;  // "Trace number ..." after a trace
 inline std::function<void(std::string_view)> Label85;  // card errors; its idle text is a single blank
 inline std::function<void()> ProcessPendingMessages;   // lets the label be drawn and "Stop" act
+// Warnings the control step recorded, as lines joined by "\n", one call per drain (EngineWarnings.h).
+inline std::function<void(std::string_view)> Warning;
 
 // Before a trace: copies every parameter control of the main window into the globals and records, and the
 // window's choices into Measurement::Choices.

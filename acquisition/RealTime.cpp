@@ -9,6 +9,7 @@
 #include "Acquisition.h"
 #include "DaqBackend.h"
 #include "EngineSinks.h"
+#include "EngineWarnings.h"
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "NaKSubprotocol.h"
@@ -80,6 +81,7 @@ std::string TraceRefusal() {
     return "The subprotocol " + Quoted(s) + " is not available in this version.";
   if (const std::string m = Na_and_K::NaKRefusal(); !m.empty()) return m;
   if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
+  if (!EngineWarnings::EnsureList()) return "Not enough memory for the list of warnings.";
   return {};
 }
 
@@ -118,6 +120,7 @@ bool PrepareTrace() {
     return false;
   }
   i_end = static_cast<std::int32_t>(std::trunc(T_end / AcqTime));
+  EngineWarnings::Clear();
   Measurement::ProtocolInit();
   Measurement::SubprotocolInit();
   TouchTracePages();
@@ -168,6 +171,7 @@ bool RunTrace() {
   } while (StepIndex < i_end.load(std::memory_order_relaxed));
 
   MarkTraceEnd();
+  EngineWarnings::Drain();
   const double elapsed = std::round(TraceEndMonotonicMs - traceStartMonotonicMs);
   ControlTime = elapsed >= 0 && elapsed <= std::numeric_limits<std::int32_t>::max()
                     ? static_cast<std::int32_t>(elapsed)

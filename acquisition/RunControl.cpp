@@ -118,7 +118,7 @@ bool WriteTrace(bool fromThread, std::int32_t last) {
 // ---- The engine's sinks while a thread trace runs
 
 struct EngineSinkSet {
-  std::function<void(std::string_view)> Label5, Label27, Label85, TraceRefused;
+  std::function<void(std::string_view)> Label5, Label27, Label85, TraceRefused, Warning;
   std::function<void()> ProcessPendingMessages, CopyControlsToGlobals, ClearPlots;
 };
 EngineSinkSet savedEngineSinks;
@@ -132,8 +132,10 @@ std::function<void(std::string_view)> QueuedText(const std::function<void(std::s
 void EngineSinksForThread() {
   using namespace EngineSinks;
   savedEngineSinks = {
-      Label5, Label27, Label85, TraceRefused, ProcessPendingMessages, CopyControlsToGlobals, ClearPlots};
+      Label5,    Label27, Label85, TraceRefused, Warning, ProcessPendingMessages, CopyControlsToGlobals,
+      ClearPlots};
   Label5 = QueuedText(savedEngineSinks.Label5);
+  Warning = QueuedText(savedEngineSinks.Warning);
   Label27 = QueuedText(savedEngineSinks.Label27);
   Label85 = QueuedText(savedEngineSinks.Label85);
   std::function<void(std::string_view)> refused = savedEngineSinks.TraceRefused;
@@ -155,6 +157,7 @@ void EngineSinksBack() {
   Label27 = savedEngineSinks.Label27;
   Label85 = savedEngineSinks.Label85;
   TraceRefused = savedEngineSinks.TraceRefused;
+  Warning = savedEngineSinks.Warning;
   ProcessPendingMessages = savedEngineSinks.ProcessPendingMessages;
   CopyControlsToGlobals = savedEngineSinks.CopyControlsToGlobals;
   ClearPlots = savedEngineSinks.ClearPlots;

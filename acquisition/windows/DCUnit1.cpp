@@ -412,6 +412,9 @@ void TDCForm1::WireSinks() {
     InGuiThread([this, t = QString::fromUtf8(s.data(), static_cast<int>(s.size()))] { Label85->setText(t); });
   };
   EngineSinks::ProcessPendingMessages = [] { ProcessMessages(); };
+  EngineSinks::Warning = [this](std::string_view s) {
+    InGuiThread([this, t = std::string(s)] { ShowWarning(t); });
+  };
   EngineSinks::TraceRefused = [this](std::string_view s) {
     InGuiThread([this, t = std::string(s)] {
       Label85->setText(QString::fromStdString(t));

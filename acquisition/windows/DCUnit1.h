@@ -86,9 +86,10 @@ inline constexpr std::int32_t kNaKTraceLastIndex = 1000000;
 }  // namespace DCUnit1
 
 struct TDCForm1Hooks {
-  std::function<void(const std::string&)> Warning;  // a line for "Form7: Warnings", which is then shown
-  std::function<void()> FitGL;                      // "G_L, nS=" changed
-  std::function<void()> FitTauM;                    // "tau_m, ms=" changed
+  // Lines for "Form7: Warnings", which is then shown; one call carries all the lines of one engine drain.
+  std::function<void(const std::string&)> Warning;
+  std::function<void()> FitGL;    // "G_L, nS=" changed
+  std::function<void()> FitTauM;  // "tau_m, ms=" changed
   std::function<void()> DynVcInit;
   std::function<void()> DynVcRestore;
   std::function<void()> ClearLogPlot;     // "Clear" also clears the log window's plot

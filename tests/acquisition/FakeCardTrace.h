@@ -26,7 +26,7 @@
 
 struct FakeCardTrace {
   Daq::FakeBackend card;
-  std::vector<std::string> label5, label27, label85, refused;
+  std::vector<std::string> label5, label27, label85, refused, warnings;
   std::vector<double> pausesMs;
   int processedMessages = 0;
   int clearedPlots = 0;
@@ -60,6 +60,7 @@ struct FakeCardTrace {
     EngineSinks::Label27 = [this](std::string_view s) { label27.emplace_back(s); };
     EngineSinks::Label85 = [this](std::string_view s) { label85.emplace_back(s); };
     EngineSinks::TraceRefused = [this](std::string_view s) { refused.emplace_back(s); };
+    EngineSinks::Warning = [this](std::string_view s) { warnings.emplace_back(s); };
     EngineSinks::ClearPlots = [this] { ++clearedPlots; };
     EngineSinks::ProcessPendingMessages = [this] {
       ++processedMessages;

@@ -490,3 +490,9 @@ TEST_F(MainWindowTest, ParamsToFormShowsTheFileValuesInTheirUnits) {
   EXPECT_EQ(form->DDSpinEdit47->text(), "1.50");
   EXPECT_EQ(form->ComboBox3->currentText(), "I-order kinetics");
 }
+
+TEST_F(MainWindowTest, TheEngineWarningsReachTheWarningsHookAsTheyCame) {
+  form->WireSinks();
+  EngineSinks::Notify(EngineSinks::Warning, "first line\nsecond line");
+  EXPECT_EQ(warnings, (std::vector<std::string>{"first line\nsecond line"}));
+}
