@@ -4,6 +4,7 @@
 #include "CurrentClamp.h"
 #include "Init_DC.h"
 #include "NaKSubprotocol.h"
+#include "OnlineComp.h"
 #include "Passive.h"
 #include "Tongue.h"
 
@@ -28,7 +29,8 @@ const std::array<SubprotocolEntry, 6> Subprotocols{{
     {"Threshold-Clamp", &WindowChoices::ThresholdClamp, &If_ThresholdClamp, nullptr, nullptr, false},
     {"Firing-Clamp", &WindowChoices::FiringClamp, &If_FiringClamp, nullptr, nullptr, false},
     {"Artifacts", &WindowChoices::Artifacts, &If_KillArtifacts, nullptr, nullptr, false},
-    {"Gel compensation", &WindowChoices::GelCompensation, &If_CondCompensation, nullptr, nullptr, true},
+    {"Gel compensation", &WindowChoices::GelCompensation, &If_CondCompensation, OnlineComp::OnlineCompInit,
+     nullptr, true},
     {"Na and K channels", &WindowChoices::NaAndK, &If_NaAndK, Na_and_K::NaKInit, Na_and_K::NaKStep, false},
     {"Noise", &WindowChoices::Noise, &IfNoise, nullptr, nullptr, false},
 }};

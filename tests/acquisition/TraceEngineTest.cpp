@@ -311,3 +311,24 @@ TEST(TraceEngine, ClearTraceArraysClearsTheFourTraceColumnsOnly) {
   EXPECT_EQ(ArtifactsVcorr[3], 2);
   EXPECT_EQ(ArtifactsG1[3], 2);
 }
+
+// The delayed potential of the current clamp starts every trace from an empty line, not from the readings of
+// the trace before.
+TEST(TraceEngine, EveryTraceStartsWithAnEmptyDelayLine) {
+  FakeCardTrace trace;
+  T_end = 0.5;  // steps 0..5
+  CC.g_stim = 1;
+  Vus = -70;  // Icom = -(Vd + 70)
+  EC.NstepsOfDelay = 2;
+  trace.card.DefaultRead = {0, -0.6, 0};  // -60 mV
+  ASSERT_TRUE(RealTime::RunTrace());
+  EXPECT_NEAR(Icom[4], -10, 1e-9);
+
+  trace.card.DefaultRead = {0, -0.5, 0};  // -50 mV
+  ASSERT_TRUE(RealTime::RunTrace());
+  // Steps 0 and 1 read the two empty places of the line; from step 2 on the delayed readings arrive.
+  EXPECT_NEAR(Icom[0], -70, 1e-9);
+  EXPECT_NEAR(Icom[1], -70, 1e-9);
+  EXPECT_NEAR(Icom[2], -20, 1e-9);
+  EXPECT_NEAR(Icom[4], -20, 1e-9);
+}
