@@ -37,20 +37,19 @@ class GuiQueue {
     }
     for (auto& call : calls) call();
   }
-  // Runs the posted calls until `done` holds; false on a timeout.
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Runs the posted calls until `done` holds. A thread that never posts again is caught by the test
+  // program's time limit, not by a deadline here: how long a trace takes depends on the machine.
+  void RunUntil(const std::function<bool()>& done) {
     while (!done()) {
       std::function<void()> call;
       {
         std::unique_lock lock(mutex_);
-        if (!ready_.wait_until(lock, deadline, [this] { return !calls_.empty(); })) return false;
+        ready_.wait(lock, [this] { return !calls_.empty(); });
         call = std::move(calls_.front());
         calls_.pop_front();
       }
       call();
     }
-    return true;
   }
 
  private:
@@ -91,8 +90,8 @@ class ThreadMode : public RunControlFiles {
     RunControl::EndThreadTrace();
     RunControlFiles::TearDown();
   }
-  bool WaitForIdle() {
-    return gui.RunUntil([] { return !RunControl::Running(); });
+  void WaitForIdle() {
+    gui.RunUntil([] { return !RunControl::Running(); });
   }
 
   GuiQueue gui;
@@ -112,7 +111,7 @@ TEST_F(ThreadMode, AThreadTraceWritesTheSameFilesAsAGuiTrace) {
   ASSERT_TRUE(RunControl::StartThreadTrace());
   EXPECT_EQ(IfInThread, 1);  // set before the thread runs
   EXPECT_TRUE(RunControl::Running());
-  ASSERT_TRUE(WaitForIdle());
+  WaitForIdle();
 
   EXPECT_EQ(IfInThread, 0);
   EXPECT_FALSE(RunControl::ThreadTraceRunning());
@@ -133,7 +132,7 @@ TEST_F(ThreadMode, AThreadSeriesRunsEveryTrialInItsOwnThread) {
   US.Nu_steps = 2;
   US.Ns_steps = 2;
   ASSERT_TRUE(RunControl::StartThreadSeries());
-  ASSERT_TRUE(WaitForIdle());
+  WaitForIdle();
   EXPECT_EQ(TraceNames().size(), 4u);
   EXPECT_EQ(plots, 4);
   EXPECT_EQ(clearedPlots, 4);
@@ -143,7 +142,7 @@ TEST_F(ThreadMode, AThreadSeriesRunsEveryTrialInItsOwnThread) {
 TEST_F(ThreadMode, ARefusedThreadTraceReturnsToIdle) {
   AcqTime = 0;
   ASSERT_TRUE(RunControl::StartThreadTrace());
-  ASSERT_TRUE(WaitForIdle());
+  WaitForIdle();
   EXPECT_EQ(trace->refused.size(), 1u);  // delivered in the GUI thread
   EXPECT_EQ(busy, (std::vector<bool>{true, false}));
   EXPECT_EQ(IfInThread, 0);
@@ -166,21 +165,27 @@ TEST_F(ThreadMode, StopInABackgroundThreadTraceKeepsEveryStepAndEveryLogPoint) {
              gui.Post([&, b = std::move(b)] {
                logPoints += b.points.size();
                moves += b.moveWindow;
-               if (++batches == 3) RunControl::Stop();
+               ++batches;
                Background::LogPointsHandled();
              });
            },
        .MoveLogWindow = [](double, double) { ADD_FAILURE() << "the window moved off the GUI thread"; }});
+  // "Stop" arrives during the 500th card read, the read of step 498 (the first read comes before step 0),
+  // however fast either thread runs.
+  int reads = 0;
+  trace->card.PaceReads = true;
+  trace->card.SleepUntil = [&reads](std::chrono::steady_clock::time_point) {
+    if (++reads == 500) RunControl::Stop();
+  };
   ASSERT_TRUE(RunControl::StartThreadTrace());
-  ASSERT_TRUE(WaitForIdle());
+  WaitForIdle();
   Background::SetSink({});
   const std::vector<std::string> names = TraceNames();
   ASSERT_EQ(names.size(), 1u);
   const int lines = LineCount(names[0]);
-  EXPECT_GT(lines, 1);
-  EXPECT_LT(lines, Background::kPlottedTraceSteps);
+  EXPECT_EQ(lines, 499);
   EXPECT_EQ(logPoints, static_cast<std::size_t>(lines));
-  EXPECT_GE(batches, 3);
+  EXPECT_GE(batches, 1);
   EXPECT_EQ(shows, 1);
   EXPECT_GE(moves, 1);
 }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,8 +12,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,16 +89,12 @@ class Clampdeck : public ScratchDirectory {
     return names;
   }
 
-  // Serves the GUI until no command runs (thread mode).
-  static bool WaitForIdle() {
-    QElapsedTimer timer;
-    timer.start();
-    while (RunControl::Running()) {
-      if (timer.elapsed() > 60000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+  // Serves the GUI until no command runs (thread mode): every step of a thread trace towards its end reaches
+  // this thread as a queued call, so waiting for the next event never waits in vain. A trace that never ends
+  // is caught by the test program's time limit.
+  static void WaitForIdle() {
+    while (RunControl::Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
-    return true;
   }
 
   static void Click(QListWidget* list, int row) {
@@ -121,6 +116,16 @@ class Clampdeck : public ScratchDirectory {
          std::initializer_list<const QWidget*>{form().Button11, form().Button3, form().ListBox1})
       if (window->frameGeometry().intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))) return false;
     return true;
+  }
+  // Runs `action` once, when the `trace`-th trace of a run command has been plotted: a click made while the
+  // command lets the window's messages through.
+  void AfterPlottedTrace(int trace, std::function<void()> action) {
+    RunControl::RunSink sink = RunControl::Sink();
+    sink.PlotTrace = [plot = sink.PlotTrace, trace, action = std::move(action), plotted = 0]() mutable {
+      if (plot) plot();
+      if (++plotted == trace) action();
+    };
+    RunControl::SetSink(std::move(sink));
   }
   bool Idle() {
     return form().Panel1->palette().color(QPalette::Window) == QColor(192, 220, 192) &&
@@ -220,8 +225,15 @@ TEST_F(Clampdeck, StopDuringABackgroundTraceEndsItWithTheStepsSoFar) {
   form().RadioGroup2->SetItemIndex(0);
   form().DDSpinEdit3->SetValue(1);  // the log window moves and "Stop" is seen every 1 ms of trace time
   form().DDSpinEdit4->SetValue(0.1);
-  QTimer::singleShot(50, form().Button3, &QPushButton::click);
+  // "Stop" is pressed while the trace lets the window's messages through for the third time: at step 20.
+  const std::function<void()> processMessages = EngineSinks::ProcessPendingMessages;
+  int passes = 0;
+  EngineSinks::ProcessPendingMessages = [&] {
+    if (++passes == 3) form().Button3->click();
+    processMessages();
+  };
   form().Button1->click();
+  EXPECT_EQ(passes, 3);
   EXPECT_TRUE(Idle());
   EXPECT_TRUE(app->DCForm2->isVisible());
   EXPECT_TRUE(ClearOfTheTopStrip(app->DCForm2.get()));
@@ -229,8 +241,7 @@ TEST_F(Clampdeck, StopDuringABackgroundTraceEndsItWithTheStepsSoFar) {
   ASSERT_EQ(names.size(), 1u);
   const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
   ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
-  EXPECT_GT(r.lastIndex, 0);
-  EXPECT_LT(r.lastIndex, 1000000);
+  EXPECT_EQ(r.lastIndex, 20);
   // dt_draw = 0: a log point for every step written.
   EXPECT_EQ(app->DCForm2->LineSeries2->Count(), r.lastIndex + 1);
   form().Button6->click();  // "Clear" clears the log window too
@@ -243,7 +254,7 @@ TEST_F(Clampdeck, PatchingEndsByItselfWritesNothingAndRestoresTheMainWindow) {
   const double acqTime = form().DDSpinEdit4->GetValue();
   app->DCForm9->DDSpinEdit3->SetValue(10);  // 600 traces of 10 ms
   bool panelShownWhileRunning = false;
-  QTimer::singleShot(0, [&] {
+  AfterPlottedTrace(1, [&] {
     panelShownWhileRunning = app->DCForm9->isVisible() && form().Button11->text() == "Stop patching" &&
                              form().Button11->isEnabled() && !form().Button1->isEnabled() &&
                              form().DDSpinEdit3->GetValue() == 10 && ClearOfTheTopStrip(app->DCForm9.get());
@@ -263,9 +274,9 @@ TEST_F(Clampdeck, PatchingEndsByItselfWritesNothingAndRestoresTheMainWindow) {
 TEST_F(Clampdeck, StopPatchingByTheButtonEndsTheLoop) {
   Start();
   app->DCForm9->DDSpinEdit3->SetValue(10);
-  QTimer::singleShot(20, form().Button11, &QPushButton::click);
+  AfterPlottedTrace(3, [this] { form().Button11->click(); });
   form().Button11->click();
-  EXPECT_LT(TraceNumber, RunControl::kMaxPatchingTraces);
+  EXPECT_EQ(TraceNumber, 3);
   EXPECT_EQ(form().Button11->text().toStdString(), "Patching");
   EXPECT_FALSE(app->DCForm9->isVisible());
 }
@@ -314,7 +325,7 @@ TEST_F(Clampdeck, AThreadTraceWritesTheSameFilesAsAGuiTrace) {
   form().Button2->click();  // the hidden "Run Once in Thread"
   EXPECT_EQ(IfInThread, 1);
   EXPECT_FALSE(form().Button1->isEnabled());
-  ASSERT_TRUE(WaitForIdle());
+  WaitForIdle();
   EXPECT_EQ(IfInThread, 0);
   EXPECT_TRUE(Idle());
   const std::vector<std::string> names = Listed();
