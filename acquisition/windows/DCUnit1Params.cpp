@@ -73,6 +73,10 @@ struct Row : ParamRow {
     maxValue = hi;
     return *this;
   }
+  Row& Step(double by) {
+    increment = by;
+    return *this;
+  }
   Row& NoZero(ZeroRefused when) {
     zeroRefused = when;
     return *this;
@@ -178,7 +182,7 @@ std::vector<ParamRow> BuildRows() {
   add(Spin(SPIN(26), kOptions, "Scales:", "Icom_scale, pA/V=", 3, 0)
           .To(&Icom_scale)
           .Back(6)
-          .NoZero(ZeroRefused::Always));
+          .NoZero(ZeroRefused::CardChosen));
   add(Spin(SPIN(31), kOptions, "Scales:", "Ireal_scale, pA/V=", 3, 0).To(&Ireal_scale).Back(7));
   add(Spin(SPIN(39), kOptions, "Scales:", "V_offset, mV=", 3, 0).To(&V_offset).Back(8));
   add(Spin(SPIN(38), kOptions, "Scales:", "Icom_offset, pA=", 3, 0).To(&Icom_offset).Back(9));
@@ -244,7 +248,7 @@ std::vector<ParamRow> BuildRows() {
           0)
           .Int(&CC.TypeOfInputIndex)
           .Back(53));
-  add(Spin(SPIN(1), kCurrentClamp, "Stimulation", "I_stim, pA=", 2, 0).To(&CC.I_stim).Back(27));
+  add(Spin(SPIN(1), kCurrentClamp, "Stimulation", "I_stim, pA=", 2, 0).Step(10).To(&CC.I_stim).Back(27));
   add(Spin(SPIN(37), kCurrentClamp, "Stimulation", "g_stim, nS=", 2, 0).To(&CC.g_stim).Back(28));
   add(Spin(SPIN(53), kCurrentClamp, "Stimulation", "C=tau*GL, pF =", 2, 0).To(&CC.C_stim).Back(54));
   add(Spin(SPIN(2), kCurrentClamp, "Stimulation", "T_I, ms=", 2, 0).To(&CC.T_I).Back(29));
@@ -325,6 +329,10 @@ std::vector<ParamRow> BuildRows() {
 #undef SPIN
 #undef CHECK
 #undef COMBO
+
+// The place of the "Sketch view" check mark in the order of ParamsToForm: after the filter times, before the
+// Na and K values.
+constexpr int kSketchViewBack = 66;
 
 // Rows in the order ParamsToForm writes them.
 const std::vector<const ParamRow*>& BackRows() {
@@ -436,7 +444,7 @@ void TDCForm1::CreateParameterControls() {
         TDDSpinEditSettings s;
         s.MinValue = r.minValue;
         s.MaxValue = r.maxValue;
-        s.Increment = SpinIncrement(r.decimals);
+        s.Increment = r.increment != 0 ? r.increment : SpinIncrement(r.decimals);
         s.StrWidth = 1;
         s.StrDecimals = r.decimals;
         s.Value = r.formValue;
@@ -522,12 +530,12 @@ void TDCForm1::CopyControlsToGlobals() {
 
 std::string TDCForm1::ControlsRefusal() const {
   const int protocol = RadioGroup2->ItemIndex();
-  // The model area divides only where a model neuron carries current: the model cell (no card), or the Na and K
-  // subprotocol with its model neuron turned on or coupled by a gap junction. Channels alone on a real cell
+  // The model area divides only where a model neuron carries current: the model cell (no card), or the Na and
+  // K subprotocol with its model neuron turned on or coupled by a gap junction. Channels alone on a real cell
   // never read it.
+  const bool card = ComboBox2->currentIndex() != 0;
   const bool modelNeuron =
-      ComboBox2->currentIndex() == 0 ||
-      (CheckBox6->isChecked() && (CheckBox13->isChecked() || DDSpinEdit41->GetValue() != 0));
+      !card || (CheckBox6->isChecked() && (CheckBox13->isChecked() || DDSpinEdit41->GetValue() != 0));
   for (const ParamRow& r : ParamRows()) {
     if (r.kind != CtlKind::Spin) continue;
     const TDDSpinEdit* e = this->*r.spin;
@@ -551,6 +559,9 @@ std::string TDCForm1::ControlsRefusal() const {
       case ZeroRefused::ModelNeuronUsed:
         refused = v == 0 && modelNeuron;
         break;
+      case ZeroRefused::CardChosen:
+        refused = v == 0 && card;
+        break;
     }
     if (refused) return (where + QStringLiteral(" must not be 0: the trace divides by it.")).toStdString();
   }
@@ -562,8 +573,14 @@ std::string TDCForm1::ControlsRefusal() const {
 void TDCForm1::ParamsToForm() {
   fillingForm_ = true;
   dynVcPending_ = false;
+  bool sketchViewShown = false;
+  const auto showSketchView = [&] {
+    Sketchview1->setChecked(DDSpinEdit27->GetValue() != 0);
+    sketchViewShown = true;
+  };
   for (const ParamRow* p : BackRows()) {
     const ParamRow& r = *p;
+    if (!sketchViewShown && r.back > kSketchViewBack) showSketchView();
     const std::int32_t* from = r.backInt ? r.backInt : r.copyInt;
     switch (r.kind) {
       case CtlKind::Spin:
@@ -590,7 +607,7 @@ void TDCForm1::ParamsToForm() {
         break;
     }
   }
-  Sketchview1->setChecked(DDSpinEdit27->GetValue() != 0);
+  if (!sketchViewShown) showSketchView();
   fillingForm_ = false;
   if (dynVcPending_) {
     dynVcPending_ = false;

@@ -18,7 +18,7 @@ enum class CtlKind { Spin, Check, Combo, Radio };
 enum class OutOfList { SelectNothing, Nearest };
 
 // When a zero in the control is refused at trace start (the value divides).
-enum class ZeroRefused { Never, Always, SMOCsChosen, ModelNeuronUsed };
+enum class ZeroRefused { Never, Always, SMOCsChosen, ModelNeuronUsed, CardChosen };
 
 struct ParamRow {
   CtlKind kind = CtlKind::Spin;
@@ -29,6 +29,7 @@ struct ParamRow {
   int decimals = 0;
   double formValue = 0;               // spin: the value; check: 0/1; list: the item index
   double minValue = 0, maxValue = 0;  // spin limits; equal: none
+  double increment = 0;               // spin: step of the buttons; 0: one unit of the second-last decimal
 
   TDDSpinEdit* TDCForm1::*spin = nullptr;
   QCheckBox* TDCForm1::*check = nullptr;

@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, ZeroDivisorsAndBadCountsAreRefusedNamingTheControl) {
   const Case cases[] = {
       {&TDCForm1::DDSpinEdit4, 0, 1, false, "AcqTime"},
       {&TDCForm1::DDSpinEdit4, -0.1, 1, false, "AcqTime"},
-      {&TDCForm1::DDSpinEdit26, 0, 1, false, "Icom_scale"},
+      {&TDCForm1::DDSpinEdit26, 0, 1, false, ""},  // the model cell sends nothing through the card's scale
       {&TDCForm1::DDSpinEdit32, 0, 4, false, "tau_raise"},
       {&TDCForm1::DDSpinEdit34, 0, 4, false, "tau_decay"},
       {&TDCForm1::DDSpinEdit32, 0, 1, false, ""},      // not the SMOC protocol: not used
@@ -373,6 +373,9 @@ TEST_F(MainWindowTest, ZeroDivisorsAndBadCountsAreRefusedNamingTheControl) {
   form->DDSpinEdit42->SetValue(0);
   form->DDSpinEdit4->SetValue(0.03);
   form->DDSpinEdit21->SetValue(9);
+  form->DDSpinEdit26->SetValue(0);  // a card turns the command into volts by this scale
+  EXPECT_NE(form->ControlsRefusal().find("Icom_scale"), std::string::npos);
+  form->DDSpinEdit26->SetValue(90);
   form->CheckBox13->setChecked(false);
   form->DDSpinEdit41->SetValue(0);
   EXPECT_EQ(form->ControlsRefusal(), "");
@@ -495,4 +498,31 @@ TEST_F(MainWindowTest, TheEngineWarningsReachTheWarningsHookAsTheyCame) {
   form->WireSinks();
   EngineSinks::Notify(EngineSinks::Warning, "first line\nsecond line");
   EXPECT_EQ(warnings, (std::vector<std::string>{"first line\nsecond line"}));
+}
+
+TEST_F(MainWindowTest, StimulusCurrentStepsByTenPicoamperes) {
+  EXPECT_EQ(form->DDSpinEdit1->Increment, 10);
+  form->DDSpinEdit1->SetValue(20);
+  form->DDSpinEdit1->UpClick();
+  EXPECT_EQ(form->DDSpinEdit1->text(), "30.00");
+  EXPECT_EQ(form->DDSpinEdit37->Increment, 0.1);  // "g_stim, nS=" keeps its step
+}
+
+// Each write fires the control's handlers, so the order is visible: the "Sketch view" mark follows the filter
+// times and comes before the Na and K values.
+TEST_F(MainWindowTest, ParamsToFormSetsSketchViewAtItsPlace) {
+  form->DDSpinEdit27->SetValue(0);
+  form->Sketchview1->setChecked(false);
+  dt_draw = 0.5;
+  EC.tau_Ifilt = 3;
+  NaK.gNaP = 7;
+  std::vector<std::string> seen;
+  QObject::connect(form->DDSpinEdit58, &QLineEdit::textChanged, [&] {
+    seen.push_back(form->Sketchview1->isChecked() ? "tau_Ifilt, checked" : "tau_Ifilt");
+  });
+  QObject::connect(form->DDSpinEdit63, &QLineEdit::textChanged,
+                   [&] { seen.push_back(form->Sketchview1->isChecked() ? "g_NaP, checked" : "g_NaP"); });
+  form->ParamsToForm();
+  EXPECT_EQ(seen, (std::vector<std::string>{"tau_Ifilt", "g_NaP, checked"}));
+  EXPECT_TRUE(form->Sketchview1->isChecked());
 }
