@@ -2,6 +2,7 @@
 
 #include "Background.h"
 #include "CurrentClamp.h"
+#include "FiringClamp.h"
 #include "Init_DC.h"
 #include "NaKSubprotocol.h"
 #include "OnlineComp.h"
@@ -27,7 +28,8 @@ const std::array<ProtocolEntry, kProtocolCount> Protocols{{
 
 const std::array<SubprotocolEntry, 6> Subprotocols{{
     {"Threshold-Clamp", &WindowChoices::ThresholdClamp, &If_ThresholdClamp, nullptr, nullptr, false},
-    {"Firing-Clamp", &WindowChoices::FiringClamp, &If_FiringClamp, nullptr, nullptr, false},
+    {"Firing-Clamp", &WindowChoices::FiringClamp, &If_FiringClamp, FiringClamp::FiringClampInit,
+     FiringClamp::FiringClampStep, false},
     {"Artifacts", &WindowChoices::Artifacts, &If_KillArtifacts, nullptr, nullptr, false},
     {"Gel compensation", &WindowChoices::GelCompensation, &If_CondCompensation, OnlineComp::OnlineCompInit,
      nullptr, true},

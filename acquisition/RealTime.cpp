@@ -10,6 +10,7 @@
 #include "DaqBackend.h"
 #include "EngineSinks.h"
 #include "EngineWarnings.h"
+#include "FiringClamp.h"
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "NaKSubprotocol.h"
@@ -80,6 +81,7 @@ std::string TraceRefusal() {
   if (const std::string s = Measurement::MissingSubprotocol(Measurement::Choices); !s.empty())
     return "The subprotocol " + Quoted(s) + " is not available in this version.";
   if (const std::string m = Na_and_K::NaKRefusal(); !m.empty()) return m;
+  if (const std::string m = FiringClamp::FiringClampRefusal(); !m.empty()) return m;
   if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
   if (!EngineWarnings::EnsureList()) return "Not enough memory for the list of warnings.";
   return {};

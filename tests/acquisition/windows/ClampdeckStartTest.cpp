@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "RunControl.h"
+#include "TextNumbers.h"
 #include "Writing.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/Reading.h"
@@ -355,6 +358,97 @@ TEST_F(Clampdeck, ClosingTheMainWindowEndsTheProgram) {
   form().close();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(form().isVisible());
+}
+
+// ---- Firing clamp
+
+// The online meander replayed from the recorded potential of the step before; the lines it warns with.
+struct MeanderReplay {
+  std::vector<double> command;
+  std::vector<std::string> warnings;
+};
+MeanderReplay ReplayMeander(const std::vector<double>& v, std::int32_t last, double acqTime) {
+  const FC_online_ParsVars& fc = FC_online;  // rate, Vmin and the currents as the trace had them
+  const auto period = static_cast<std::int32_t>(std::trunc(1000 / fc.rate / acqTime));
+  const auto pulseSteps = static_cast<std::int32_t>(std::trunc(fc.PositivePulseDuration / acqTime));
+  const std::int32_t lastStep = last - static_cast<std::int32_t>(std::trunc(50 / acqTime));
+  MeanderReplay r;
+  double pulse = 0;
+  for (std::int32_t n = 0; n <= last; ++n) {
+    const double vBefore = n > 0 ? v[n - 1] : v[0];
+    if (n % period == 0) {
+      if (pulse < 0) r.warnings.push_back("FC error: negative step has reached positive pulse!");
+      pulse = fc.PositivePulseCurrent;
+    } else if ((n - pulseSteps) % period == 0) {
+      if (vBefore < fc.Vmin && period <= n && n <= lastStep)
+        r.warnings.push_back("FC error: V<Vmin before negative pulse! Time=" +
+                             TextNumbers::FormatFixed(n * acqTime, 6, 1) + "ms");
+      pulse = -fc.NegativePulseCurrent;
+    } else if (vBefore < fc.Vmin && pulse < 0) {
+      pulse = 0;
+    }
+    if (n < period || n > lastStep) pulse = 0;
+    r.command.push_back(pulse);
+  }
+  return r;
+}
+
+std::vector<std::string> LinesOf(const std::vector<std::string>& texts) {
+  std::vector<std::string> lines;
+  for (const std::string& text : texts) {
+    std::size_t from = 0;
+    for (std::size_t to; (to = text.find('\n', from)) != std::string::npos; from = to + 1)
+      lines.push_back(text.substr(from, to - from));
+    lines.push_back(text.substr(from));
+  }
+  return lines;
+}
+
+TEST_F(Clampdeck, FiringClampOnACurrentClampTraceDeliversTheMeanderAndItsWarningsAlsoFromTheThread) {
+  Start();  // the "Brasko" rig: 200 Hz, 0.8 and 0.4 nA, 0.81 ms, Vmin -75 mV
+  ShortTraces();
+  form().DDSpinEdit1->SetValue(0);     // no stimulus
+  form().DDSpinEdit11->SetValue(-90);  // below the reach of the negative pulse
+  form().CheckBox16->setChecked(true);
+  form().PageControl1->setCurrentIndex(DCUnit1::kCurrentClamp);
+  form().Button1->click();
+  ASSERT_TRUE(Idle());
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 1u);
+  ASSERT_TRUE(Measurement::ClearTraceArrays());
+  const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
+  ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.lastIndex, 1000);
+  const std::vector<double> v(V.get(), V.get() + 1001);
+  const MeanderReplay replay = ReplayMeander(v, 1000, 0.1);
+  for (int n = 0; n <= 1000; ++n) ASSERT_NEAR(Icom[n], replay.command[n], 0.0005) << n;
+  // Both pulses were delivered; the limit is never reached, so every period from the third warns.
+  EXPECT_NE(std::count(replay.command.begin(), replay.command.end(), 800.0), 0);
+  EXPECT_NE(std::count(replay.command.begin(), replay.command.end(), -400.0), 0);
+  EXPECT_FALSE(replay.warnings.empty());
+  EXPECT_EQ(LinesOf(warnings), replay.warnings);
+
+  warnings.clear();
+  form().Button2->click();  // "Run Once in Thread"
+  WaitForIdle();
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(LinesOf(warnings), replay.warnings);
+}
+
+TEST_F(Clampdeck, AFiringClampRefusedForItsRateWritesNothingAndReturnsToIdle) {
+  Start();
+  ShortTraces();
+  form().CheckBox16->setChecked(true);
+  form().DDSpinEdit8->SetValue(0);  // rate_FC
+  for (QPushButton* b : {form().Button1, form().Button2}) {
+    warnings.clear();
+    b->click();
+    WaitForIdle();
+    EXPECT_TRUE(Idle()) << b->text().toStdString();
+    ASSERT_EQ(warnings.size(), 1u) << b->text().toStdString();
+    EXPECT_NE(warnings[0].find("\"rate_FC, Hz\""), std::string::npos) << warnings[0];
+  }
+  EXPECT_TRUE(Listed().empty());
 }
 
 }  // namespace
