@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SweepFixture.h"
+#include "analysis/Analyzer.h"
+#include "recordings/Init.h"
+
+using namespace Analyzer;
+using sweeps::PiecewiseLinear;
+
+namespace {
+
+constexpr double kDt = 0.00005;  // 0.05 ms
+
+class AnalyzerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sweeps::ResetAnalysisState(); }
+};
+
+// Five test spikes 400 samples (20 ms) apart from sample 2000, in a window from 50 to 250 ms.
+std::vector<double> Train(std::int32_t last, std::int32_t first, std::int32_t period, int count) {
+  std::vector<std::pair<std::int32_t, double>> pts{{0, -60.0}};
+  for (int k = 0; k < count; ++k) sweeps::AddSpike(pts, first + k * period);
+  return PiecewiseLinear(last, pts);
+}
+
+}  // namespace
+
+TEST_F(AnalyzerTest, PiecewiseLinearTrainGivesTheHandComputedFeatures) {
+  const std::int32_t first = 2000, period = 400, last = 5000;
+  sweeps::StoreSweep(1, Train(last, first, period, 5), kDt);
+  Init::WindowStart = 50;
+  Init::WindowEnd = 250;
+  Init::AHPFastCriteria[1] = 0.005025;  // between samples, so no tie decides the fast-AHP sample
+
+  ASSERT_EQ(DetectSpikes(1), DetectResult::Analysed);
+  ASSERT_EQ(SpikeCount, 5);
+  EXPECT_TRUE(DetectMessage().empty());
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE(k);
+    const std::int32_t s = first + (k - 1) * period;
+    // Detected one sample past the peak, where the upstroke has turned.
+    const double tDetect = (s + 21) * kDt;
+    EXPECT_NEAR(SpikeISI[k], k == 1 ? tDetect - 0.050 : period * kDt, 1e-12);
+    // Curvature peaks at the kink; the threshold is the sample before it.
+    EXPECT_DOUBLE_EQ(SpikeVT[k], -60.0);
+    EXPECT_NEAR(SpikeVTTime[k], (s - 1) * kDt, 1e-12);
+    EXPECT_EQ(SpikeVTIndex[k], s - 1);
+    EXPECT_DOUBLE_EQ(SpikeVpeak[k], 40.0);
+    EXPECT_NEAR(SpikePeakTime[k], (s + 20) * kDt, 1e-12);
+    // Half height -10 mV: crossed up at s+10 and down at s+40, 30 samples.
+    EXPECT_NEAR(SpikeWidthAP[k], 1.500, 1e-9);
+    EXPECT_DOUBLE_EQ(SpikeVAHP[k], -70.0);
+    // From 5.025 ms after the peak (sample s+121) the recovery at +1 mV/ms is above -10 mV/ms at once.
+    EXPECT_NEAR(SpikeVAHPfast[k], -70.0 + 0.05 * (121 - 64), 1e-9);
+    // The interspike mean: samples from s+65 (2 ms after the detection and off the downstroke) up to the next
+    // kink, or to the window's end: the recovery ramp (200 samples, mean -64.975) then the baseline.
+    const std::int32_t stretchEnd = k < 5 ? s + period : last;
+    const double baseline = stretchEnd - (s + 264);
+    EXPECT_NEAR(SpikeVav[k], (200 * -64.975 + baseline * -60.0) / (200 + baseline), 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(SpikePeakTime[0], 0.050);
+  EXPECT_EQ(SpikeISI[6], 0.0);
+}
+
+TEST_F(AnalyzerTest, TableOfSweeps) {
+  struct Case {
+    const char* name;
+    std::vector<double> v;
+    double windowStart, windowEnd;
+    int count;
+  };
+  sweeps::Lcg noise;
+  std::vector<double> subthreshold(20001);
+  for (auto& x : subthreshold) x = -60 + 3 * noise.Uniform();  // +-3 mV at 0.05 ms: slopes up to 120 mV/ms
+
+  // Two upstrokes 0.5 ms apart, then a third 3 ms after the first.
+  const std::vector<double> burst = PiecewiseLinear(3000, {{0, -60},
+                                                           {1000, -60},
+                                                           {1020, 40},
+                                                           {1024, -40},
+                                                           {1030, 30},
+                                                           {1034, -60},
+                                                           {1060, -60},
+                                                           {1080, 40},
+                                                           {1124, -70},
+                                                           {1324, -60}});
+  // The sweep starts on the upstroke.
+  const std::vector<double> fromZero = PiecewiseLinear(1000, {{0, -60}, {20, 40}, {64, -70}, {264, -60}});
+
+  std::vector<Case> cases;
+  cases.push_back({"subthreshold noise", subthreshold, 0, 1000, 0});
+  cases.push_back({"one spike", Train(3000, 1000, 400, 1), 0, 150, 1});
+  cases.push_back({"burst", burst, 0, 150, 2});
+  cases.push_back({"upstroke from sample 0", fromZero, 0, 50, 1});
+  cases.push_back({"spike before the window", Train(3000, 500, 600, 3), 30, 150, 2});
+  cases.push_back({"window ends before the sweep", Train(3000, 500, 600, 3), 0, 80, 2});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sweeps::StoreSweep(1, c.v, kDt);
+    Init::WindowStart = c.windowStart;
+    Init::WindowEnd = c.windowEnd;
+    ASSERT_EQ(DetectSpikes(1), DetectResult::Analysed);
+    EXPECT_EQ(SpikeCount, c.count);
+  }
+}
+
+TEST_F(AnalyzerTest, SpikeBeforeTheWindowIsNotCountedButRestartsTheDeadTimeAndMean) {
+  // Spikes at kinks 500, 1100, 1700; the first is detected at 521 (26.05 ms), before a window from 30 ms.
+  sweeps::StoreSweep(1, Train(3000, 500, 600, 3), kDt);
+  Init::WindowStart = 30;
+  Init::WindowEnd = 150;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikeCount, 2);
+  EXPECT_NEAR(SpikeISI[1], 1121 * kDt - 0.030, 1e-12);
+  EXPECT_NEAR(SpikeISI[2], 600 * kDt, 1e-12);
+  EXPECT_NEAR(SpikePeakTime[1], 1120 * kDt, 1e-12);
+  // The threshold search stays 5 samples after the window start and finds the kink.
+  EXPECT_EQ(SpikeVTIndex[1], 1099);
+}
+
+TEST_F(AnalyzerTest, UpstrokeFromSampleZeroReadsNothingBeforeTheSweep) {
+  sweeps::StoreSweep(1, PiecewiseLinear(1000, {{0, -60}, {20, 40}, {64, -70}, {264, -60}}), kDt);
+  Init::WindowStart = 0;
+  Init::WindowEnd = 50;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikeCount, 1);
+  // On a straight upstroke no sample has positive curvature: the search start (sample 5) stands, and the
+  // threshold is the sample before it.
+  EXPECT_EQ(SpikeVTIndex[1], 4);
+  EXPECT_DOUBLE_EQ(SpikeVT[1], -40.0);
+  EXPECT_DOUBLE_EQ(SpikeVpeak[1], 40.0);
+}
+
+TEST_F(AnalyzerTest, SpikeAtTheLastSampleReadsNothingOfAnOlderLongerSweep) {
+  // An older sweep whose samples past the new end would raise the peak and deepen the AHP if read.
+  std::vector<double> older(4000);
+  for (std::size_t j = 0; j < older.size(); ++j) older[j] = j % 2 ? 100.0 : -100.0;
+  sweeps::StoreSweep(1, older, kDt);
+  // Detected at sample 1021: make that the last sample.
+  sweeps::StoreSweep(1, Train(1021, 1000, 400, 1), kDt);
+  Init::WindowStart = 0;
+  Init::WindowEnd = 1000;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikeCount, 1);
+  EXPECT_DOUBLE_EQ(SpikeVpeak[1], 40.0);
+  EXPECT_EQ(SpikeWidthAP[1], 0.0);  // never back below half height within the sweep
+  EXPECT_DOUBLE_EQ(SpikeVAHP[1], -60.0);
+  EXPECT_DOUBLE_EQ(SpikeVAHPfast[1], 37.5);  // the last sample of the span
+}
+
+TEST_F(AnalyzerTest, PlantedSpikesOnNoiseAreEachCountedOnce) {
+  sweeps::Lcg noise;
+  std::vector<std::pair<std::int32_t, double>> pts{{0, -60}};
+  const std::vector<std::int32_t> planted{900, 1500, 1780, 2600, 4000, 4300, 6000};
+  for (std::int32_t s : planted) sweeps::AddSpike(pts, s);
+  std::vector<double> v = PiecewiseLinear(7000, pts);
+  for (double& x : v) x += 0.5 * noise.Uniform();
+  sweeps::StoreSweep(1, v, kDt);
+  Init::WindowStart = 0;
+  Init::WindowEnd = 350;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikeCount, static_cast<int>(planted.size()));
+  for (std::size_t k = 0; k < planted.size(); ++k)
+    EXPECT_NEAR(SpikePeakTime[k + 1], (planted[k] + 20) * kDt, 2 * kDt) << k;
+}
+
+TEST_F(AnalyzerTest, FiringClampSweepLeavesTheArraysAsTheyWere) {
+  sweeps::StoreSweep(1, Train(3000, 1000, 400, 2), kDt);
+  Init::WindowEnd = 150;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikeCount, 2);
+  const SpikeArray peaks = SpikePeakTime;
+  sweeps::StoreSweep(2, Train(3000, 1000, 400, 0), kDt);
+  EXPECT_EQ(DetectSpikes(2, /*firingClampSweep=*/true), DetectResult::FiringClamp);
+  EXPECT_EQ(SpikeCount, 2);
+  EXPECT_EQ(SpikePeakTime, peaks);
+}
+
+TEST_F(AnalyzerTest, SpikesPastTheLimitAreNeitherCountedNorMeasured) {
+  // A compact spike every 100 samples (5 ms): 4101 of them.
+  constexpr int kSpikes = kMaxSpikes + 1;
+  std::vector<std::pair<std::int32_t, double>> pts{{0, -60}};
+  for (int k = 0; k < kSpikes; ++k) {
+    const std::int32_t s = 100 + 100 * k;
+    pts.insert(pts.end(), {{s, -60}, {s + 10, 40}, {s + 20, -70}, {s + 40, -60}});
+  }
+  // The last spike is higher, and its stretch lower, so that it shows if it lands in entry 4100.
+  const std::int32_t sLast = 100 + 100 * (kSpikes - 1);
+  pts.back() = {sLast + 40, -60};
+  pts[pts.size() - 3] = {sLast + 10, 60};
+  const std::int32_t last = sLast + 100;
+  std::vector<double> v = PiecewiseLinear(last, pts);
+  sweeps::StoreSweep(1, v, kDt);
+  Init::WindowStart = 0;
+  Init::WindowEnd = last * 0.05;
+  Init::SpikeCriteria[3] = 0.004;
+  DetectSpikes(1);
+  EXPECT_EQ(SpikeCount, kMaxSpikes);
+  EXPECT_EQ(SpikesBeyondLimit, 1);
+  EXPECT_NE(DetectMessage().find("4100"), std::string::npos);
+  const std::int32_t s4100 = 100 + 100 * (kMaxSpikes - 1);
+  EXPECT_NEAR(SpikePeakTime[kMaxSpikes], (s4100 + 10) * kDt, 1e-12);
+  EXPECT_DOUBLE_EQ(SpikeVpeak[kMaxSpikes], 40.0);
+  EXPECT_NEAR(SpikeISI[kMaxSpikes], 100 * kDt, 1e-12);
+}
+
+TEST_F(AnalyzerTest, WidthOfASpikeSampledAt02msIsWithinASampleOfTheTruth) {
+  // A smooth spike: raised-cosine rise of 0.6 ms from -60 to +40, then a 1.5 ms cosine fall to -70.
+  const double dt = 0.0002;
+  const double t0 = 0.020;
+  auto shape = [&](double t) {
+    const double x = (t - t0) * 1000.0;  // ms
+    if (x <= 0) return -60.0;
+    if (x <= 0.6) return -60.0 + 50.0 * (1 - std::cos(M_PI * x / 0.6));
+    if (x <= 2.1) return -15.0 + 55.0 * std::cos(M_PI * (x - 0.6) / 1.5);
+    return -70.0;
+  };
+  std::vector<double> v(500);
+  for (std::size_t j = 0; j < v.size(); ++j) v[j] = shape(j * dt);
+  sweeps::StoreSweep(1, v, dt);
+  Init::WindowEnd = 100;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikeCount, 1);
+  // The true width at the level half-way between the measured threshold and peak.
+  const double half = (SpikeVpeak[1] + SpikeVT[1]) / 2;
+  double up = 0, down = 0;
+  for (double t = t0; t < t0 + 0.003; t += 1e-8) {
+    if (up == 0 && shape(t) >= half) up = t;
+    if (up != 0 && down == 0 && t > t0 + 0.0006 && shape(t) <= half) down = t;
+  }
+  const double truth = (down - up) * 1000.0;
+  EXPECT_NEAR(SpikeWidthAP[1], truth, 0.2) << "truth " << truth;
+  EXPECT_GT(SpikeWidthAP[1], 0.0);
+}
+
+TEST_F(AnalyzerTest, ThresholdSmoothingThatCannotSettleFollowsTheSamples) {
+  // At 0.2 ms the factor 0.2/0.1 = 2 would never settle; at 0.5 ms 5 would diverge. The curvature still
+  // peaks at the kink.
+  for (double dt : {0.0002, 0.0005}) {
+    SCOPED_TRACE(dt);
+    const std::int32_t s = 200;
+    std::vector<double> v =
+        PiecewiseLinear(600, {{0, -60}, {s, -60}, {s + 4, 40}, {s + 12, -70}, {s + 40, -60}});
+    sweeps::StoreSweep(1, v, dt);
+    Init::WindowEnd = 600 * dt * 1000;
+    DetectSpikes(1);
+    ASSERT_EQ(SpikeCount, 1);
+    EXPECT_EQ(SpikeVTIndex[1], s - 1);
+    EXPECT_TRUE(std::isfinite(SpikeVT[1]));
+  }
+}
+
+TEST_F(AnalyzerTest, DetectorStepFollowsItsStates) {
+  DetectorCriteria c;
+  c.dt_ms = 0.05;
+  TSpikeDetector d;
+  // Equality with V_min neither arms nor fires.
+  SpikeDetectorStep(c, d, 0.001, -35, -35, -35);
+  EXPECT_EQ(d.State, 0);
+  SpikeDetectorStep(c, d, 0.002, -36, -35, -35);
+  EXPECT_EQ(d.State, 3);
+  SpikeDetectorStep(c, d, 0.003, -30, -36, -37);  // 120 mV/ms and 60 mV/ms: rising
+  EXPECT_EQ(d.State, 1);
+  SpikeDetectorStep(c, d, 0.004, -29.5, -30, -36);  // slowed to 10 mV/ms, second difference -2200
+  EXPECT_EQ(d.State, 2);
+  EXPECT_DOUBLE_EQ(d.LastSpikeTime, 0.004);
+  // Within the 1 ms dead time the detector can re-arm but not rise.
+  SpikeDetectorStep(c, d, 0.0045, -40, -29.5, -30);
+  EXPECT_EQ(d.State, 3);
+  SpikeDetectorStep(c, d, 0.0046, -20, -40, -40);
+  EXPECT_EQ(d.State, 0);
+  SpikeDetectorStep(c, d, 0.0051, -40, -40, -40);
+  EXPECT_EQ(d.State, 3);
+  SpikeDetectorStep(c, d, 0.0052, -20, -40, -40);
+  EXPECT_EQ(d.State, 1);
+}
+
+TEST_F(AnalyzerTest, NoSweepOrNoIntervalIsNotAnalysed) {
+  EXPECT_EQ(DetectSpikes(3), DetectResult::NoSweep);
+  EXPECT_EQ(DetectSpikes(0), DetectResult::NoSweep);
+  sweeps::StoreSweep(1, Train(1000, 100, 400, 1), 0.0);
+  EXPECT_EQ(DetectSpikes(1), DetectResult::NoSweep);
+}
+
+TEST_F(AnalyzerTest, SuperimposeLimitsTheSweepAndMeasuresFromTheLastPeak) {
+  sweeps::StoreSweep(1, Train(3000, 1000, 400, 2), kDt);
+  Init::WindowEnd = 150;
+  std::vector<std::pair<double, double>> points;
+  EXPECT_EQ(SuperimposeSpikes(7, points), 1);
+  ASSERT_EQ(points.size(), 3000u);
+  EXPECT_NEAR(points[0].first, 0.05, 1e-9);             // sample 1, before any peak
+  EXPECT_NEAR(points[1020 - 1].first, 0.0, 1e-9);       // at the first peak
+  EXPECT_NEAR(points[1420 + 10 - 1].first, 0.5, 1e-9);  // 10 samples after the second
+  Init::NumberOfSweeps = 0;
+  EXPECT_EQ(SuperimposeSpikes(1, points), 0);
+  EXPECT_TRUE(points.empty());
+}
