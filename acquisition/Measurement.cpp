@@ -5,6 +5,7 @@
 #include "FiringClamp.h"
 #include "Init_DC.h"
 #include "NaKSubprotocol.h"
+#include "NoiseO.h"
 #include "OnlineComp.h"
 #include "Passive.h"
 #include "Tongue.h"
@@ -34,7 +35,7 @@ const std::array<SubprotocolEntry, 6> Subprotocols{{
     {"Gel compensation", &WindowChoices::GelCompensation, &If_CondCompensation, OnlineComp::OnlineCompInit,
      nullptr, true},
     {"Na and K channels", &WindowChoices::NaAndK, &If_NaAndK, Na_and_K::NaKInit, Na_and_K::NaKStep, false},
-    {"Noise", &WindowChoices::Noise, &IfNoise, nullptr, nullptr, false},
+    {"Noise", &WindowChoices::Noise, &IfNoise, NoiseO::NoiseInit, NoiseO::NoiseStep, false},
 }};
 
 namespace {

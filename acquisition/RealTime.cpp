@@ -14,6 +14,7 @@
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "NaKSubprotocol.h"
+#include "NoiseO.h"
 #include "TextNumbers.h"
 
 namespace RealTime {
@@ -82,6 +83,7 @@ std::string TraceRefusal() {
     return "The subprotocol " + Quoted(s) + " is not available in this version.";
   if (const std::string m = Na_and_K::NaKRefusal(); !m.empty()) return m;
   if (const std::string m = FiringClamp::FiringClampRefusal(); !m.empty()) return m;
+  if (const std::string m = NoiseO::NoiseRefusal(); !m.empty()) return m;
   if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
   if (!EngineWarnings::EnsureList()) return "Not enough memory for the list of warnings.";
   return {};

@@ -143,7 +143,7 @@ TEST(TraceEngine, TracesThatCannotRunAreRefusedBeforeAnyInitialisationOrCardCall
     const char* what;
     double acqTime, tEnd;
     int device, protocol;
-    bool noise;
+    bool unbuiltSubprotocol;  // the first subprotocol still to be built, if any is left
     bool noCard;
     const char* message;
   } cases[] = {
@@ -157,27 +157,35 @@ TEST(TraceEngine, TracesThatCannotRunAreRefusedBeforeAnyInitialisationOrCardCall
       {"no card here", 0.1, 1, 1, 1, false, true, "No acquisition card"},
       {"protocol not built", 0.1, 1, 1, 5, false, false, "\"Dynamic VC\""},
       {"no such protocol", 0.1, 1, 1, 9, false, false, "protocol number 9"},
-      {"subprotocol not built", 0.1, 1, 1, 1, true, false, "\"Noise\""},
+      {"subprotocol not built", 0.1, 1, 1, 1, true, false, ""},
   };
+  const Measurement::SubprotocolEntry* unbuilt = nullptr;
+  for (const Measurement::SubprotocolEntry& s : Measurement::Subprotocols)
+    if (!unbuilt && !(s.Init && s.Step)) unbuilt = &s;
   for (const Case& c : cases) {
+    if (c.unbuiltSubprotocol && !unbuilt) continue;
     FakeCardTrace trace;
     if (c.noCard) Daq::SetCurrentBackend(nullptr);
     AcqTime = c.acqTime;
     T_end = c.tEnd;
     DeviceNumber = c.device;
     Measurement::Choices.ProtocolItemIndex = c.protocol;
-    Measurement::Choices.Noise = c.noise;
+    if (c.unbuiltSubprotocol) Measurement::Choices.*unbuilt->Checked = true;
     Protocol = 77;
     SeriesLength = -5;
     i_end = 123;
     EXPECT_FALSE(RealTime::RunTrace()) << c.what;
     ASSERT_EQ(trace.refused.size(), 1u) << c.what;
-    EXPECT_TRUE(Contains(trace.refused[0], c.message)) << c.what << ": " << trace.refused[0];
+    const std::string message =
+        c.unbuiltSubprotocol ? "\"" + std::string(unbuilt->Caption) + "\"" : std::string(c.message);
+    EXPECT_TRUE(Contains(trace.refused[0], message)) << c.what << ": " << trace.refused[0];
     EXPECT_TRUE(trace.card.Calls().empty()) << c.what;
     EXPECT_EQ(Protocol, 77) << c.what;
     EXPECT_EQ(SeriesLength, -5) << c.what;
     EXPECT_EQ(i_end, 123) << c.what;
-    EXPECT_EQ(IfNoise, 0) << c.what;
+    if (c.unbuiltSubprotocol) {
+      EXPECT_EQ(*unbuilt->Switch, 0) << c.what;
+    }
     EXPECT_TRUE(trace.label5.empty()) << c.what;
   }
 }

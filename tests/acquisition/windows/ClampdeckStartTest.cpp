@@ -27,6 +27,7 @@
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "Measurement.h"
+#include "Random.h"
 #include "RunControl.h"
 #include "TextNumbers.h"
 #include "Writing.h"
@@ -449,6 +450,33 @@ TEST_F(Clampdeck, AFiringClampRefusedForItsRateWritesNothingAndReturnsToIdle) {
     EXPECT_NE(warnings[0].find("\"rate_FC, Hz\""), std::string::npos) << warnings[0];
   }
   EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(Clampdeck, NoiseOfTheCurrentAloneIsTheSeededProcess) {
+  Start();
+  ShortTraces();
+  form().DDSpinEdit1->SetValue(0);    // no stimulus
+  form().DDSpinEdit70->SetValue(25);  // sgm_I, pA
+  form().DDSpinEdit71->SetValue(0);   // sgm_G, nS
+  form().CheckBox14->setChecked(true);
+  form().PageControl1->setCurrentIndex(DCUnit1::kCurrentClamp);
+  Random::SetSeedOverride(2024);
+  form().Button1->click();
+  Random::SetSeedOverride(std::nullopt);
+  ASSERT_TRUE(Idle());
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 1u);
+  ASSERT_TRUE(Measurement::ClearTraceArrays());
+  const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
+  ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.lastIndex, 1000);
+  Random::Seed(2024);
+  double xI = 0;
+  for (int n = 0; n < 1000; ++n) {  // the last step holds the offset
+    xI = xI - 0.1 / 3 * xI + std::sqrt(2 * 0.1 / 3) * 25 * Random::Gaussian(0, 1);
+    Random::Gaussian(0, 1);
+    ASSERT_NEAR(Icom[n], xI, 0.0005) << n;
+  }
 }
 
 }  // namespace
