@@ -1,10 +1,12 @@
 # The two entry points: `make run` starts Clampdeck, `make test` runs the whole test suite.
+# `make fuzz` (not part of `make test` or CI) runs the libFuzzer targets of fuzz/, FUZZ_SECONDS each.
 BUILD ?= build
 # Clampdeck makes its dated cell directories under the directory it starts in.
 DATA_DIR ?= $(HOME)/ClampdeckData
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test setup configure build
+.PHONY: run test setup configure build fuzz
 
 setup:
 	@bash tools/setup.sh
@@ -24,3 +26,6 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash fuzz/run.sh

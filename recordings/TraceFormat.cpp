@@ -1,6 +1,7 @@
 #include "TraceFormat.h"
 
 #include <string.h>  // memrchr
+#include <sys/stat.h>
 #include <unistd.h>  // fsync
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -280,8 +282,9 @@ static_assert(kWidthT == kWidthV && kWidthT == kWidthIcom && kWidthT == kWidthTo
 // Needs 128 readable bytes past the line start.
 int ParseWrittenLine(const char*& cursor, double* values) {
   const char* line = cursor;
-  const bool fields = ReadSpot(line, 0, values) & ReadSpot(line, 1, values) & ReadSpot(line, 2, values) &
-                      ReadSpot(line, 3, values) & ReadSpot(line, 4, values) & ReadSpot(line, 5, values);
+  // Every field is read whatever the others gave (no short cut): the six reads carry no branches.
+  int fields = 1;
+  for (int k = 0; k < kMinColumns; ++k) fields &= static_cast<int>(ReadSpot(line, k, values));
   if (!fields || line[10] != ' ' || line[21] != ' ' || line[32] != ' ' || line[45] != ' ' || line[56] != ' ')
     return 0;
   int count = kMinColumns;
@@ -320,34 +323,70 @@ int ParseLine(std::string_view line, double* values, int& badColumn) {
 namespace {
 
 // Holds a large piece of a file that ends at a line end; every line in it ends with LF (one is added after an
-// unterminated last line), and zero padding follows, as ParseLineAt needs.
+// unterminated last line), and zero padding follows, as ParseLineAt needs. A line longer than `maxLine`
+// (without its line end) stops the reading: the buffer never grows with what a file holds.
 class LineBuffer {
  public:
-  explicit LineBuffer(std::FILE* f) : f_(f), buffer_(new char[capacity_ + kPadding + 1]) {}
+  // `sizeHint`, the file's size where known, keeps the buffer of a small file small.
+  LineBuffer(std::FILE* f, std::size_t maxLine, std::size_t sizeHint)
+      : f_(f),
+        maxLine_(maxLine),
+        maxCapacity_(std::max(kChunk, maxLine + 2)),
+        capacity_(std::min(maxCapacity_, std::max(kSmallest, sizeHint + 2))),
+        buffer_(new char[capacity_ + kPadding + 1]) {}
 
-  // The next unread line starts at Cursor(); false when the file is exhausted (or unreadable: ReadError).
+  // The next unread line starts at Cursor(); false when the file is exhausted, unreadable (ReadError) or
+  // holds a line longer than the bound (TooLongLine).
   bool More() {
-    while (pos_ >= complete_) {
+    while (pos_ >= complete_ && !tooLongLine_) {
       if (eof_) return false;
       Refill();
     }
-    return true;
+    return !tooLongLine_;
   }
   const char*& Cursor() { return cursor_; }
-  void Sync() { pos_ = static_cast<std::size_t>(cursor_ - buffer_.get()); }
+  // Called once the line at the cursor has been read, with the cursor past its line end.
+  void Sync() {
+    const std::size_t next = static_cast<std::size_t>(cursor_ - buffer_.get());
+    std::size_t length = next - pos_;
+    if (length && buffer_[next - 1] == '\n') --length;
+    if (length && buffer_[next - 2] == '\r') --length;
+    ++linesRead_;
+    if (length > maxLine_) tooLongLine_ = linesRead_;
+    pos_ = next;
+  }
+  // Whether the line at the cursor, not read yet, is longer than the bound: a line that could not be read is
+  // reported by its length first.
+  bool CursorLineTooLong() const {
+    const char* end = buffer_.get() + complete_;
+    const char* lf =
+        static_cast<const char*>(std::memchr(cursor_, '\n', static_cast<std::size_t>(end - cursor_)));
+    std::size_t length = lf ? static_cast<std::size_t>(lf - cursor_) : 0;
+    if (length && lf[-1] == '\r') --length;
+    return length > maxLine_;
+  }
   bool ReadError() const { return readError_; }
+  // The 1-based number of the first line found longer than the bound; 0 while there is none.
+  long long TooLongLine() const { return tooLongLine_; }
 
  private:
   static constexpr std::size_t kChunk = 8u << 20;
+  static constexpr std::size_t kSmallest = 4096;
 
   void Refill() {
     const std::size_t rest = size_ - pos_;
+    // The unfinished line already exceeds the bound (its last byte may be the CR of its line end).
+    if (rest > maxLine_ + 1) {
+      tooLongLine_ = linesRead_ + 1;
+      return;
+    }
     if (rest == capacity_) {
-      // One line longer than the buffer: grow it rather than cut the line.
-      std::unique_ptr<char[]> bigger(new char[capacity_ * 2 + kPadding + 1]);
-      std::memcpy(bigger.get(), buffer_.get() + pos_, rest);
-      buffer_ = std::move(bigger);
-      capacity_ *= 2;
+      // Only a buffer made smaller than the bound can be filled by one line; it grows up to the bound.
+      const std::size_t bigger = std::min(maxCapacity_, 2 * capacity_);
+      std::unique_ptr<char[]> grown(new char[bigger + kPadding + 1]);
+      std::memcpy(grown.get(), buffer_.get() + pos_, rest);
+      buffer_ = std::move(grown);
+      capacity_ = bigger;
     } else if (rest) {
       std::memmove(buffer_.get(), buffer_.get() + pos_, rest);
     }
@@ -368,12 +407,16 @@ class LineBuffer {
   }
 
   std::FILE* f_;
-  std::size_t capacity_ = kChunk;
+  std::size_t maxLine_;
+  std::size_t maxCapacity_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t size_ = 0;
   std::size_t pos_ = 0;
   std::size_t complete_ = 0;
   const char* cursor_ = nullptr;
+  long long linesRead_ = 0;
+  long long tooLongLine_ = 0;
   bool eof_ = false;
   bool readError_ = false;
 };
@@ -394,6 +437,12 @@ std::string ColumnProblem(int count, int badColumn) {
   if (count > kMaxColumns) return "more than 9 numbers.";
   TextNumbers::AppendInt(s, count);
   return s + (count == 1 ? " number" : " numbers") + " where 6 to 9 are expected.";
+}
+
+std::string TooLong(std::size_t maxLine) {
+  std::string s = "longer than ";
+  TextNumbers::AppendInt(s, static_cast<long long>(maxLine));
+  return s + " characters.";
 }
 
 }  // namespace
@@ -440,26 +489,17 @@ class UndoLog {
 
 }  // namespace
 
-ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target) {
+namespace {
+
+ReadOutcome ReadTraceLines(const std::string& path, std::FILE* f, const TraceTarget& target,
+                           std::size_t maxLine, UndoLog& undo) {
   ReadOutcome out;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    out.status = ReadStatus::Missing;
-    return out;
-  }
-  if (!target.t || !target.V || !target.Icom || !target.Ireal || target.capacity == 0) {
-    out.message = "No memory for the trace arrays; \"" + path + "\" was not read.";
-    return out;
-  }
-  errno = 0;
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    out.message = "Cannot open the trace file \"" + path + "\": " + SystemReason();
-    return out;
-  }
   const std::size_t capacity = target.capacity;
-  UndoLog undo(std::min(target.preserve, capacity));
-  LineBuffer lines(f.get());
+  struct stat st {};
+  const std::size_t size = ::fstat(::fileno(f), &st) == 0 && st.st_size > 0
+                               ? static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{1} << 40))
+                               : 0;
+  LineBuffer lines(f, maxLine, size);
   double values[kMaxColumns];
   int badColumn = 0, count = 0;
   std::size_t n = 0;
@@ -484,7 +524,8 @@ ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target) {
       break;
     }
     if (c < kMinColumns || c > kMaxColumns)
-      return fail(LineError(path, lineNumber, ColumnProblem(c, badColumn)));
+      return fail(LineError(path, lineNumber,
+                            lines.CursorLineTooLong() ? TooLong(maxLine) : ColumnProblem(c, badColumn)));
     count = c;
     undo.Write(0, target.t, n, values[0]);
     undo.Write(1, target.V, n, values[1]);
@@ -502,6 +543,7 @@ ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target) {
     std::memcpy(out.last, values, sizeof out.last);
     ++n;
   }
+  if (lines.TooLongLine()) return fail(LineError(path, lines.TooLongLine(), TooLong(maxLine)));
   if (lines.ReadError()) return fail("Cannot read the trace file \"" + path + "\": read error.");
   if (n == 0) return fail("The trace file \"" + path + "\" holds no samples.");
   out.status = ReadStatus::Done;
@@ -513,6 +555,35 @@ ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target) {
     out.message = s + " were read.";
   }
   return out;
+}
+
+}  // namespace
+
+ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target, std::size_t maxLine) {
+  ReadOutcome out;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    out.status = ReadStatus::Missing;
+    return out;
+  }
+  if (!target.t || !target.V || !target.Icom || !target.Ireal || target.capacity == 0) {
+    out.message = "No memory for the trace arrays; \"" + path + "\" was not read.";
+    return out;
+  }
+  errno = 0;
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) {
+    out.message = "Cannot open the trace file \"" + path + "\": " + SystemReason();
+    return out;
+  }
+  UndoLog undo(std::min(target.preserve, target.capacity));
+  try {
+    return ReadTraceLines(path, f.get(), target, maxLine, undo);
+  } catch (const std::bad_alloc&) {
+    undo.Restore();
+    out.message = "Not enough memory to read the trace file \"" + path + "\"; it was not read.";
+    return out;
+  }
 }
 
 }  // namespace TraceFormat

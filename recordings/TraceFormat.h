@@ -110,10 +110,16 @@ struct ReadOutcome {
   double last[kMinColumns] = {};
 };
 
-// Reads the trace file at `path` into `target`. A malformed line (named by file and line number) leaves the
-// arrays as they were: what the read overwrote of the first `preserve` entries is put back. Blank lines are
-// allowed only at the end of the file. Lines beyond the arrays are not read; the outcome says so.
-ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target);
+// No line of a trace (or of any other file we read line by line) comes near this; a longer one is an error,
+// so that a file without line ends cannot make a reader take memory without end.
+inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+
+// Reads the trace file at `path` into `target`. A malformed line or one longer than `maxLine` characters
+// (named by file and line number) leaves the arrays as they were: what the read overwrote of the first
+// `preserve` entries is put back. Blank lines are allowed only at the end of the file. Lines beyond the
+// arrays are not read; the outcome says so.
+ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target,
+                      std::size_t maxLine = kMaxLineLength);
 
 // Parses one line (without its line end). Returns the number of numbers (0..kMaxColumns), or -1 for a token
 // that is not a finite number and kMaxColumns + 1 for too many; `badColumn` is then the 1-based column.

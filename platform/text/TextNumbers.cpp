@@ -69,7 +69,7 @@ char* FastFixed(char* end, double value) {
 template <int... D>
 char* FastFixedOf(char* end, double value, int decimals, std::integer_sequence<int, D...>) {
   char* p = nullptr;
-  ((decimals == D ? (p = FastFixed<D>(end, value), true) : false) || ...);
+  (void)((decimals == D && (p = FastFixed<D>(end, value), true)) || ...);
   return p;
 }
 

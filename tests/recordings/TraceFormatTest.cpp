@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text/TextNumbers.h"
@@ -298,6 +302,9 @@ class TraceFormatFile : public ScratchDirectory {
 
   void SetUp() override {
     ScratchDirectory::SetUp();
+    FillOld();
+  }
+  void FillOld() {
     for (double* a : {t, V, Icom, Ireal, model, vcorr, g1}) std::fill(a, a + kCap, kOld);
   }
   bool Untouched() const {
@@ -459,6 +466,59 @@ TEST_F(TraceFormatFile, ReadingStopsAtTheEndOfTheArrays) {
   EXPECT_EQ(r.lastIndex, static_cast<std::int32_t>(kCap) - 1);
   EXPECT_EQ(t[kCap - 1], kCap - 1);
   EXPECT_NE(r.message.find("the first 8 were read"), std::string::npos) << r.message;
+}
+
+TEST_F(TraceFormatFile, LinesLongerThanTheBoundAreRefusedByNumber) {
+  constexpr std::size_t kBound = 64;
+  const std::string fits = "0 1 2 3 4 5" + std::string(kBound - 11, ' ');
+  struct Case {
+    std::string text;
+    const char* expected;  // empty: read
+  };
+  const Case cases[] = {
+      {fits + "\r\n" + fits + "\r\n", ""},
+      {fits + "\n" + fits, ""},
+      {fits + "\r\n" + fits + " \r\n1 2 3 4 5 6\r\n", "long.cc\", line 2: longer than 64 characters."},
+      {fits + " \n", "line 1: longer than 64 characters."},
+      {fits + "\r\n" + std::string(5000, '7'), "line 2: longer than 64 characters."},
+      {"\r\n" + std::string(200, ' '), "line 2: longer than 64 characters."},
+  };
+  for (const Case& c : cases) {
+    FillOld();
+    WriteText("long.cc", c.text);
+    ReadOutcome r = ReadTrace("long.cc", target, kBound);
+    if (*c.expected == '\0') {
+      EXPECT_EQ(r.status, ReadStatus::Done) << r.message;
+      continue;
+    }
+    EXPECT_EQ(r.status, ReadStatus::Failed) << c.expected;
+    EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
+    EXPECT_TRUE(Untouched()) << c.expected;
+  }
+}
+
+TEST_F(TraceFormatFile, AGigabyteWithoutALineEndIsRefusedAtOnce) {
+  // A sparse file: one sample, then 1 GiB of zero bytes and no line end. The reader gives up once the line
+  // passes the bound instead of reading on.
+  WriteText("huge.cc", "0 1 2 3 4 5\r\n");
+  std::filesystem::resize_file("huge.cc", std::uintmax_t{1} << 30);
+  ReadOutcome r = ReadTrace("huge.cc", target);
+  EXPECT_EQ(r.status, ReadStatus::Failed);
+  EXPECT_NE(r.message.find("huge.cc\", line 2: longer than 1048576 characters."), std::string::npos)
+      << r.message;
+  EXPECT_TRUE(Untouched());
+}
+
+TEST_F(TraceFormatFile, AFileOfUnknownSizeGrowsItsBufferUpToTheBound) {
+  // A pipe has no size to start from; a line longer than the first buffer must still be read whole.
+  ASSERT_EQ(::mkfifo("pipe.cc", 0600), 0);
+  const std::string wide = "0 1 2 3 4 5" + std::string(100000, ' ') + "\r\n1 2 3 4 5 6\r\n";
+  std::thread writer([&] { std::ofstream("pipe.cc", std::ios::binary) << wide; });
+  ReadOutcome r = ReadTrace("pipe.cc", target);
+  writer.join();
+  ASSERT_EQ(r.status, ReadStatus::Done) << r.message;
+  EXPECT_EQ(r.lastIndex, 1);
+  EXPECT_EQ(t[1], 1);
 }
 
 TEST_F(TraceFormatFile, MissingFile) {

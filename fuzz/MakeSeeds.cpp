@@ -1,0 +1,95 @@
+// Writes the seed inputs of the fuzz targets with our own writers, so the seeds always have the layout the
+// programs write today: make_seeds <directory> fills <directory>/<target>/.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "platform/text/TextNumbers.h"
+#include "recordings/AcqStateReset.h"
+#include "recordings/Init_DC.h"
+#include "recordings/ReadWrite_pars.h"
+#include "recordings/TraceFormat.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TraceText(int lines, bool modelV, bool artifacts) {
+  std::vector<double> t, V, Icom, Ireal, model, vcorr, g1;
+  for (int n = 0; n < lines; ++n) {
+    t.push_back(0.05 * n);
+    V.push_back(-65.123 + n);
+    Icom.push_back(100.0 * n - 12345.678);
+    Ireal.push_back(-1234567.125 + n);
+    model.push_back(-70.25 - n);
+    vcorr.push_back(0.5 * n);
+    g1.push_back(99999.999);
+  }
+  TraceFormat::TraceSource s{t.data(), V.data(), Icom.data(), Ireal.data(), 10, 1.5};
+  if (modelV) s.ModelV = model.data();
+  if (artifacts) {
+    s.ArtifactsVcorr = vcorr.data();
+    s.ArtifactsG1 = g1.data();
+  }
+  std::string text;
+  long long nonFinite = 0;
+  for (int n = 0; n < lines; ++n) TraceFormat::AppendLine(text, s, static_cast<std::size_t>(n), nonFinite);
+  return text;
+}
+
+std::string ParText(std::int32_t protocol) {
+  using namespace Init_DC;
+  ResetAcquisitionState();
+  Protocol = protocol;
+  T_end = 100;
+  i_end = 4;
+  AcqTime = 0.05;
+  t_StartStim = 1;
+  t_EndStim = 3;
+  US = {.u_min = -10, .u_max = 10, .s_min = 0, .s_max = 5, .Nu_steps = 3, .Ns_steps = 2};
+  US.t_StartStim_u = US.t_StartStim_s = 0.05;
+  US.t_EndStim_u = US.t_EndStim_s = 0.15;
+  CC.I_stim = 100;
+  CC.T_I = 1;
+  PP.G_L = 2;
+  PP.N_steps = 3;
+  NaK.TypeOfModNrn = "Hodgkin-Huxley";
+  std::string text;
+  if (ReadWrite_pars::FormatParameterText(text).Failed()) std::abort();
+  return text;
+}
+
+void Put(const fs::path& dir, const std::string& name, const std::vector<std::string>& parts) {
+  fs::create_directories(dir);
+  std::string joined;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k) joined += FuzzSupport::kPartSeparator;
+    joined += parts[k];
+  }
+  FuzzSupport::WriteFile((dir / name).string(), joined);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds <directory>\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+
+  const fs::path numbers = out / "numbers";
+  int k = 0;
+  for (const char* s : {"     0.000", "   -65.123", "  12345678.250", "-1234567.125", "      -0.000", "1e306",
+                        "+5", "-.5", "  3.25  \r\n", "2147483647", "-2147483648", "0.1 0.2 -3e-5"})
+    Put(numbers, "n" + std::to_string(++k), {s});
+
+  const fs::path trace = out / "trace_file";
+  Put(trace, "cc", {"1", TraceText(5, false, false), ParText(1)});
+  Put(trace, "us", {"4", TraceText(5, true, false), ParText(3)});
+  Put(trace, "pp", {"2", TraceText(5, true, true), ParText(2)});
+  Put(trace, "bg", {"1", TraceText(3, false, true), ParText(0)});
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The ".par" reader: the text parser, and the file reader on the same bytes; both must agree, and what they
+// accept must write out again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "recordings/AcqStateReset.h"
+#include "recordings/ReadWrite_pars.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzSupport::EnterScratchDirectory();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  ResetAcquisitionState();
+  const ReadWrite_pars::ParFileResult parsed = ReadWrite_pars::ParseParameterText(text);
+  std::string written;
+  if (!parsed.Failed() && ReadWrite_pars::FormatParameterText(written).Failed()) std::abort();
+
+  FuzzSupport::WriteFile("f.par", text);
+  ResetAcquisitionState();
+  const ReadWrite_pars::ParFileResult read = ReadWrite_pars::ReadParameterFile("f.par");
+  if (read.Failed() != parsed.Failed()) std::abort();
+  std::string again;
+  if (!read.Failed() && (ReadWrite_pars::FormatParameterText(again).Failed() || again != written))
+    std::abort();
+  return 0;
+}
