@@ -9,6 +9,7 @@
 //   - FakeBackend (FakeBackend.h): a scripted card for tests and benchmarks.
 // `SetCurrentBackend` switches the process to another backend; it must not be called while a trace runs.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Daq {
@@ -24,6 +25,10 @@ constexpr std::int32_t Val_Rising = 10280;              // active clock edge
 constexpr std::int32_t Val_Falling = 10171;             // active clock edge
 constexpr std::int32_t Val_HWTimedSinglePoint = 12522;  // sample mode: one sample per hardware clock tick
 constexpr std::int32_t Val_GroupByChannel = 0;          // data layout of multi-channel buffers
+
+// Status of a read or write on a card that has gone away (unplugged, driver unloaded): nothing more can be
+// done with it, so the trace ends instead of reporting the same failure every step.
+constexpr std::int32_t kDeviceGoneStatus = -19;
 
 class Backend {
  public:
@@ -55,6 +60,13 @@ class Backend {
                                      std::int32_t& sampsRead) = 0;
   virtual std::int32_t StopTask(TaskHandle task) = 0;
   virtual std::int32_t ClearTask(TaskHandle task) = 0;
+
+  // Why the given input and output channels cannot serve a trace (no such channel, no -10..10 V range, no
+  // ground-referenced input), in one sentence for the user; empty when they can. Asked before a trace starts.
+  virtual std::string ChannelRefusal(std::string_view /*inputs*/, std::string_view /*output*/) { return {}; }
+  // What the user should know about the trace that just ended (scans the loop was too late for, the
+  // driver's own error messages); empty when nothing happened. Forgets it once asked.
+  virtual std::string TakeTraceReport() { return {}; }
 };
 
 // The backend the acquisition uses. Never null: without a call to SetCurrentBackend it is the "no card" one.

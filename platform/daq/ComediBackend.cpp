@@ -1,0 +1,557 @@
+#include "ComediBackend.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace Daq {
+
+namespace {
+
+int SystemErrno() {
+  return comedi_errno();
+}
+
+}  // namespace
+
+const ComediCalls& SystemComediCalls() {
+  static const ComediCalls calls{
+      comedi_open,
+      comedi_close,
+      comedi_get_board_name,
+      comedi_find_subdevice_by_type,
+      comedi_get_subdevice_flags,
+      comedi_get_n_channels,
+      comedi_get_n_ranges,
+      comedi_get_range,
+      comedi_get_maxdata,
+      comedi_get_default_calibration_path,
+      comedi_parse_calibration_file,
+      comedi_cleanup_calibration,
+      comedi_get_softcal_converter,
+      comedi_get_hardcal_converter,
+      comedi_data_read,
+      comedi_data_write,
+      comedi_get_cmd_generic_timed,
+      comedi_command_test,
+      comedi_command,
+      comedi_cancel,
+      comedi_get_buffer_contents,
+      comedi_fileno,
+      SystemErrno,
+      comedi_strerror,
+      ::poll,
+      ::read,
+  };
+  return calls;
+}
+
+ComediBackend::ComediBackend(const ComediCalls& calls, std::string pathPrefix)
+    : calls_(calls), prefix_(std::move(pathPrefix)) {
+  std::string missing;
+  for (int d = 1; d <= kDevices && !present_; ++d) {
+    const std::string path = DevicePath(d);
+    comedi_t* dev = calls_.open(path.c_str());
+    if (!dev) continue;
+    const bool ai = calls_.find_subdevice_by_type(dev, COMEDI_SUBD_AI, 0) >= 0;
+    const bool ao = calls_.find_subdevice_by_type(dev, COMEDI_SUBD_AO, 0) >= 0;
+    const char* board = calls_.get_board_name(dev);
+    if (ai && ao) {
+      present_ = true;
+      description_ = "Comedi card " + path + " (" + (board ? board : "unknown board") + ")";
+    } else if (missing.empty()) {
+      missing = path + " (" + (board ? board : "unknown board") + ") has no analog " +
+                (ai ? "output" : "input");
+    }
+    calls_.close(dev);
+  }
+  if (!present_) {
+    description_ = "No acquisition card: no comedi device " + DevicePath(1) + " to " + DevicePath(kDevices) +
+                   " with analog input and output";
+    if (!missing.empty()) description_ += "; " + missing;
+  }
+}
+
+ComediBackend::~ComediBackend() {
+  for (std::size_t k = 0; k < kMaxTasks; ++k)
+    if (tasks_[k].used) ClearTask(k + 1);
+}
+
+std::string ComediBackend::DevicePath(int device) const {
+  return prefix_ + std::to_string(device - 1);
+}
+
+bool ComediBackend::ParseChannels(std::string_view text, ChannelRequest& request) {
+  // "DevN/aiA", "DevN/aiA:B", "DevN/aoA"
+  if (text.substr(0, 3) != "Dev") return false;
+  text.remove_prefix(3);
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos) return false;
+  int device = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + slash, device);
+  if (ec != std::errc() || p != text.data() + slash || device < 1 || device > kDevices) return false;
+  std::string_view rest = text.substr(slash + 1);
+  if (rest.substr(0, 2) == "ai") {
+    request.input = true;
+  } else if (rest.substr(0, 2) == "ao") {
+    request.input = false;
+  } else {
+    return false;
+  }
+  rest.remove_prefix(2);
+  const auto colon = rest.find(':');
+  const std::string_view firstText = rest.substr(0, colon);
+  unsigned first = 0, last = 0;
+  auto r1 = std::from_chars(firstText.data(), firstText.data() + firstText.size(), first);
+  if (r1.ec != std::errc() || r1.ptr != firstText.data() + firstText.size() || firstText.empty()) return false;
+  last = first;
+  if (colon != std::string_view::npos) {
+    const std::string_view lastText = rest.substr(colon + 1);
+    auto r2 = std::from_chars(lastText.data(), lastText.data() + lastText.size(), last);
+    if (r2.ec != std::errc() || r2.ptr != lastText.data() + lastText.size() || lastText.empty()) return false;
+  }
+  if (last < first || last - first + 1 > kMaxChannels) return false;
+  request.device = device;
+  request.first = first;
+  request.last = last;
+  return true;
+}
+
+comedi_t* ComediBackend::Acquire(int device) {
+  Device& d = devices_[device];
+  if (!d.handle) {
+    const std::string path = DevicePath(device);
+    d.handle = calls_.open(path.c_str());
+    if (!d.handle) return nullptr;
+  }
+  ++d.users;
+  return d.handle;
+}
+
+void ComediBackend::Release(int device) {
+  Device& d = devices_[device];
+  if (d.users > 0 && --d.users == 0 && d.handle) {
+    calls_.close(d.handle);
+    d.handle = nullptr;
+  }
+}
+
+ComediBackend::Task* ComediBackend::Find(TaskHandle task) {
+  if (task == kNoTask || task > kMaxTasks) return nullptr;
+  Task& t = tasks_[task - 1];
+  return t.used ? &t : nullptr;
+}
+
+std::int32_t ComediBackend::Fail(std::int32_t status, const char* what) {
+  if (failures_++ == 0) std::snprintf(firstFailure_.data(), firstFailure_.size(), "%s", what);
+  return status;
+}
+
+std::int32_t ComediBackend::FailFromErrno(const char* what) {
+  return FailWithErrno(calls_.errno_(), what);
+}
+
+std::int32_t ComediBackend::FailWithErrno(int e, const char* what) {
+  const bool gone = e == ENODEV || e == ENXIO;
+  if (failures_++ == 0) {
+    const char* message = calls_.strerror(e);
+    std::snprintf(firstFailure_.data(), firstFailure_.size(), "%s: %s", what, message ? message : "error");
+  }
+  return gone ? kDeviceGoneStatus : kComediCallFailed;
+}
+
+std::int32_t ComediBackend::CreateTask(std::string_view, TaskHandle& task) {
+  task = kNoTask;
+  for (std::size_t k = 0; k < kMaxTasks; ++k) {
+    if (tasks_[k].used) continue;
+    tasks_[k] = Task{};
+    tasks_[k].used = true;
+    task = k + 1;
+    return 0;
+  }
+  return Fail(kComediInvalidTask, "too many card tasks");
+}
+
+std::string ComediBackend::SetUpChannel(comedi_t* dev, int subdevice, bool input, unsigned number,
+                                        double minVal, double maxVal, Channel& channel) {
+  const char* kind = input ? "analog-input" : "analog-output";
+  const int count = calls_.get_n_channels(dev, static_cast<unsigned>(subdevice));
+  if (count < 0 || number >= static_cast<unsigned>(count))
+    return std::string("it has no ") + kind + " channel " + std::to_string(number);
+  const int ranges = calls_.get_n_ranges(dev, static_cast<unsigned>(subdevice), number);
+  int best = -1;
+  double bestSpan = std::numeric_limits<double>::infinity();
+  for (int r = 0; r < ranges; ++r) {
+    const comedi_range* rng =
+        calls_.get_range(dev, static_cast<unsigned>(subdevice), number, static_cast<unsigned>(r));
+    if (!rng || rng->unit != UNIT_volt) continue;
+    if (rng->min > minVal || rng->max < maxVal) continue;
+    const double span = rng->max - rng->min;
+    if (span < bestSpan) {
+      bestSpan = span;
+      best = r;
+    }
+  }
+  if (best < 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "no range of its %s channel %u covers %.0f..%.0f V", kind, number, minVal,
+                  maxVal);
+    return text;
+  }
+  channel = Channel{};
+  channel.number = number;
+  channel.range = static_cast<unsigned>(best);
+  channel.limits = *calls_.get_range(dev, static_cast<unsigned>(subdevice), number, channel.range);
+  channel.maxdata = calls_.get_maxdata(dev, static_cast<unsigned>(subdevice), number);
+  if (channel.maxdata == 0) return std::string("its ") + kind + " channel reports no resolution";
+
+  // The device's own calibration, where it has one: a software calibration from its calibration file, or
+  // the calibration the hardware applies.
+  const comedi_conversion_direction direction = input ? COMEDI_TO_PHYSICAL : COMEDI_FROM_PHYSICAL;
+  const int flags = calls_.get_subdevice_flags(dev, static_cast<unsigned>(subdevice));
+  if (flags >= 0 && (flags & SDF_SOFT_CALIBRATED)) {
+    if (char* path = calls_.get_default_calibration_path(dev)) {
+      if (comedi_calibration_t* cal = calls_.parse_calibration_file(path)) {
+        channel.calibrated = calls_.get_softcal_converter(static_cast<unsigned>(subdevice), number, channel.range,
+                                                          direction, cal, &channel.polynomial) == 0;
+        calls_.cleanup_calibration(cal);
+      }
+      std::free(path);
+    }
+  } else {
+    channel.calibrated = calls_.get_hardcal_converter(dev, static_cast<unsigned>(subdevice), number,
+                                                      channel.range, direction, &channel.polynomial) == 0;
+  }
+  return {};
+}
+
+std::int32_t ComediBackend::AddChannels(TaskHandle handle, std::string_view physicalChannel, bool input,
+                                        double minVal, double maxVal) {
+  Task* task = Find(handle);
+  if (!task) return Fail(kComediInvalidTask, "a channel was added to a task that does not exist");
+  ChannelRequest request;
+  if (!ParseChannels(physicalChannel, request) || request.input != input)
+    return Fail(kComediBadChannel, "a channel string that names no comedi channel");
+  if (task->channelCount > 0 && (task->device != request.device || task->input != input))
+    return Fail(kComediBadChannel, "one task cannot span two devices or directions");
+  if (task->channelCount + (request.last - request.first + 1) > kMaxChannels)
+    return Fail(kComediBadChannel, "too many channels in one task");
+  comedi_t* dev = task->channelCount > 0 ? devices_[request.device].handle : Acquire(request.device);
+  if (!dev) return FailFromErrno("the comedi device does not open");
+  const int subdevice = calls_.find_subdevice_by_type(dev, input ? COMEDI_SUBD_AI : COMEDI_SUBD_AO, 0);
+  auto undo = [&] {
+    if (task->channelCount == 0) Release(request.device);
+  };
+  if (subdevice < 0) {
+    undo();
+    return Fail(kComediBadChannel, input ? "the device has no analog input" : "the device has no analog output");
+  }
+  if (input) {
+    const int flags = calls_.get_subdevice_flags(dev, static_cast<unsigned>(subdevice));
+    if (flags < 0 || !(flags & SDF_GROUND)) {
+      undo();
+      return Fail(kComediNoGroundRef, "the analog inputs cannot be referenced to ground");
+    }
+  }
+  std::array<Channel, kMaxChannels> added{};
+  std::size_t n = 0;
+  for (unsigned c = request.first; c <= request.last; ++c) {
+    if (!SetUpChannel(dev, subdevice, input, c, minVal, maxVal, added[n]).empty()) {
+      undo();
+      return Fail(kComediNoRange, "a channel has no range covering -10..10 V");
+    }
+    ++n;
+  }
+  task->device = request.device;
+  task->input = input;
+  task->subdevice = subdevice;
+  const int flags = calls_.get_subdevice_flags(dev, static_cast<unsigned>(subdevice));
+  task->lsampl = flags >= 0 && (flags & SDF_LSAMPL);
+  for (std::size_t k = 0; k < n; ++k) task->channels[task->channelCount++] = added[k];
+  return 0;
+}
+
+std::int32_t ComediBackend::CreateAIVoltageChan(TaskHandle task, std::string_view physicalChannel,
+                                                std::string_view, std::int32_t, double minVal, double maxVal,
+                                                std::int32_t) {
+  return AddChannels(task, physicalChannel, true, minVal, maxVal);
+}
+
+std::int32_t ComediBackend::CreateAOVoltageChan(TaskHandle task, std::string_view physicalChannel,
+                                                std::string_view, double minVal, double maxVal, std::int32_t) {
+  return AddChannels(task, physicalChannel, false, minVal, maxVal);
+}
+
+std::int32_t ComediBackend::CfgSampClkTiming(TaskHandle handle, std::string_view, double rate, std::int32_t,
+                                             std::int32_t, std::int32_t) {
+  Task* task = Find(handle);
+  if (!task) return Fail(kComediInvalidTask, "a clock was set on a task that does not exist");
+  task->rate = std::isfinite(rate) && rate > 0 ? rate : 0;
+  return 0;
+}
+
+std::int32_t ComediBackend::StartCommand(Task& task) {
+  comedi_t* dev = devices_[task.device].handle;
+  const double periodNs = std::round(1e9 / task.rate);
+  if (!(periodNs >= 1) || periodNs > std::numeric_limits<unsigned>::max())
+    return Fail(kComediCommandRefused, "the sample rate is beyond what a comedi timer can take");
+  const auto n = static_cast<unsigned>(task.channelCount);
+  task.cmd = comedi_cmd{};
+  if (calls_.get_cmd_generic_timed(dev, static_cast<unsigned>(task.subdevice), &task.cmd, n,
+                                   static_cast<unsigned>(periodNs)) < 0)
+    return FailFromErrno("the card cannot run a timed scan of its inputs");
+  for (unsigned k = 0; k < n; ++k)
+    task.chanlist[k] = CR_PACK(task.channels[k].number, task.channels[k].range, AREF_GROUND);
+  task.cmd.chanlist = task.chanlist.data();
+  task.cmd.chanlist_len = n;
+  task.cmd.scan_end_arg = n;
+  task.cmd.stop_src = TRIG_NONE;
+  task.cmd.stop_arg = 0;
+  // The test adjusts arguments it cannot meet (a timer period the card cannot make) and says so by a
+  // positive result; a second pass must then accept the adjusted command.
+  int tested = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    tested = calls_.command_test(dev, &task.cmd);
+    if (tested <= 0) break;
+  }
+  if (tested < 0) return FailFromErrno("the card refuses the timed scan of its inputs");
+  if (tested > 0) return Fail(kComediCommandRefused, "the card cannot scan its inputs at this rate");
+  if (task.cmd.scan_begin_arg > 0) {
+    requestedRate_ = task.rate;
+    actualRate_ = 1e9 / task.cmd.scan_begin_arg;
+  }
+  const std::size_t sampleBytes = task.lsampl ? sizeof(lsampl_t) : sizeof(sampl_t);
+  task.scanBytes = sampleBytes * n;
+  // Room for many scans, so a loop that fell far behind catches up in a few reads.
+  task.buffer.assign(task.scanBytes * 4096, 0);
+  if (calls_.command(dev, &task.cmd) < 0) return FailFromErrno("the timed scan of the inputs does not start");
+  task.commandRunning = true;
+  return 0;
+}
+
+std::int32_t ComediBackend::StartTask(TaskHandle handle) {
+  Task* task = Find(handle);
+  if (!task) return Fail(kComediInvalidTask, "a task that does not exist was started");
+  if (task->channelCount == 0) return Fail(kComediBadChannel, "a task without channels was started");
+  if (task->input && task->rate > 0) {
+    const std::int32_t status = StartCommand(*task);
+    if (status < 0) return status;
+  }
+  task->started = true;
+  return 0;
+}
+
+double ComediBackend::ToVolts(const Channel& channel, lsampl_t code) const {
+  // A code at either end says only that the signal is at or beyond that end.
+  if (code == 0) return -kSaturatedVolts;
+  if (code >= channel.maxdata) return kSaturatedVolts;
+  if (channel.calibrated) return comedi_to_physical(code, &channel.polynomial);
+  const double span = channel.limits.max - channel.limits.min;
+  return channel.limits.min + span * static_cast<double>(code) / static_cast<double>(channel.maxdata);
+}
+
+lsampl_t ComediBackend::ToCode(const Channel& channel, double volts) const {
+  double code;
+  if (channel.calibrated) {
+    code = static_cast<double>(comedi_from_physical(volts, &channel.polynomial));
+  } else {
+    const double span = channel.limits.max - channel.limits.min;
+    code = std::round((volts - channel.limits.min) / span * static_cast<double>(channel.maxdata));
+  }
+  if (!(code >= 0)) return 0;
+  if (code > static_cast<double>(channel.maxdata)) return channel.maxdata;
+  return static_cast<lsampl_t>(code);
+}
+
+std::int32_t ComediBackend::WriteAnalogF64(TaskHandle handle, std::int32_t sampsPerChan, bool, double,
+                                           std::int32_t, const double* data, std::int32_t& sampsWritten) {
+  sampsWritten = 0;
+  Task* task = Find(handle);
+  if (!task || task->input) return Fail(kComediInvalidTask, "a write to a task that is no output");
+  if (!task->started) return Fail(kComediNotStarted, "a write before the output was started");
+  if (sampsPerChan < 1 || !data) return 0;
+  comedi_t* dev = devices_[task->device].handle;
+  for (std::size_t k = 0; k < task->channelCount; ++k) {
+    const Channel& c = task->channels[k];
+    // Never a value the caller did not mean: what is not finite goes out as 0 V.
+    const double volts = std::isfinite(data[k]) ? data[k] : 0.0;
+    if (calls_.data_write(dev, static_cast<unsigned>(task->subdevice), c.number, c.range, AREF_GROUND,
+                          ToCode(c, volts)) < 0)
+      return FailFromErrno("writing the output failed");
+  }
+  sampsWritten = 1;
+  return 0;
+}
+
+std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* data) {
+  comedi_t* dev = devices_[task.device].handle;
+  const auto subdevice = static_cast<unsigned>(task.subdevice);
+  const int fd = calls_.fileno(dev);
+  const int timeoutMs =
+      timeoutS > 0 && timeoutS < 1e6 ? static_cast<int>(std::ceil(timeoutS * 1000)) : 10000;
+  int available = 0;
+  for (;;) {
+    available = calls_.get_buffer_contents(dev, subdevice);
+    if (available < 0) return FailFromErrno("the card's input buffer cannot be read");
+    if (static_cast<std::size_t>(available) >= task.scanBytes) break;
+    pollfd p{fd, POLLIN, 0};
+    const int r = calls_.poll(&p, 1, timeoutMs);
+    if (r == 0) return Fail(kComediTimeout, "no scan of the inputs arrived within the read's timeout");
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return FailWithErrno(errno, "waiting for the inputs failed");
+    }
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      if (calls_.get_buffer_contents(dev, subdevice) >= static_cast<int>(task.scanBytes)) continue;
+      return FailWithErrno(ENODEV, "the card's input stream ended");
+    }
+  }
+  // Every whole scan that waits is read; only the newest is used.
+  const std::size_t scans = static_cast<std::size_t>(available) / task.scanBytes;
+  skippedScans_ += scans - 1;
+  std::size_t left = scans * task.scanBytes;
+  std::size_t filled = 0;  // bytes of the current chunk in the buffer
+  while (left > 0) {
+    const std::size_t want = std::min(left, task.buffer.size());
+    filled = 0;
+    while (filled < want) {
+      const ssize_t got = calls_.read(fd, task.buffer.data() + filled, want - filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return FailWithErrno(errno, "reading the inputs failed");
+      }
+      if (got == 0) return FailWithErrno(ENODEV, "the card's input stream ended");
+      filled += static_cast<std::size_t>(got);
+    }
+    left -= want;
+  }
+  const unsigned char* scan = task.buffer.data() + filled - task.scanBytes;
+  for (std::size_t k = 0; k < task.channelCount; ++k) {
+    lsampl_t code;
+    if (task.lsampl) {
+      lsampl_t v;
+      std::memcpy(&v, scan + k * sizeof(lsampl_t), sizeof v);
+      code = v;
+    } else {
+      sampl_t v;
+      std::memcpy(&v, scan + k * sizeof(sampl_t), sizeof v);
+      code = v;
+    }
+    data[k] = ToVolts(task.channels[k], code);
+  }
+  return 0;
+}
+
+std::int32_t ComediBackend::ReadAnalogF64(TaskHandle handle, std::int32_t sampsPerChan, double timeout,
+                                          std::int32_t, double* data, std::uint32_t arraySize,
+                                          std::int32_t& sampsRead) {
+  sampsRead = 0;
+  Task* task = Find(handle);
+  if (!task || !task->input) return Fail(kComediInvalidTask, "a read from a task that is no input");
+  if (!task->started) return Fail(kComediNotStarted, "a read before the inputs were started");
+  if (sampsPerChan < 1) return 0;
+  if (!data || arraySize < task->channelCount) return Fail(kComediInvalidTask, "a read into too small a buffer");
+  if (task->commandRunning) {
+    const std::int32_t status = ReadNewestScan(*task, timeout, data);
+    if (status < 0) return status;
+  } else {
+    comedi_t* dev = devices_[task->device].handle;
+    for (std::size_t k = 0; k < task->channelCount; ++k) {
+      const Channel& c = task->channels[k];
+      lsampl_t code = 0;
+      if (calls_.data_read(dev, static_cast<unsigned>(task->subdevice), c.number, c.range, AREF_GROUND, &code) <
+          0)
+        return FailFromErrno("reading the inputs failed");
+      data[k] = ToVolts(c, code);
+    }
+  }
+  sampsRead = 1;
+  return 0;
+}
+
+std::int32_t ComediBackend::StopTask(TaskHandle handle) {
+  Task* task = Find(handle);
+  if (!task) return kComediInvalidTask;
+  std::int32_t status = 0;
+  if (task->commandRunning) {
+    if (calls_.cancel(devices_[task->device].handle, static_cast<unsigned>(task->subdevice)) < 0)
+      status = FailFromErrno("the timed scan of the inputs does not stop");
+    task->commandRunning = false;
+  }
+  task->started = false;
+  return status;
+}
+
+std::int32_t ComediBackend::ClearTask(TaskHandle handle) {
+  Task* task = Find(handle);
+  if (!task) return kComediInvalidTask;
+  if (task->started || task->commandRunning) StopTask(handle);
+  if (task->channelCount > 0) Release(task->device);
+  *task = Task{};
+  return 0;
+}
+
+std::string ComediBackend::ChannelRefusal(std::string_view inputs, std::string_view output) {
+  for (const std::string_view channels : {inputs, output}) {
+    ChannelRequest request;
+    if (!ParseChannels(channels, request))
+      return "The channels \"" + std::string(channels) + "\" name no comedi device channel.";
+    const std::string path = DevicePath(request.device);
+    comedi_t* dev = Acquire(request.device);
+    if (!dev)
+      return "The card device " + path + " does not open; choose another device or \"No DAQ-card\".";
+    std::string why;
+    const int subdevice =
+        calls_.find_subdevice_by_type(dev, request.input ? COMEDI_SUBD_AI : COMEDI_SUBD_AO, 0);
+    if (subdevice < 0) {
+      why = request.input ? "it has no analog input" : "it has no analog output";
+    } else {
+      if (request.input) {
+        const int flags = calls_.get_subdevice_flags(dev, static_cast<unsigned>(subdevice));
+        if (flags < 0 || !(flags & SDF_GROUND)) why = "its analog inputs cannot be referenced to ground";
+      }
+      for (unsigned c = request.first; why.empty() && c <= request.last; ++c) {
+        Channel channel;
+        why = SetUpChannel(dev, subdevice, request.input, c, -10.0, 10.0, channel);
+      }
+    }
+    Release(request.device);
+    if (!why.empty()) return "The card " + path + " cannot run the trace: " + why + ".";
+  }
+  return {};
+}
+
+std::string ComediBackend::TakeTraceReport() {
+  std::string report;
+  if (skippedScans_ > 0) {
+    report += "The control loop fell behind the card's clock: " + std::to_string(skippedScans_) +
+              " scans of the inputs came while it was late and were passed over.";
+  }
+  if (requestedRate_ > 0 && actualRate_ > 0 && std::abs(actualRate_ - requestedRate_) > 1e-6 * requestedRate_) {
+    char text[160];
+    std::snprintf(text, sizeof text, "The card scanned its inputs at %.3f Hz instead of %.3f Hz.", actualRate_,
+                  requestedRate_);
+    if (!report.empty()) report += ' ';
+    report += text;
+  }
+  if (failures_ > 0) {
+    if (!report.empty()) report += ' ';
+    report += "Card: ";
+    report += firstFailure_.data();
+    if (failures_ > 1) report += " (" + std::to_string(failures_) + " failures in all)";
+    report += '.';
+  }
+  skippedScans_ = 0;
+  failures_ = 0;
+  firstFailure_[0] = '\0';
+  requestedRate_ = actualRate_ = 0;
+  return report;
+}
+
+}  // namespace Daq

@@ -1,0 +1,194 @@
+#pragma once
+// The card layer over comedilib, the open interface to acquisition cards on Linux.
+//
+// Device "DevN" is the N-th comedi device, /dev/comedi<N-1>. Channel strings "DevN/ai0:1" and "DevN/ao0"
+// name channels of the device's first analog-input and analog-output subdevices. Each channel uses the
+// smallest range of the subdevice that covers the requested -10..10 V, inputs are referenced to ground, and
+// samples convert with the device's own calibration where it has one, else linearly over the range.
+//
+// Pacing: a clocked input task runs a comedi command that scans all its channels at the sample rate; each
+// read of one sample per channel waits for the next scan (up to the read's timeout), which paces the
+// control loop. When the loop has fallen behind and several scans wait, the newest is taken and the others
+// are counted; the count is part of the trace report. The output is not clocked by the card: each write
+// goes out at once. Without a clock (rate <= 0) reads and writes run on demand.
+//
+// Every comedilib call goes through a ComediCalls table, so tests can put a simulated device behind the
+// same calls (FakeComedi.h).
+#include <comedilib.h>
+#include <poll.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DaqBackend.h"
+
+namespace Daq {
+
+// The comedilib calls the backend makes, plus the two system calls on the device's file.
+struct ComediCalls {
+  comedi_t* (*open)(const char* path);
+  int (*close)(comedi_t* dev);
+  const char* (*get_board_name)(comedi_t* dev);
+  int (*find_subdevice_by_type)(comedi_t* dev, int type, unsigned start);
+  int (*get_subdevice_flags)(comedi_t* dev, unsigned subdevice);
+  int (*get_n_channels)(comedi_t* dev, unsigned subdevice);
+  int (*get_n_ranges)(comedi_t* dev, unsigned subdevice, unsigned channel);
+  comedi_range* (*get_range)(comedi_t* dev, unsigned subdevice, unsigned channel, unsigned range);
+  lsampl_t (*get_maxdata)(comedi_t* dev, unsigned subdevice, unsigned channel);
+  char* (*get_default_calibration_path)(comedi_t* dev);
+  comedi_calibration_t* (*parse_calibration_file)(const char* path);
+  void (*cleanup_calibration)(comedi_calibration_t* calibration);
+  int (*get_softcal_converter)(unsigned subdevice, unsigned channel, unsigned range,
+                               enum comedi_conversion_direction direction,
+                               const comedi_calibration_t* calibration, comedi_polynomial_t* polynomial);
+  int (*get_hardcal_converter)(comedi_t* dev, unsigned subdevice, unsigned channel, unsigned range,
+                               enum comedi_conversion_direction direction, comedi_polynomial_t* polynomial);
+  int (*data_read)(comedi_t* dev, unsigned subdevice, unsigned channel, unsigned range, unsigned aref,
+                   lsampl_t* data);
+  int (*data_write)(comedi_t* dev, unsigned subdevice, unsigned channel, unsigned range, unsigned aref,
+                    lsampl_t data);
+  int (*get_cmd_generic_timed)(comedi_t* dev, unsigned subdevice, comedi_cmd* cmd, unsigned chanlist_len,
+                               unsigned scan_period_ns);
+  int (*command_test)(comedi_t* dev, comedi_cmd* cmd);
+  int (*command)(comedi_t* dev, comedi_cmd* cmd);
+  int (*cancel)(comedi_t* dev, unsigned subdevice);
+  int (*get_buffer_contents)(comedi_t* dev, unsigned subdevice);
+  int (*fileno)(comedi_t* dev);
+  int (*errno_)();
+  const char* (*strerror)(int errnum);
+  int (*poll)(struct pollfd* fds, nfds_t count, int timeout_ms);
+  ssize_t (*read)(int fd, void* buffer, size_t bytes);
+};
+
+// The table of the real library.
+const ComediCalls& SystemComediCalls();
+
+// Statuses of the comedi backend (all negative; kDeviceGoneStatus is DaqBackend.h's).
+constexpr std::int32_t kComediInvalidTask = -400;     // no such task, or the wrong kind for the call
+constexpr std::int32_t kComediBadChannel = -401;      // a channel string that names no usable channel
+constexpr std::int32_t kComediNoRange = -402;         // no range covers the requested voltages
+constexpr std::int32_t kComediNoGroundRef = -403;     // the inputs cannot be referenced to ground
+constexpr std::int32_t kComediCannotOpen = -404;      // the device file does not open
+constexpr std::int32_t kComediCommandRefused = -405;  // the card cannot run the timed scan
+constexpr std::int32_t kComediTimeout = -406;         // no scan arrived within the read's timeout
+constexpr std::int32_t kComediCallFailed = -407;      // any other failing comedilib or system call
+constexpr std::int32_t kComediNotStarted = -408;      // a read or write before the task's start
+
+class ComediBackend final : public Backend {
+ public:
+  // Looks for devices `pathPrefix`0 .. `pathPrefix`4 through `calls`.
+  explicit ComediBackend(const ComediCalls& calls = SystemComediCalls(),
+                         std::string pathPrefix = "/dev/comedi");
+  ~ComediBackend() override;
+  ComediBackend(const ComediBackend&) = delete;
+  ComediBackend& operator=(const ComediBackend&) = delete;
+
+  bool CardPresent() const override { return present_; }
+  std::string_view Description() const override { return description_; }
+
+  std::int32_t CreateTask(std::string_view name, TaskHandle& task) override;
+  std::int32_t CreateAIVoltageChan(TaskHandle task, std::string_view physicalChannel,
+                                   std::string_view channelName, std::int32_t terminalConfig, double minVal,
+                                   double maxVal, std::int32_t units) override;
+  std::int32_t CreateAOVoltageChan(TaskHandle task, std::string_view physicalChannel,
+                                   std::string_view channelName, double minVal, double maxVal,
+                                   std::int32_t units) override;
+  std::int32_t CfgSampClkTiming(TaskHandle task, std::string_view source, double rate,
+                                std::int32_t activeEdge, std::int32_t sampleMode,
+                                std::int32_t sampsPerChan) override;
+  std::int32_t StartTask(TaskHandle task) override;
+  std::int32_t WriteAnalogF64(TaskHandle task, std::int32_t sampsPerChan, bool autoStart, double timeout,
+                              std::int32_t dataLayout, const double* data,
+                              std::int32_t& sampsWritten) override;
+  std::int32_t ReadAnalogF64(TaskHandle task, std::int32_t sampsPerChan, double timeout,
+                             std::int32_t fillMode, double* data, std::uint32_t arraySize,
+                             std::int32_t& sampsRead) override;
+  std::int32_t StopTask(TaskHandle task) override;
+  std::int32_t ClearTask(TaskHandle task) override;
+
+  std::string ChannelRefusal(std::string_view inputs, std::string_view output) override;
+  std::string TakeTraceReport() override;
+
+  // Scans passed over since the last report because the loop was late for them.
+  std::uint64_t SkippedScans() const { return skippedScans_; }
+
+  // Where an input code at either end of its range reads: beyond any range, so the reading is not used.
+  static constexpr double kSaturatedVolts = 1e3;
+
+ private:
+  static constexpr int kDevices = 5;
+  static constexpr std::size_t kMaxTasks = 8;
+  static constexpr std::size_t kMaxChannels = 16;
+
+  struct Device {
+    comedi_t* handle = nullptr;
+    int users = 0;
+  };
+  struct Channel {
+    unsigned number = 0;
+    unsigned range = 0;
+    lsampl_t maxdata = 0;
+    comedi_range limits{};
+    bool calibrated = false;
+    comedi_polynomial_t polynomial{};
+  };
+  // What a channel string asks for.
+  struct ChannelRequest {
+    int device = 0;  // 1..5
+    bool input = false;
+    unsigned first = 0, last = 0;
+  };
+  struct Task {
+    bool used = false;
+    int device = 0;
+    bool input = false;
+    int subdevice = -1;
+    bool lsampl = false;
+    std::size_t channelCount = 0;
+    std::array<Channel, kMaxChannels> channels{};
+    double rate = 0;
+    bool started = false;
+    bool commandRunning = false;
+    std::array<unsigned, kMaxChannels> chanlist{};
+    comedi_cmd cmd{};
+    std::size_t scanBytes = 0;
+    std::vector<unsigned char> buffer;  // whole scans; sized at start, never during reads
+  };
+
+  static bool ParseChannels(std::string_view text, ChannelRequest& request);
+  std::string DevicePath(int device) const;
+  comedi_t* Acquire(int device);
+  void Release(int device);
+  Task* Find(TaskHandle task);
+  // Fills `channel` for `number` of `subdevice`: the range covering min..max and the conversion. Empty when
+  // usable, else why not.
+  std::string SetUpChannel(comedi_t* dev, int subdevice, bool input, unsigned number, double minVal,
+                           double maxVal, Channel& channel);
+  std::int32_t AddChannels(TaskHandle task, std::string_view physicalChannel, bool input, double minVal,
+                           double maxVal);
+  std::int32_t StartCommand(Task& task);
+  std::int32_t ReadNewestScan(Task& task, double timeoutS, double* data);
+  double ToVolts(const Channel& channel, lsampl_t code) const;
+  lsampl_t ToCode(const Channel& channel, double volts) const;
+  // Keeps the first failure of a trace for the report; allocation-free.
+  std::int32_t Fail(std::int32_t status, const char* what);
+  std::int32_t FailFromErrno(const char* what);  // comedilib's errno
+  std::int32_t FailWithErrno(int error, const char* what);
+
+  const ComediCalls& calls_;
+  std::string prefix_;
+  bool present_ = false;
+  std::string description_;
+  std::array<Device, kDevices + 1> devices_{};
+  std::array<Task, kMaxTasks> tasks_{};
+  std::uint64_t skippedScans_ = 0;
+  std::uint64_t failures_ = 0;
+  std::array<char, 256> firstFailure_{};
+  double requestedRate_ = 0, actualRate_ = 0;
+};
+
+}  // namespace Daq
