@@ -9,6 +9,7 @@
 #include "EngineSinks.h"
 #include "EngineWarnings.h"
 #include "Init_DC.h"
+#include "KeepPace.h"
 #include "TextNumbers.h"
 
 namespace Acquisition {
@@ -43,6 +44,8 @@ bool IsCardDevice(std::int32_t d) {
 Daq::Backend* openBackend = nullptr;
 // Last value handed to the output, so that closing the tasks can put a live output back to 0 V.
 double lastOutVolts = 0;
+// Set when the card reported that it is gone: no further call can succeed, so the trace ends as by Stop.
+bool cardGone = false;
 // Mirrors Label85: true while it shows a card error, so that a failure during a report is not reported again.
 std::atomic<bool> reportShowing{false};
 
@@ -63,6 +66,14 @@ void ReportCardError(std::string_view prefix, std::int32_t status) {
   EngineSinks::Notify(EngineSinks::Label85, text);
   EngineWarnings::DrainAndProcessMessages();
   SleepForMs(kErrorPauseMs);
+}
+
+// A card that has gone would fail every remaining step, each with its 3 s report: the trace ends here as
+// Stop ends it, keeping the steps so far, with one report.
+void CardGone(std::string_view prefix, std::int32_t status) {
+  cardGone = true;
+  i_end.store(0);
+  ReportCardError(prefix, status);
 }
 
 }  // namespace
@@ -102,6 +113,11 @@ void DaqStart(std::int32_t d, double rate) {
   Daq::Backend& card = Daq::CurrentBackend();
   openBackend = &card;
   lastOutVolts = 0;
+  cardGone = false;
+  if (card.PacesInRealTime()) {
+    const std::string refused = KeepPace::Begin(i_end.load(std::memory_order_relaxed));
+    if (!refused.empty()) EngineSinks::Notify(EngineSinks::Warning, refused);
+  }
   AITask = AOTask = Daq::kNoTask;
   DaqStatus = card.CreateTask("", AITask);
   DaqStatus = card.CreateTask("", AOTask);
@@ -122,7 +138,7 @@ void DaqStepIO(std::int32_t d) {
     if (ModelCell.Step) ModelCell.Step();
     return;
   }
-  if (!IsCardDevice(d) || !openBackend) return;
+  if (!IsCardDevice(d) || !openBackend || cardGone) return;
   Daq::Backend& card = *openBackend;
 
   const double out = OutputVolts();
@@ -130,6 +146,10 @@ void DaqStepIO(std::int32_t d) {
   std::int32_t written = 0;
   const std::int32_t ws =
       card.WriteAnalogF64(AOTask, 1, false, kCardTimeoutS, Daq::Val_GroupByChannel, &out, written);
+  if (ws == Daq::kDeviceGoneStatus) {
+    CardGone("ErrorW=", ws);
+    return;
+  }
   if (ws < 0) ReportCardError("ErrorW=", ws);
 
   PreviousV = MembraneV;
@@ -137,6 +157,10 @@ void DaqStepIO(std::int32_t d) {
   double b[2] = {0, 0};
   std::int32_t read = 0;
   const std::int32_t rs = card.ReadAnalogF64(AITask, 1, kCardTimeoutS, Daq::Val_GroupByChannel, b, 2, read);
+  if (rs == Daq::kDeviceGoneStatus) {
+    CardGone("ErrorR=", rs);
+    return;
+  }
   if (rs < 0) {
     ReportCardError("ErrorR=", rs);
     return;
@@ -167,6 +191,9 @@ void DaqStop(std::int32_t d) {
   card.ClearTask(AOTask);
   AITask = AOTask = Daq::kNoTask;
   openBackend = nullptr;
+  KeepPace::End();
+  if (const std::string report = card.TakeTraceReport(); !report.empty())
+    EngineSinks::Notify(EngineSinks::Warning, report);
 }
 
 }  // namespace Acquisition

@@ -77,6 +77,11 @@ std::string TraceRefusal() {
   if (DeviceNumber != 0 && !Daq::CurrentBackend().CardPresent())
     return std::string(Daq::CurrentBackend().Description()) +
            ". Choose \"No DAQ-card\" to run on the model cell.";
+  if (DeviceNumber != 0) {
+    const std::string why = Daq::CurrentBackend().ChannelRefusal(Acquisition::InputChannels(DeviceNumber),
+                                                                 Acquisition::OutputChannels(DeviceNumber));
+    if (!why.empty()) return why + " Choose another device or \"No DAQ-card\".";
+  }
   if (const std::string p = Measurement::MissingProtocol(Measurement::Choices.ProtocolItemIndex); !p.empty())
     return "The protocol " + Quoted(p) + " is not available in this version.";
   if (const std::string s = Measurement::MissingSubprotocol(Measurement::Choices); !s.empty())

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <clocale>
 
+#include "ComediBackend.h"
 #include "DCUnit1.h"
 #include "DCUnit2.h"
 #include "DCUnit9.h"
@@ -63,6 +64,8 @@ int ClampdeckStart(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   // The log and patching windows may still be open: the main window alone ends the program.
   app.setQuitOnLastWindowClosed(false);
+  // A comedi card, when one is there, before the main window lists the devices.
+  Daq::UseComediIfPresent();
   TClampdeck clampdeck;
   clampdeck.OnMainWindowClosed = [] { QCoreApplication::quit(); };
   clampdeck.Show();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace Daq {
 
@@ -66,8 +67,8 @@ ComediBackend::ComediBackend(const ComediCalls& calls, std::string pathPrefix)
       present_ = true;
       description_ = "Comedi card " + path + " (" + (board ? board : "unknown board") + ")";
     } else if (missing.empty()) {
-      missing = path + " (" + (board ? board : "unknown board") + ") has no analog " +
-                (ai ? "output" : "input");
+      missing =
+          path + " (" + (board ? board : "unknown board") + ") has no analog " + (ai ? "output" : "input");
     }
     calls_.close(dev);
   }
@@ -109,7 +110,8 @@ bool ComediBackend::ParseChannels(std::string_view text, ChannelRequest& request
   const std::string_view firstText = rest.substr(0, colon);
   unsigned first = 0, last = 0;
   auto r1 = std::from_chars(firstText.data(), firstText.data() + firstText.size(), first);
-  if (r1.ec != std::errc() || r1.ptr != firstText.data() + firstText.size() || firstText.empty()) return false;
+  if (r1.ec != std::errc() || r1.ptr != firstText.data() + firstText.size() || firstText.empty())
+    return false;
   last = first;
   if (colon != std::string_view::npos) {
     const std::string_view lastText = rest.substr(colon + 1);
@@ -200,8 +202,8 @@ std::string ComediBackend::SetUpChannel(comedi_t* dev, int subdevice, bool input
   }
   if (best < 0) {
     char text[160];
-    std::snprintf(text, sizeof text, "no range of its %s channel %u covers %.0f..%.0f V", kind, number, minVal,
-                  maxVal);
+    std::snprintf(text, sizeof text, "no range of its %s channel %u covers %.0f..%.0f V", kind, number,
+                  minVal, maxVal);
     return text;
   }
   channel = Channel{};
@@ -218,8 +220,9 @@ std::string ComediBackend::SetUpChannel(comedi_t* dev, int subdevice, bool input
   if (flags >= 0 && (flags & SDF_SOFT_CALIBRATED)) {
     if (char* path = calls_.get_default_calibration_path(dev)) {
       if (comedi_calibration_t* cal = calls_.parse_calibration_file(path)) {
-        channel.calibrated = calls_.get_softcal_converter(static_cast<unsigned>(subdevice), number, channel.range,
-                                                          direction, cal, &channel.polynomial) == 0;
+        channel.calibrated =
+            calls_.get_softcal_converter(static_cast<unsigned>(subdevice), number, channel.range, direction,
+                                         cal, &channel.polynomial) == 0;
         calls_.cleanup_calibration(cal);
       }
       std::free(path);
@@ -250,7 +253,8 @@ std::int32_t ComediBackend::AddChannels(TaskHandle handle, std::string_view phys
   };
   if (subdevice < 0) {
     undo();
-    return Fail(kComediBadChannel, input ? "the device has no analog input" : "the device has no analog output");
+    return Fail(kComediBadChannel,
+                input ? "the device has no analog input" : "the device has no analog output");
   }
   if (input) {
     const int flags = calls_.get_subdevice_flags(dev, static_cast<unsigned>(subdevice));
@@ -284,7 +288,8 @@ std::int32_t ComediBackend::CreateAIVoltageChan(TaskHandle task, std::string_vie
 }
 
 std::int32_t ComediBackend::CreateAOVoltageChan(TaskHandle task, std::string_view physicalChannel,
-                                                std::string_view, double minVal, double maxVal, std::int32_t) {
+                                                std::string_view, double minVal, double maxVal,
+                                                std::int32_t) {
   return AddChannels(task, physicalChannel, false, minVal, maxVal);
 }
 
@@ -393,8 +398,7 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
   comedi_t* dev = devices_[task.device].handle;
   const auto subdevice = static_cast<unsigned>(task.subdevice);
   const int fd = calls_.fileno(dev);
-  const int timeoutMs =
-      timeoutS > 0 && timeoutS < 1e6 ? static_cast<int>(std::ceil(timeoutS * 1000)) : 10000;
+  const int timeoutMs = timeoutS > 0 && timeoutS < 1e6 ? static_cast<int>(std::ceil(timeoutS * 1000)) : 10000;
   int available = 0;
   for (;;) {
     available = calls_.get_buffer_contents(dev, subdevice);
@@ -456,7 +460,8 @@ std::int32_t ComediBackend::ReadAnalogF64(TaskHandle handle, std::int32_t sampsP
   if (!task || !task->input) return Fail(kComediInvalidTask, "a read from a task that is no input");
   if (!task->started) return Fail(kComediNotStarted, "a read before the inputs were started");
   if (sampsPerChan < 1) return 0;
-  if (!data || arraySize < task->channelCount) return Fail(kComediInvalidTask, "a read into too small a buffer");
+  if (!data || arraySize < task->channelCount)
+    return Fail(kComediInvalidTask, "a read into too small a buffer");
   if (task->commandRunning) {
     const std::int32_t status = ReadNewestScan(*task, timeout, data);
     if (status < 0) return status;
@@ -465,8 +470,8 @@ std::int32_t ComediBackend::ReadAnalogF64(TaskHandle handle, std::int32_t sampsP
     for (std::size_t k = 0; k < task->channelCount; ++k) {
       const Channel& c = task->channels[k];
       lsampl_t code = 0;
-      if (calls_.data_read(dev, static_cast<unsigned>(task->subdevice), c.number, c.range, AREF_GROUND, &code) <
-          0)
+      if (calls_.data_read(dev, static_cast<unsigned>(task->subdevice), c.number, c.range, AREF_GROUND,
+                           &code) < 0)
         return FailFromErrno("reading the inputs failed");
       data[k] = ToVolts(c, code);
     }
@@ -504,8 +509,7 @@ std::string ComediBackend::ChannelRefusal(std::string_view inputs, std::string_v
       return "The channels \"" + std::string(channels) + "\" name no comedi device channel.";
     const std::string path = DevicePath(request.device);
     comedi_t* dev = Acquire(request.device);
-    if (!dev)
-      return "The card device " + path + " does not open; choose another device or \"No DAQ-card\".";
+    if (!dev) return "The card device " + path + " does not open.";
     std::string why;
     const int subdevice =
         calls_.find_subdevice_by_type(dev, request.input ? COMEDI_SUBD_AI : COMEDI_SUBD_AO, 0);
@@ -533,10 +537,11 @@ std::string ComediBackend::TakeTraceReport() {
     report += "The control loop fell behind the card's clock: " + std::to_string(skippedScans_) +
               " scans of the inputs came while it was late and were passed over.";
   }
-  if (requestedRate_ > 0 && actualRate_ > 0 && std::abs(actualRate_ - requestedRate_) > 1e-6 * requestedRate_) {
+  if (requestedRate_ > 0 && actualRate_ > 0 &&
+      std::abs(actualRate_ - requestedRate_) > 1e-6 * requestedRate_) {
     char text[160];
-    std::snprintf(text, sizeof text, "The card scanned its inputs at %.3f Hz instead of %.3f Hz.", actualRate_,
-                  requestedRate_);
+    std::snprintf(text, sizeof text, "The card scanned its inputs at %.3f Hz instead of %.3f Hz.",
+                  actualRate_, requestedRate_);
     if (!report.empty()) report += ' ';
     report += text;
   }
@@ -552,6 +557,20 @@ std::string ComediBackend::TakeTraceReport() {
   firstFailure_[0] = '\0';
   requestedRate_ = actualRate_ = 0;
   return report;
+}
+
+}  // namespace Daq
+
+namespace Daq {
+
+bool UseComediIfPresent(const ComediCalls& calls, std::string pathPrefix) {
+  static std::unique_ptr<ComediBackend> backend;
+  auto candidate = std::make_unique<ComediBackend>(calls, std::move(pathPrefix));
+  if (!candidate->CardPresent()) return false;
+  SetCurrentBackend(nullptr);
+  backend = std::move(candidate);
+  SetCurrentBackend(backend.get());
+  return true;
 }
 
 }  // namespace Daq

@@ -112,6 +112,7 @@ class ComediBackend final : public Backend {
 
   std::string ChannelRefusal(std::string_view inputs, std::string_view output) override;
   std::string TakeTraceReport() override;
+  bool PacesInRealTime() const override { return true; }
 
   // Scans passed over since the last report because the loop was late for them.
   std::uint64_t SkippedScans() const { return skippedScans_; }
@@ -190,5 +191,14 @@ class ComediBackend final : public Backend {
   std::array<char, 256> firstFailure_{};
   double requestedRate_ = 0, actualRate_ = 0;
 };
+
+}  // namespace Daq
+
+namespace Daq {
+
+// Start-up: makes a comedi backend over `calls` the process's card layer when it finds a card, and keeps the
+// "no card" backend otherwise. True when a card was found. The backend lives to the end of the process.
+bool UseComediIfPresent(const ComediCalls& calls = SystemComediCalls(),
+                        std::string pathPrefix = "/dev/comedi");
 
 }  // namespace Daq

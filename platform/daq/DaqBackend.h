@@ -67,6 +67,9 @@ class Backend {
   // What the user should know about the trace that just ended (scans the loop was too late for, the
   // driver's own error messages); empty when nothing happened. Forgets it once asked.
   virtual std::string TakeTraceReport() { return {}; }
+  // True for a real card, whose clock paces the loop in real time: the trace then locks its memory and runs
+  // at a real-time priority where the system allows it.
+  virtual bool PacesInRealTime() const { return false; }
 };
 
 // The backend the acquisition uses. Never null: without a call to SetCurrentBackend it is the "no card" one.

@@ -190,7 +190,8 @@ struct FakeComedi::Impl {
   }
   static std::size_t ScanBytes() {
     FakeComedi& f = F();
-    const Subdevice& s = f.devices_[static_cast<std::size_t>(f.runningDevice_)].subdevices[f.runningSubdevice_];
+    const Subdevice& s =
+        f.devices_[static_cast<std::size_t>(f.runningDevice_)].subdevices[f.runningSubdevice_];
     return f.chanlist_.size() * ((s.flags & SDF_LSAMPL) ? sizeof(lsampl_t) : sizeof(sampl_t));
   }
   static std::uint64_t ScansDue() {
@@ -228,7 +229,8 @@ struct FakeComedi::Impl {
       return 1;
     }
     if (!f.running_) return 0;
-    if (f.TimeoutAtRead >= 0 && !f.timeoutApplied_ && f.reads_ == static_cast<std::uint64_t>(f.TimeoutAtRead)) {
+    if (f.TimeoutAtRead >= 0 && !f.timeoutApplied_ &&
+        f.reads_ == static_cast<std::uint64_t>(f.TimeoutAtRead)) {
       f.timeoutApplied_ = true;
       return 0;
     }
@@ -252,7 +254,8 @@ struct FakeComedi::Impl {
     std::uint64_t scans = bytes / scanBytes;
     if (scans > waiting) scans = waiting;
     if (scans == 0) return Error(EAGAIN);
-    const Subdevice& s = f.devices_[static_cast<std::size_t>(f.runningDevice_)].subdevices[f.runningSubdevice_];
+    const Subdevice& s =
+        f.devices_[static_cast<std::size_t>(f.runningDevice_)].subdevices[f.runningSubdevice_];
     const bool wide = s.flags & SDF_LSAMPL;
     auto* out = static_cast<unsigned char*>(buffer);
     for (std::uint64_t k = 0; k < scans; ++k) {
@@ -271,7 +274,8 @@ struct FakeComedi::Impl {
       ++f.scansTaken_;
     }
     if (f.RecordLateness && f.LatenessNs.size() < f.LatenessNs.capacity()) {
-      const std::uint64_t due = f.startNs_ + f.scansTaken_ * f.periodNs_;
+      // Against the tick the loop waited for: the oldest scan of this read.
+      const std::uint64_t due = f.startNs_ + (f.scansTaken_ - scans + 1) * f.periodNs_;
       f.LatenessNs.push_back(static_cast<std::int64_t>(f.NowNs()) - static_cast<std::int64_t>(due));
     }
     ++f.reads_;
@@ -346,11 +350,13 @@ const ComediCalls& FakeComedi::Calls() const {
 std::uint64_t FakeComedi::NowNs() const {
   if (!RealTimeClock) return virtualNs_;
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin_).count());
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin_)
+          .count());
 }
 
 lsampl_t FakeComedi::Code(double volts, const comedi_range& range, lsampl_t maxdata) {
-  const double code = std::round((volts - range.min) / (range.max - range.min) * static_cast<double>(maxdata));
+  const double code =
+      std::round((volts - range.min) / (range.max - range.min) * static_cast<double>(maxdata));
   if (!(code >= 0)) return 0;
   if (code > static_cast<double>(maxdata)) return maxdata;
   return static_cast<lsampl_t>(code);

@@ -78,8 +78,8 @@ class FakeComedi {
   unsigned LastWriteRange() const { return lastWriteRange_; }
   lsampl_t LastWrittenCode() const { return lastWrittenCode_; }
   int OpenHandles() const { return openHandles_; }
-  // How late each read returned after its scan was due, in ns (recorded when RecordLateness is set; the
-  // vector is reserved by the caller so recording does not allocate).
+  // How late each read returned after the scan it waited for (the oldest it took) was due, in ns (recorded
+  // when RecordLateness is set; the vector is reserved by the caller so recording does not allocate).
   bool RecordLateness = false;
   std::vector<std::int64_t> LatenessNs;
 

@@ -1,0 +1,214 @@
+// Traces of the real engine on a simulated comedi card.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ComediBackend.h"
+#include "FakeCardTrace.h"
+#include "FakeComedi.h"
+#include "KeepPace.h"
+
+namespace {
+
+// Volts the simulated cell presents at read k (the first read is the one before step 0), on the codes of a
+// 16-bit -10..10 V range so that both card layers hand the engine the very same numbers.
+double Quantised(double volts) {
+  const comedi_range range{-10, 10, UNIT_volt};
+  return Daq::FakeComedi::Volts(Daq::FakeComedi::Code(volts, range, 65535), range, 65535);
+}
+double Ai0(std::uint64_t k) {
+  return Quantised(-0.65 + 0.2 * std::sin(0.3 * static_cast<double>(k)));
+}
+double Ai1(std::uint64_t k) {
+  return Quantised(0.02 * std::cos(0.1 * static_cast<double>(k)));
+}
+
+// The system calls of KeepPace, recorded instead of made: a test must not change its own scheduling.
+struct PaceCalls {
+  static inline int locks = 0, unlocks = 0, raises = 0, restores = 0;
+  static inline int refuse = 0;  // errno of a refused priority, 0 to allow it
+  static void Install() {
+    locks = unlocks = raises = restores = 0;
+    refuse = 0;
+    KeepPace::Calls = {[](const void*, std::size_t) {
+                         ++locks;
+                         return 0;
+                       },
+                       [](const void*, std::size_t) {
+                         ++unlocks;
+                         return 0;
+                       },
+                       [](pthread_t, int* policy, sched_param* param) {
+                         *policy = SCHED_OTHER;
+                         param->sched_priority = 0;
+                         return 0;
+                       },
+                       [](pthread_t, int policy, const sched_param*) {
+                         if (policy == SCHED_FIFO) {
+                           if (refuse) return refuse;
+                           ++raises;
+                         } else {
+                           ++restores;
+                         }
+                         return 0;
+                       }};
+    KeepPace::ForgetRefusalSaid();
+  }
+};
+
+struct ComediTrace : FakeCardTrace {
+  Daq::FakeComedi fake;
+  Daq::ComediBackend comedi{fake.Calls()};
+  std::vector<std::string> warnings;
+
+  ComediTrace() {
+    PaceCalls::Install();
+    Daq::SetCurrentBackend(&comedi);
+    EngineSinks::Warning = [this](std::string_view s) { warnings.emplace_back(s); };
+    fake.Respond = [](std::uint64_t k, double, double* ai) {
+      ai[0] = Ai0(k);
+      ai[1] = Ai1(k);
+    };
+    Init_DC::AcqTime = 0.03;
+    Init_DC::T_end = 3;  // steps 0..100
+    Init_DC::CC.I_stim = 40;
+  }
+  ~ComediTrace() { KeepPace::ResetCalls(); }
+
+  std::string AllWarnings() const {
+    std::string all;
+    for (const std::string& w : warnings) all += w + "\n";
+    return all;
+  }
+};
+
+struct Recording {
+  std::vector<double> t, V, Icom, Ireal;
+};
+Recording Take() {
+  Recording r;
+  for (std::int32_t n = 0; n <= Init_DC::i_end; ++n) {
+    r.t.push_back(Init_DC::t[n]);
+    r.V.push_back(Init_DC::V[n]);
+    r.Icom.push_back(Init_DC::Icom[n]);
+    r.Ireal.push_back(Init_DC::Ireal[n]);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(ComediTrace, APacedTraceRecordsWhatTheScriptedCardRecords) {
+  Recording scripted, paced;
+  std::vector<double> scriptedOut, pacedOut;
+  {
+    FakeCardTrace trace;
+    Init_DC::AcqTime = 0.03;
+    Init_DC::T_end = 3;
+    Init_DC::CC.I_stim = 40;
+    std::vector<Daq::ReadScript> reads;
+    for (std::uint64_t k = 0; k <= 101; ++k) reads.push_back({0, Ai0(k), Ai1(k)});
+    trace.card.ScriptReads(reads);
+    ASSERT_TRUE(RealTime::RunTrace());
+    scripted = Take();
+    scriptedOut = trace.card.WrittenValues();
+  }
+  {
+    ComediTrace trace;
+    ASSERT_TRUE(RealTime::RunTrace());
+    paced = Take();
+    pacedOut = trace.fake.WrittenVolts();
+    // Paced by the card's clock: 102 reads, each when its scan was due, none passed over.
+    EXPECT_EQ(trace.fake.ScansTaken(), 102u);
+    EXPECT_EQ(trace.fake.NowNs(), 102u * 30000u);
+    EXPECT_EQ(trace.comedi.SkippedScans(), 0u);
+    EXPECT_EQ(trace.AllWarnings(), "");
+    EXPECT_EQ(trace.fake.OpenHandles(), 0);
+    EXPECT_FALSE(trace.fake.CommandRunning());
+    // The loop ran locked and raised, and was put back.
+    EXPECT_GT(PaceCalls::locks, 0);
+    EXPECT_EQ(PaceCalls::unlocks, PaceCalls::locks);
+    EXPECT_EQ(PaceCalls::raises, 1);
+    EXPECT_EQ(PaceCalls::restores, 1);
+  }
+  EXPECT_EQ(paced.t, scripted.t);
+  EXPECT_EQ(paced.V, scripted.V);
+  EXPECT_EQ(paced.Ireal, scripted.Ireal);
+  EXPECT_EQ(paced.Icom, scripted.Icom);
+  ASSERT_EQ(pacedOut.size(), scriptedOut.size());
+  for (std::size_t k = 0; k < pacedOut.size(); ++k)
+    EXPECT_NEAR(pacedOut[k], scriptedOut[k], 20.0 / 65535) << k;
+}
+
+TEST(ComediTrace, ACardThatVanishesEndsTheTraceAsStopDoesWithOneReport) {
+  ComediTrace trace;
+  trace.fake.VanishAtRead = 51;  // read 51 is the read of step 50
+  ASSERT_TRUE(RealTime::RunTrace());
+  EXPECT_EQ(Init_DC::StepIndex, 50);
+  EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorR=-19", " "}));
+  EXPECT_EQ(trace.pausesMs.size(), 1u);
+  EXPECT_EQ(trace.fake.ScansTaken(), 51u);
+  // Steps before it hold what the card gave.
+  EXPECT_NEAR(Init_DC::V[49], Ai0(50) * Init_DC::V_scale, 1e-9);
+  EXPECT_NE(trace.AllWarnings().find(std::strerror(ENODEV)), std::string::npos) << trace.AllWarnings();
+  EXPECT_EQ(trace.fake.OpenHandles(), 0);
+  EXPECT_EQ(PaceCalls::unlocks, PaceCalls::locks);
+}
+
+TEST(ComediTrace, ATimeoutIsReportedAndTheTraceGoesOn) {
+  ComediTrace trace;
+  trace.fake.TimeoutAtRead = 20;
+  ASSERT_TRUE(RealTime::RunTrace());
+  EXPECT_EQ(Init_DC::StepIndex, 100);
+  EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorR=-406", " "}));
+  EXPECT_EQ(trace.pausesMs.size(), 1u);
+  // The step without a reading keeps the previous one.
+  EXPECT_EQ(Init_DC::V[19], Init_DC::V[18]);
+  EXPECT_NE(trace.AllWarnings().find("no scan of the inputs arrived"), std::string::npos);
+}
+
+TEST(ComediTrace, ScansTheLoopWasLateForAreCountedInTheWarnings) {
+  ComediTrace trace;
+  trace.fake.LateAtRead = 30;
+  trace.fake.LateScans = 5;
+  ASSERT_TRUE(RealTime::RunTrace());
+  EXPECT_EQ(trace.label85, std::vector<std::string>{});
+  EXPECT_NE(trace.AllWarnings().find("4 scans of the inputs came while it was late"), std::string::npos)
+      << trace.AllWarnings();
+}
+
+TEST(ComediTrace, ACardWithoutATenVoltRangeIsRefusedBeforeTheTrace) {
+  Daq::FakeComedi::Device d;
+  Daq::FakeComedi::Subdevice ai, ao;
+  ai.type = COMEDI_SUBD_AI;
+  ai.ranges = {{-5, 5, UNIT_volt}, {-1, 1, UNIT_volt}};
+  ao.type = COMEDI_SUBD_AO;
+  d.subdevices = {ai, ao};
+  FakeCardTrace trace;
+  Daq::FakeComedi fake({d});
+  Daq::ComediBackend comedi(fake.Calls());
+  Daq::SetCurrentBackend(&comedi);
+  EXPECT_FALSE(RealTime::RunTrace());
+  ASSERT_EQ(trace.refused.size(), 1u);
+  EXPECT_NE(trace.refused[0].find("covers -10..10 V"), std::string::npos) << trace.refused[0];
+  EXPECT_EQ(fake.OpenHandles(), 0);
+  EXPECT_FALSE(fake.CommandRunning());
+  EXPECT_TRUE(fake.WrittenVolts().empty());
+}
+
+TEST(ComediTrace, ARefusedRealTimePrioritySaysHowToAllowItOnce) {
+  ComediTrace trace;
+  PaceCalls::refuse = EPERM;
+  ASSERT_TRUE(RealTime::RunTrace());
+  ASSERT_TRUE(RealTime::RunTrace());
+  ASSERT_EQ(trace.warnings.size(), 1u);
+  EXPECT_NE(trace.warnings[0].find("normal priority"), std::string::npos);
+  EXPECT_NE(trace.warnings[0].find("rtprio"), std::string::npos);
+  EXPECT_NE(trace.warnings[0].find("memlock"), std::string::npos);
+  EXPECT_EQ(PaceCalls::restores, 0);  // nothing was raised, nothing to put back
+  EXPECT_EQ(Init_DC::StepIndex, 100);
+}

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ComediBackend.h"
+#include "FakeComedi.h"
+
+using namespace Daq;
+
+namespace {
+
+constexpr double kLsb16 = 20.0 / 65535;  // one code of a 16-bit -10..10 V range
+
+struct Pair {
+  TaskHandle ai = kNoTask, ao = kNoTask;
+  std::int32_t aiStatus = 0, aoStatus = 0, startStatus = 0;
+};
+
+// The acquisition's own sequence of set-up calls.
+Pair Open(Backend& b, double rate, std::string_view inputs = "Dev1/ai0:1",
+          std::string_view output = "Dev1/ao0") {
+  Pair p;
+  b.CreateTask("", p.ai);
+  b.CreateTask("", p.ao);
+  p.aiStatus = b.CreateAIVoltageChan(p.ai, inputs, "", Val_RSE, -10, 10, Val_Volts);
+  p.aoStatus = b.CreateAOVoltageChan(p.ao, output, "", -10, 10, Val_Volts);
+  if (rate > 0) {
+    b.CfgSampClkTiming(p.ai, "", rate, Val_Falling, Val_HWTimedSinglePoint, 2);
+    b.CfgSampClkTiming(p.ao, "", rate, Val_Rising, Val_HWTimedSinglePoint, 1);
+  }
+  p.startStatus = b.StartTask(p.ai);
+  b.StartTask(p.ao);
+  return p;
+}
+
+void Close(Backend& b, Pair& p) {
+  b.StopTask(p.ai);
+  b.StopTask(p.ao);
+  b.ClearTask(p.ai);
+  b.ClearTask(p.ao);
+}
+
+std::int32_t Read(Backend& b, const Pair& p, double* v) {
+  std::int32_t n = 0;
+  return b.ReadAnalogF64(p.ai, 1, 10.0, Val_GroupByChannel, v, 2, n);
+}
+
+std::int32_t Write(Backend& b, const Pair& p, double volts) {
+  std::int32_t n = 0;
+  return b.WriteAnalogF64(p.ao, 1, false, 10.0, Val_GroupByChannel, &volts, n);
+}
+
+FakeComedi::Device DeviceWith(std::vector<comedi_range> aiRanges, int aiFlags = SDF_GROUND,
+                              std::vector<comedi_range> aoRanges = {{-10, 10, UNIT_volt}}) {
+  FakeComedi::Device d;
+  FakeComedi::Subdevice ai;
+  ai.type = COMEDI_SUBD_AI;
+  ai.flags = aiFlags;
+  ai.ranges = std::move(aiRanges);
+  FakeComedi::Subdevice ao;
+  ao.type = COMEDI_SUBD_AO;
+  ao.channels = 1;
+  ao.ranges = std::move(aoRanges);
+  d.subdevices = {ai, ao};
+  return d;
+}
+
+}  // namespace
+
+TEST(ComediBackend, FindsACardWithAnalogInputAndOutput) {
+  {
+    FakeComedi fake;
+    ComediBackend b(fake.Calls());
+    EXPECT_TRUE(b.CardPresent());
+    EXPECT_NE(std::string(b.Description()).find("/dev/comedi0 (simulated board)"), std::string::npos);
+    EXPECT_EQ(fake.OpenHandles(), 0);  // the probe closes what it opened
+  }
+  {
+    FakeComedi fake(std::vector<FakeComedi::Device>{});
+    ComediBackend b(fake.Calls());
+    EXPECT_FALSE(b.CardPresent());
+    EXPECT_NE(std::string(b.Description()).find("No acquisition card"), std::string::npos);
+  }
+  {
+    FakeComedi::Device inputsOnly = DeviceWith({{-10, 10, UNIT_volt}});
+    inputsOnly.subdevices.pop_back();
+    FakeComedi fake({inputsOnly});
+    ComediBackend b(fake.Calls());
+    EXPECT_FALSE(b.CardPresent());
+    EXPECT_NE(std::string(b.Description()).find("has no analog output"), std::string::npos);
+  }
+  {
+    // "Dev2" is the second comedi device.
+    FakeComedi::Device second;
+    second = DeviceWith({{-10, 10, UNIT_volt}});
+    second.path = "/dev/comedi1";
+    FakeComedi fake({second});
+    ComediBackend b(fake.Calls());
+    EXPECT_TRUE(b.CardPresent());
+    Pair p = Open(b, 0, "Dev2/ai0:1", "Dev2/ao0");
+    EXPECT_EQ(p.aiStatus, 0);
+    Pair wrong = Open(b, 0);  // Dev1 is not there
+    EXPECT_LT(wrong.aiStatus, 0);
+    Close(b, p);
+    Close(b, wrong);
+  }
+}
+
+TEST(ComediBackend, ChoosesTheSmallestRangeThatCoversTenVolts) {
+  struct Case {
+    const char* name;
+    std::vector<comedi_range> ranges;
+    int chosen;  // -1: refused
+  };
+  const std::vector<Case> cases = {
+      {"exact", {{-10, 10, UNIT_volt}, {-5, 5, UNIT_volt}}, 0},
+      {"smallest of several", {{-20, 20, UNIT_volt}, {-10.24, 10.24, UNIT_volt}, {-5, 5, UNIT_volt}}, 1},
+      {"later in the table", {{-1, 1, UNIT_volt}, {-10.5, 10.5, UNIT_volt}, {-10.2, 10.2, UNIT_volt}}, 2},
+      {"unipolar only", {{0, 10, UNIT_volt}, {-5, 5, UNIT_volt}}, -1},
+      {"not in volts", {{-20, 20, UNIT_mA}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeComedi fake({DeviceWith(c.ranges)});
+    ComediBackend b(fake.Calls());
+    const std::string refusal = b.ChannelRefusal("Dev1/ai0:1", "Dev1/ao0");
+    Pair p = Open(b, 1000);
+    if (c.chosen < 0) {
+      EXPECT_NE(refusal.find("covers -10..10 V"), std::string::npos) << refusal;
+      EXPECT_EQ(p.aiStatus, kComediNoRange);
+      EXPECT_FALSE(fake.CommandRunning());
+    } else {
+      EXPECT_EQ(refusal, "");
+      EXPECT_EQ(p.aiStatus, 0);
+      ASSERT_EQ(fake.ChannelList().size(), 2u);
+      for (unsigned spec : fake.ChannelList()) {
+        EXPECT_EQ(CR_RANGE(spec), static_cast<unsigned>(c.chosen));
+        EXPECT_EQ(CR_AREF(spec), static_cast<unsigned>(AREF_GROUND));
+      }
+      EXPECT_EQ(CR_CHAN(fake.ChannelList()[0]), 0u);
+      EXPECT_EQ(CR_CHAN(fake.ChannelList()[1]), 1u);
+    }
+    Close(b, p);
+    EXPECT_EQ(fake.OpenHandles(), 0);
+  }
+}
+
+TEST(ComediBackend, RefusesInputsThatCannotBeGroundReferencedAndChannelsThatAreNotThere) {
+  FakeComedi fake({DeviceWith({{-10, 10, UNIT_volt}}, SDF_DIFF)});
+  ComediBackend b(fake.Calls());
+  EXPECT_NE(b.ChannelRefusal("Dev1/ai0:1", "Dev1/ao0").find("ground"), std::string::npos);
+  Pair p = Open(b, 0);
+  EXPECT_EQ(p.aiStatus, kComediNoGroundRef);
+  Close(b, p);
+
+  FakeComedi::Device narrow = DeviceWith({{-10, 10, UNIT_volt}});
+  narrow.subdevices[0].channels = 1;
+  FakeComedi fake2({narrow});
+  ComediBackend b2(fake2.Calls());
+  EXPECT_NE(b2.ChannelRefusal("Dev1/ai0:1", "Dev1/ao0").find("no analog-input channel 1"), std::string::npos);
+  EXPECT_NE(b2.ChannelRefusal("Dev1/ai0:1x", "Dev1/ao0").find("name no comedi device channel"),
+            std::string::npos);
+  EXPECT_EQ(fake2.OpenHandles(), 0);
+}
+
+TEST(ComediBackend, ConvertsBothWaysAndReadsSaturatedCodesAsOutOfRange) {
+  FakeComedi fake;
+  ComediBackend b(fake.Calls());
+  struct Case {
+    double in;        // volts the cell presents on ai0
+    double expected;  // what the backend reads
+  };
+  const std::vector<Case> cases = {
+      {-10, -ComediBackend::kSaturatedVolts},  // code 0: at or below the range
+      {10, ComediBackend::kSaturatedVolts},    // code maxdata: at or above it
+      {-10 + kLsb16, -10 + kLsb16},            // code 1
+      {10 - kLsb16, 10 - kLsb16},              // code maxdata - 1
+      {-30, -ComediBackend::kSaturatedVolts},  // beyond the range
+  };
+  std::size_t next = 0;
+  fake.Respond = [&](std::uint64_t, double, double* ai) {
+    ai[0] = cases[next].in;
+    ai[1] = 0;
+  };
+  Pair p = Open(b, 0);  // on demand: one scan per read
+  for (next = 0; next < cases.size(); ++next) {
+    double v[2] = {};
+    ASSERT_EQ(Read(b, p, v), 0);
+    EXPECT_NEAR(v[0], cases[next].expected, 1e-12) << cases[next].in;
+  }
+  struct Out {
+    double volts;
+    lsampl_t code;
+  };
+  for (const Out& o : std::vector<Out>{{-10, 0}, {10, 65535}, {0, 32768}, {-10 + kLsb16, 1}, {1e9, 65535}}) {
+    ASSERT_EQ(Write(b, p, o.volts), 0);
+    EXPECT_EQ(fake.LastWrittenCode(), o.code) << o.volts;
+  }
+  // Nothing that is not a number reaches the card as anything but 0 V.
+  ASSERT_EQ(Write(b, p, std::nan("")), 0);
+  EXPECT_EQ(fake.LastWrittenCode(), 32768u);
+  Close(b, p);
+}
+
+TEST(ComediBackend, UsesTheDeviceCalibrationWhereItHasOne) {
+  FakeComedi::Device d = DeviceWith({{-10, 10, UNIT_volt}});
+  d.subdevices[0].calibrated = true;
+  d.subdevices[0].polynomial.order = 1;
+  d.subdevices[0].polynomial.coefficients[0] = -10.5;
+  d.subdevices[0].polynomial.coefficients[1] = 21.0 / 65535;
+  d.subdevices[1].calibrated = true;
+  d.subdevices[1].polynomial.order = 1;
+  d.subdevices[1].polynomial.coefficients[0] = 100;  // volts -> code: 100 + 3000 v
+  d.subdevices[1].polynomial.coefficients[1] = 3000;
+  FakeComedi fake({d});
+  ComediBackend b(fake.Calls());
+  fake.Respond = [](std::uint64_t, double, double* ai) {
+    ai[0] = 0;  // linear code 32768
+    ai[1] = 0;
+  };
+  Pair p = Open(b, 0);
+  double v[2] = {};
+  ASSERT_EQ(Read(b, p, v), 0);
+  EXPECT_NEAR(v[0], -10.5 + 32768 * 21.0 / 65535, 1e-12);
+  ASSERT_EQ(Write(b, p, 2), 0);
+  EXPECT_EQ(fake.LastWrittenCode(), 6100u);
+  Close(b, p);
+}
+
+TEST(ComediBackend, EachClockedReadWaitsForTheNextScan) {
+  FakeComedi fake;
+  ComediBackend b(fake.Calls());
+  fake.Respond = [](std::uint64_t scan, double out, double* ai) {
+    ai[0] = 0.001 * static_cast<double>(scan);
+    ai[1] = out;  // the current monitor follows the command
+  };
+  Pair p = Open(b, 1000.0 / 0.03);  // 0.03 ms steps
+  ASSERT_EQ(p.startStatus, 0);
+  ASSERT_TRUE(fake.CommandRunning());
+  EXPECT_EQ(fake.CommandPeriodNs(), 30000u);
+  for (std::uint64_t k = 0; k < 20; ++k) {
+    ASSERT_EQ(Write(b, p, 0.5), 0);
+    double v[2] = {};
+    ASSERT_EQ(Read(b, p, v), 0);
+    EXPECT_EQ(fake.NowNs(), (k + 1) * 30000u);  // the read returned when scan k was due
+    EXPECT_NEAR(v[0], 0.001 * static_cast<double>(k), kLsb16);
+    EXPECT_NEAR(v[1], 0.5, kLsb16);
+  }
+  EXPECT_EQ(b.SkippedScans(), 0u);
+  Close(b, p);
+  EXPECT_FALSE(fake.CommandRunning());
+  EXPECT_EQ(b.TakeTraceReport(), "");
+}
+
+TEST(ComediBackend, ALateLoopTakesTheNewestScanAndCountsTheOthers) {
+  FakeComedi fake;
+  ComediBackend b(fake.Calls());
+  fake.Respond = [](std::uint64_t scan, double, double* ai) {
+    ai[0] = 0.01 * static_cast<double>(scan);
+    ai[1] = 0;
+  };
+  fake.LateAtRead = 5;
+  fake.LateScans = 4;  // the clock runs on four periods: scans 5 to 8 wait
+  Pair p = Open(b, 1000);
+  double v[2] = {};
+  for (int k = 0; k < 5; ++k) ASSERT_EQ(Read(b, p, v), 0);
+  ASSERT_EQ(Read(b, p, v), 0);  // scans 5, 6, 7 and 8 wait: 8 is used
+  EXPECT_NEAR(v[0], 0.08, kLsb16);
+  EXPECT_EQ(b.SkippedScans(), 3u);
+  ASSERT_EQ(Read(b, p, v), 0);
+  EXPECT_NEAR(v[0], 0.09, kLsb16);
+  Close(b, p);
+  const std::string report = b.TakeTraceReport();
+  EXPECT_NE(report.find("3 scans"), std::string::npos) << report;
+  EXPECT_EQ(b.TakeTraceReport(), "");  // said once
+}
+
+TEST(ComediBackend, TimeoutsFailOneReadAndAVanishedDeviceSaysSo) {
+  FakeComedi fake;
+  ComediBackend b(fake.Calls());
+  fake.TimeoutAtRead = 2;
+  fake.VanishAtRead = 6;
+  Pair p = Open(b, 1000);
+  double v[2] = {};
+  std::vector<std::int32_t> statuses;
+  for (int k = 0; k < 8; ++k) statuses.push_back(Read(b, p, v));
+  EXPECT_EQ(statuses, (std::vector<std::int32_t>{0, 0, kComediTimeout, 0, 0, 0, 0, kDeviceGoneStatus}));
+  EXPECT_EQ(Write(b, p, 0), kDeviceGoneStatus);
+  Close(b, p);
+  const std::string report = b.TakeTraceReport();
+  EXPECT_NE(report.find("no scan of the inputs arrived"), std::string::npos) << report;
+  EXPECT_NE(report.find("3 failures"), std::string::npos) << report;
+}
+
+TEST(ComediBackend, VanishedDeviceReportsTheDriversMessage) {
+  FakeComedi fake;
+  ComediBackend b(fake.Calls());
+  fake.VanishAtRead = 1;
+  Pair p = Open(b, 1000);
+  double v[2] = {};
+  EXPECT_EQ(Read(b, p, v), 0);
+  EXPECT_EQ(Read(b, p, v), kDeviceGoneStatus);
+  Close(b, p);
+  EXPECT_NE(b.TakeTraceReport().find(std::strerror(ENODEV)), std::string::npos);
+}
+
+TEST(ComediBackend, WithoutAClockReadsRunOnDemand) {
+  FakeComedi fake;
+  ComediBackend b(fake.Calls());
+  fake.Respond = [](std::uint64_t, double, double* ai) {
+    ai[0] = 1;
+    ai[1] = -2;
+  };
+  Pair p = Open(b, 0);
+  EXPECT_FALSE(fake.CommandRunning());
+  double v[2] = {};
+  ASSERT_EQ(Read(b, p, v), 0);
+  EXPECT_NEAR(v[0], 1, kLsb16);
+  EXPECT_NEAR(v[1], -2, kLsb16);
+  EXPECT_EQ(fake.NowNs(), 0u);
+  Close(b, p);
+}
+
+TEST(ComediBackend, SaysWhenTheCardsTimerRunsAtAnotherRate) {
+  FakeComedi fake;
+  fake.TimerStepNs = 1000;
+  ComediBackend b(fake.Calls());
+  Pair p = Open(b, 1000.0 / 0.0333);  // 33300 ns asked, 34000 ns made
+  ASSERT_EQ(p.startStatus, 0);
+  EXPECT_EQ(fake.CommandPeriodNs(), 34000u);
+  Close(b, p);
+  EXPECT_NE(b.TakeTraceReport().find("29411.765 Hz instead of 30030.030 Hz"), std::string::npos);
+
+  fake.FailCommand = true;
+  Pair refused = Open(b, 1000);
+  EXPECT_LT(refused.startStatus, 0);
+  Close(b, refused);
+}
+
+TEST(ComediBackend, ReadsThirtyTwoBitSamples) {
+  FakeComedi::Device d = DeviceWith({{-10, 10, UNIT_volt}}, SDF_GROUND | SDF_LSAMPL);
+  d.subdevices[0].maxdata = (1u << 18) - 1;
+  FakeComedi fake({d});
+  ComediBackend b(fake.Calls());
+  fake.Respond = [](std::uint64_t, double, double* ai) {
+    ai[0] = 3.3;
+    ai[1] = -7.1;
+  };
+  Pair p = Open(b, 5000);
+  double v[2] = {};
+  ASSERT_EQ(Read(b, p, v), 0);
+  EXPECT_NEAR(v[0], 3.3, 20.0 / d.subdevices[0].maxdata);
+  EXPECT_NEAR(v[1], -7.1, 20.0 / d.subdevices[0].maxdata);
+  Close(b, p);
+}
+
+TEST(ComediBackend, StartUpUsesACardOnlyWhenOneIsThere) {
+  {
+    FakeComedi none(std::vector<FakeComedi::Device>{});
+    EXPECT_FALSE(UseComediIfPresent(none.Calls()));
+    EXPECT_FALSE(CurrentBackend().CardPresent());
+  }
+  {
+    FakeComedi fake;
+    EXPECT_TRUE(UseComediIfPresent(fake.Calls()));
+    EXPECT_TRUE(CurrentBackend().CardPresent());
+    EXPECT_TRUE(CurrentBackend().PacesInRealTime());
+    SetCurrentBackend(nullptr);
+  }
+}
