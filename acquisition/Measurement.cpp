@@ -8,6 +8,7 @@
 #include "NoiseO.h"
 #include "OnlineComp.h"
 #include "Passive.h"
+#include "SMOCs.h"
 #include "Tongue.h"
 
 namespace Measurement {
@@ -23,7 +24,7 @@ const std::array<ProtocolEntry, kProtocolCount> Protocols{{
      CurrentClamp::StimulusWaveform, nullptr, nullptr},
     {"Passive Properties", nullptr, Passive::PassiveStep, Passive::PassiveCommand, nullptr, nullptr},
     {"Tongue", Tongue::TongueInit, Tongue::TongueStep, Tongue::TongueCommand, nullptr, Tongue::TonguePause},
-    {"SMOCs", nullptr, nullptr, CurrentClamp::StimulusWaveform, nullptr, nullptr},
+    {"SMOCs", SMOCs::SmocInit, SMOCs::SmocStep, CurrentClamp::StimulusWaveform, nullptr, nullptr},
     {"Dynamic VC", nullptr, nullptr, nullptr, nullptr, nullptr},
 }};
 

@@ -44,6 +44,22 @@ inline double Uniform() {
   return static_cast<double>(Next() >> 11) * 0x1.0p-53;
 }
 
+// Uniform integer in [0, n) for n > 0, every value equally likely (multiply-and-shift with rejection, no
+// remainder bias); 0 for n = 0.
+inline std::uint64_t Below(std::uint64_t n) {
+  if (n == 0) return 0;
+  unsigned __int128 m = static_cast<unsigned __int128>(Next()) * n;
+  auto low = static_cast<std::uint64_t>(m);
+  if (low < n) {
+    const std::uint64_t threshold = (0 - n) % n;
+    while (low < threshold) {
+      m = static_cast<unsigned __int128>(Next()) * n;
+      low = static_cast<std::uint64_t>(m);
+    }
+  }
+  return static_cast<std::uint64_t>(m >> 64);
+}
+
 // Normal with this mean and standard deviation (polar method; the second value of a pair is kept for the next
 // call).
 double Gaussian(double mean, double sd);

@@ -15,6 +15,7 @@
 #include "Measurement.h"
 #include "NaKSubprotocol.h"
 #include "NoiseO.h"
+#include "SMOCs.h"
 #include "TextNumbers.h"
 
 namespace RealTime {
@@ -89,6 +90,7 @@ std::string TraceRefusal() {
   if (const std::string m = Na_and_K::NaKRefusal(); !m.empty()) return m;
   if (const std::string m = FiringClamp::FiringClampRefusal(); !m.empty()) return m;
   if (const std::string m = NoiseO::NoiseRefusal(); !m.empty()) return m;
+  if (const std::string m = SMOCs::SmocRefusal(); !m.empty()) return m;
   if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
   if (!EngineWarnings::EnsureList()) return "Not enough memory for the list of warnings.";
   return {};

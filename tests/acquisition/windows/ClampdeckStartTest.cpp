@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelO.h"
 #include "ClampdeckStart.h"
 #include "DCUnit1.h"
 #include "DCUnit2.h"
@@ -477,6 +479,83 @@ TEST_F(Clampdeck, NoiseOfTheCurrentAloneIsTheSeededProcess) {
     Random::Gaussian(0, 1);
     ASSERT_NEAR(Icom[n], xI, 0.0005) << n;
   }
+}
+
+// ---- SMOCs: the conductance recovered from the command and the potential of the step before
+
+class ClampdeckSmocs : public Clampdeck {
+ protected:
+  // A "SMOCs" trace without stimulus, read back from its recording.
+  void RunSmocs(int order, int timing, double rate) {
+    Start();
+    ShortTraces();
+    form().DDSpinEdit1->SetValue(0);
+    form().DDSpinEdit32->SetValue(2);    // tau_raise, ms
+    form().DDSpinEdit34->SetValue(20);   // tau_decay, ms
+    form().DDSpinEdit35->SetValue(2);    // g_max, nS
+    form().DDSpinEdit36->SetValue(-90);  // V_rev, mV
+    form().DDSpinEdit33->SetValue(rate);
+    form().ComboBox3->setCurrentIndex(order - 1);
+    form().ComboBox4->setCurrentIndex(timing);
+    form().PageControl1->setCurrentIndex(DCUnit1::kSMOCs);
+    Random::SetSeedOverride(77);
+    form().Button1->click();
+    Random::SetSeedOverride(std::nullopt);
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(warnings.empty()) << warnings[0];
+    const std::vector<std::string> names = Listed();
+    ASSERT_EQ(names.size(), 1u);
+    ASSERT_TRUE(Measurement::ClearTraceArrays());
+    const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
+    ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+    ASSERT_EQ(r.lastIndex, 1000);
+  }
+  // The recorded command against -(V - V_rev) g, g of each step from `conductance`; the file keeps 3
+  // decimals.
+  template <class G>
+  static void ExpectCommand(G conductance) {
+    for (int n = 1; n < 1000; ++n) {  // step 0 used a reading not recorded; the last step holds the offset
+      const double g = conductance(n);
+      ASSERT_NEAR(Icom[n], -(V[n - 1] + 90) * g, 0.0006 + 0.0005 * g) << n;
+    }
+  }
+};
+
+TEST_F(ClampdeckSmocs, FirstOrderAtAFixedRateJumpsAtEachEventAndDecaysBetween) {
+  RunSmocs(1, 0, 50);  // events every 200 steps
+  double g = 0;
+  std::vector<double> expected;
+  for (int n = 0; n < 1000; ++n) {
+    g = n % 200 == 0 ? g + 2 : g - 0.1 / 20 * g;
+    expected.push_back(g);
+  }
+  ExpectCommand([&](int n) { return expected[n]; });
+  EXPECT_NEAR(-Icom[200] / (V[199] + 90) - -Icom[199] / (V[198] + 90), 2, 0.01);
+}
+
+TEST_F(ClampdeckSmocs, SecondOrderAtRandomIntervalsFollowsTheSeededEvents) {
+  RunSmocs(2, 1, 40);
+  Random::Seed(77);
+  std::vector<double> expected;
+  double x = 0, dxdt = 0;
+  std::int64_t next = 0;
+  int events = 0;
+  for (int n = 0; n < 1000; ++n) {
+    double input = 0;
+    if (n == 0 || n == next) {
+      if (n != 0) {
+        input = 1000 / 0.1;
+        ++events;
+      }
+      const double interval = static_cast<double>(Random::Below(200000)) / 100000 / 40 * 1000;
+      const auto ahead = static_cast<std::int64_t>(std::trunc(interval / 0.1));
+      next = n + (ahead > 0 ? ahead : 1);
+    }
+    DualExpSynapseStep(0, x, dxdt, 1000 / 2.0, 1000 / 20.0, 0.1 / 1000, input);
+    expected.push_back(2 * x);
+  }
+  EXPECT_GE(events, 2);
+  ExpectCommand([&](int n) { return expected[n]; });
 }
 
 }  // namespace
