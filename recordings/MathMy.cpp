@@ -35,13 +35,21 @@ double PowerReal(double x, double y) {
   return std::exp(y * std::log(x));
 }
 
-bool GaussSolve(int n, const GaussMatrix& A, const GaussVector& B, GaussVector& X) {
+bool GaussSolve(int n, const GaussMatrix& A, const GaussVector& B, GaussVector& X, double* smallestPivot) {
   if (n < 1 || n > kGaussMaxN) return false;
   GaussMatrix a = A;
   GaussVector b = B;
   auto fail = [&] {
     for (int i = 1; i <= n; ++i) X[i] = 0.0;
+    if (smallestPivot) *smallestPivot = 0.0;
     return false;
+  };
+  if (smallestPivot) *smallestPivot = 1.0;
+  auto notePivot = [&](int j) {
+    if (!smallestPivot) return;
+    const double scale = AbsValue(A[j][j]);
+    const double ratio = scale > 0.0 ? AbsValue(a[j][j]) / scale : 0.0;
+    if (ratio < *smallestPivot) *smallestPivot = ratio;
   };
 
   for (int j = 1; j < n; ++j) {
@@ -57,6 +65,7 @@ bool GaussSolve(int n, const GaussMatrix& A, const GaussVector& B, GaussVector& 
         return fail();
       }
     }
+    notePivot(j);
     for (int i = j + 1; i <= n; ++i) {
       const double factor = -a[i][j] / a[j][j];
       a[i][j] = 0.0;
@@ -65,6 +74,7 @@ bool GaussSolve(int n, const GaussMatrix& A, const GaussVector& B, GaussVector& 
     }
   }
 
+  notePivot(n);
   for (int i = n; i >= 1; --i) {
     if (a[i][i] == 0.0) return fail();
     double sum = b[i];

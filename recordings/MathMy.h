@@ -28,7 +28,10 @@ using GaussVector = std::array<double, kGaussMaxN + 1>;
 // Solves A X = B on the leading n x n block (n in 1..20) by elimination without row scaling; a row swap
 // happens only when a pivot is below 1e-20 in magnitude. Returns false, with X[1..n] = 0, when n is out of
 // range, a pivot is zero with no non-zero entry below it (singular system) or the solution is not finite.
-bool GaussSolve(int n, const GaussMatrix& A, const GaussVector& B, GaussVector& X);
+// With `smallestPivot` set, it receives the smallest ratio of a pivot's magnitude to the magnitude of its own
+// column's diagonal in A (0 for a zero diagonal): how near to singular the system is for its scale.
+bool GaussSolve(int n, const GaussMatrix& A, const GaussVector& B, GaussVector& X,
+                double* smallestPivot = nullptr);
 
 // What Solve2x2 puts in both unknowns of a singular system; callers test for it.
 inline constexpr double kSingular2x2 = -13.0;

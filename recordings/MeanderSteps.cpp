@@ -5,32 +5,27 @@
 
 namespace MeanderSteps {
 
-namespace {
-
-// Trunc(x) into 32 bits; false when x is not finite or its integer part does not fit.
-bool TruncTo32(double x, std::int64_t& out) {
+bool TruncSteps(double x, std::int32_t& out) {
   if (!std::isfinite(x)) return false;
   const double t = std::trunc(x);
   if (t < std::numeric_limits<std::int32_t>::min() || t > std::numeric_limits<std::int32_t>::max())
     return false;
-  out = static_cast<std::int64_t>(t);
+  out = static_cast<std::int32_t>(t);
   return true;
 }
-
-}  // namespace
 
 StepsStatus SetMeanderStepCounts(Init_DC::FC_online_ParsVars& fc, double acqTime, std::int32_t iEnd) {
   if (!std::isfinite(fc.rate) || fc.rate == 0) return StepsStatus::BadRate;
   if (!std::isfinite(acqTime) || acqTime == 0) return StepsStatus::BadAcqTime;
-  std::int64_t period = 0, pulse = 0, tail = 0;
-  if (!TruncTo32(1000 / fc.rate / acqTime, period) || period < 1) return StepsStatus::BadPeriod;
-  if (!TruncTo32(fc.PositivePulseDuration / acqTime, pulse) || !TruncTo32(50 / acqTime, tail))
+  std::int32_t period = 0, pulse = 0, tail = 0;
+  if (!TruncSteps(1000 / fc.rate / acqTime, period) || period < 1) return StepsStatus::BadPeriod;
+  if (!TruncSteps(fc.PositivePulseDuration / acqTime, pulse) || !TruncSteps(50 / acqTime, tail))
     return StepsStatus::OutOfRange;
   const std::int64_t last = static_cast<std::int64_t>(iEnd) - tail;
   if (last < std::numeric_limits<std::int32_t>::min() || last > std::numeric_limits<std::int32_t>::max())
     return StepsStatus::OutOfRange;
-  fc.PeriodSteps = static_cast<std::int32_t>(period);
-  fc.PositivePulseSteps = static_cast<std::int32_t>(pulse);
+  fc.PeriodSteps = period;
+  fc.PositivePulseSteps = pulse;
   fc.LastStep = static_cast<std::int32_t>(last);
   return StepsStatus::Done;
 }

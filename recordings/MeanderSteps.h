@@ -26,6 +26,9 @@ enum class StepsStatus {
 [[nodiscard]] StepsStatus SetMeanderStepCounts(Init_DC::FC_online_ParsVars& fc, double acqTime,
                                                std::int32_t iEnd);
 
+// Trunc(x) as a 32-bit step count; false when x is not finite or its integer part does not fit.
+bool TruncSteps(double x, std::int32_t& out);
+
 // A sentence for the user saying why the counts could not be had; empty for Done.
 std::string StepsStatusText(StepsStatus status);
 

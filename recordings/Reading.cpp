@@ -25,6 +25,7 @@ std::int32_t RecordingCount = 0;
 std::array<std::string, kMaxRecordings + 1> RecordingNames;
 std::array<double, kMaxRecordings + 1> RecordingG{};
 std::array<double, kMaxRecordings + 1> RecordingI{};
+std::array<double, kMaxRecordings + 1> StoredRecordingG{}, StoredRecordingI{};
 std::vector<std::string> FileList;
 
 namespace {
@@ -39,7 +40,20 @@ void ProcessEvents() {
   if (sink.ProcessEvents) sink.ProcessEvents();
 }
 
-enum class WholeFile { Read, Missing, Failed };
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) {
+    text += l;
+    text += TextNumbers::kEol;
+  }
+  return text;
+}
+
+}  // namespace
+
+void SetSink(ReadingSink s) {
+  sink = std::move(s);
+}
 
 WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error) {
   std::error_code ec;
@@ -58,21 +72,6 @@ WholeFile ReadWhole(const std::string& path, std::string& text, std::string& err
     return WholeFile::Failed;
   }
   return WholeFile::Read;
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) {
-    text += l;
-    text += TextNumbers::kEol;
-  }
-  return text;
-}
-
-}  // namespace
-
-void SetSink(ReadingSink s) {
-  sink = std::move(s);
 }
 
 // ---- "ListOfFiles"
@@ -326,6 +325,8 @@ bool StoreTrace(std::int32_t n) {
     RecordingI[static_cast<std::size_t>(n)] = 0;
     RecordingG[static_cast<std::size_t>(n)] = 0;
   }
+  StoredRecordingI[static_cast<std::size_t>(n)] = RecordingI[static_cast<std::size_t>(n)];
+  StoredRecordingG[static_cast<std::size_t>(n)] = RecordingG[static_cast<std::size_t>(n)];
   HeaderVus = Vus;
   HeaderG_L = PP.G_L;
   return true;

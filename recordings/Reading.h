@@ -22,6 +22,9 @@ extern std::int32_t RecordingCount;
 extern std::array<std::string, kMaxRecordings + 1> RecordingNames;
 extern std::array<double, kMaxRecordings + 1> RecordingG;  // g / G_L
 extern std::array<double, kMaxRecordings + 1> RecordingI;  // I / G_L, mV
+// RecordingI and RecordingG as StoreTrace set them, before the electrode correction of a firing-clamp
+// reconstruction, which always starts from these.
+extern std::array<double, kMaxRecordings + 1> StoredRecordingG, StoredRecordingI;
 
 // The viewer's list of files: the trace name of every recording of "ListOfFiles", in order.
 extern std::vector<std::string> FileList;
@@ -35,6 +38,11 @@ struct ReadingSink {
   std::function<void()> ShowExtractedCurrent{};  // finds the stimuli of the current sweep, writes ".stim"
 };
 void SetSink(ReadingSink sink);
+
+// The whole of a file of the current directory (or at `path`) into `text`. Missing changes nothing; Failed
+// leaves the reason in `error`.
+enum class WholeFile { Read, Missing, Failed };
+WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error);
 
 // ---- "ListOfFiles"
 // ------------------------------------------------------------------------------------------
