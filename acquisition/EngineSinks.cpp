@@ -11,6 +11,7 @@ void Reset() {
   CopyControlsToGlobals = nullptr;
   ClearPlots = nullptr;
   TraceRefused = nullptr;
+  DynVcLayout = nullptr;
 }
 
 }  // namespace EngineSinks

@@ -27,6 +27,11 @@ inline std::function<void()> ClearPlots;
 // A trace that cannot run: why, in one sentence for the user. The run command then returns to idle.
 inline std::function<void(std::string_view)> TraceRefused;
 
+// "Dynamic VC" installs (true) or restores (false) its chart layout: the potential's series to the current
+// chart as "I from VC", the command and measured current to the voltage chart as "Vh for VC" and "Vreal for
+// VC", "Show command I and G" kept and unchecked; and back.
+inline std::function<void(bool voltageClamp)> DynVcLayout;
+
 // Every sink back to unset.
 void Reset();
 

@@ -1,7 +1,9 @@
 #include "Measurement.h"
 
+#include "Artifacts.h"
 #include "Background.h"
 #include "CurrentClamp.h"
+#include "Dynamic_VC.h"
 #include "FiringClamp.h"
 #include "Init_DC.h"
 #include "NaKSubprotocol.h"
@@ -9,6 +11,7 @@
 #include "OnlineComp.h"
 #include "Passive.h"
 #include "SMOCs.h"
+#include "ThresholdClamp.h"
 #include "Tongue.h"
 
 namespace Measurement {
@@ -25,16 +28,18 @@ const std::array<ProtocolEntry, kProtocolCount> Protocols{{
     {"Passive Properties", nullptr, Passive::PassiveStep, Passive::PassiveCommand, nullptr, nullptr},
     {"Tongue", Tongue::TongueInit, Tongue::TongueStep, Tongue::TongueCommand, nullptr, Tongue::TonguePause},
     {"SMOCs", SMOCs::SmocInit, SMOCs::SmocStep, CurrentClamp::StimulusWaveform, nullptr, nullptr},
-    {"Dynamic VC", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"Dynamic VC", Dynamic_VC::DynVcInit, Dynamic_VC::DynVcStep, nullptr, nullptr, nullptr},
 }};
 
 const std::array<SubprotocolEntry, 6> Subprotocols{{
-    {"Threshold-Clamp", &WindowChoices::ThresholdClamp, &If_ThresholdClamp, nullptr, nullptr, false},
+    {"Threshold-Clamp", &WindowChoices::ThresholdClamp, &If_ThresholdClamp,
+     ThresholdClamp::ThresholdClampInit, ThresholdClamp::ThresholdClampStep, false},
     {"Firing-Clamp", &WindowChoices::FiringClamp, &If_FiringClamp, FiringClamp::FiringClampInit,
      FiringClamp::FiringClampStep, false},
-    {"Artifacts", &WindowChoices::Artifacts, &If_KillArtifacts, nullptr, nullptr, false},
+    {"Artifacts", &WindowChoices::Artifacts, &If_KillArtifacts, Artifacts::ArtifactsInit,
+     Artifacts::ArtifactsStep, false},
     {"Gel compensation", &WindowChoices::GelCompensation, &If_CondCompensation, OnlineComp::OnlineCompInit,
-     nullptr, true},
+     OnlineComp::OnlineCompStep, true},
     {"Na and K channels", &WindowChoices::NaAndK, &If_NaAndK, Na_and_K::NaKInit, Na_and_K::NaKStep, false},
     {"Noise", &WindowChoices::Noise, &IfNoise, NoiseO::NoiseInit, NoiseO::NoiseStep, false},
 }};

@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "Acquisition.h"
+#include "Artifacts.h"
 #include "DaqBackend.h"
+#include "Dynamic_VC.h"
 #include "EngineSinks.h"
 #include "EngineWarnings.h"
 #include "FiringClamp.h"
@@ -15,6 +17,7 @@
 #include "Measurement.h"
 #include "NaKSubprotocol.h"
 #include "NoiseO.h"
+#include "OnlineComp.h"
 #include "SMOCs.h"
 #include "TextNumbers.h"
 
@@ -91,6 +94,9 @@ std::string TraceRefusal() {
   if (const std::string m = FiringClamp::FiringClampRefusal(); !m.empty()) return m;
   if (const std::string m = NoiseO::NoiseRefusal(); !m.empty()) return m;
   if (const std::string m = SMOCs::SmocRefusal(); !m.empty()) return m;
+  if (const std::string m = Dynamic_VC::DynVcRefusal(); !m.empty()) return m;
+  if (const std::string m = OnlineComp::OnlineCompRefusal(); !m.empty()) return m;
+  if (const std::string m = Artifacts::ArtifactsRefusal(); !m.empty()) return m;
   if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
   if (!EngineWarnings::EnsureList()) return "Not enough memory for the list of warnings.";
   return {};
@@ -102,18 +108,32 @@ namespace {
 // ~15-40 us, every 512 steps, which is longer than a whole control step. Touching the pages this trace will
 // fill before the card starts keeps that out of the loop; each value is written back unchanged.
 void TouchTracePages() {
-  if (NoPlotsInBackground) return;
   const std::int32_t last = i_end.load(std::memory_order_relaxed);
   if (last < 0) return;
   const std::size_t count = static_cast<std::size_t>(std::min(last, kTraceLastIndex)) + 1;
   constexpr std::size_t kPerPage = 4096 / sizeof(double);
-  for (const TraceArray* column : {&t, &V, &Icom, &Ireal, &ModelV}) {
-    double* data = column->get();
-    if (!data) continue;
+  auto touch = [count](const TraceArray& column) {
+    double* data = column.get();
+    if (!data) return;
     for (std::size_t k = 0; k < count; k += kPerPage) {
       volatile double* cell = data + k;
       *cell = *cell;
     }
+  };
+  if (!NoPlotsInBackground) {
+    for (const TraceArray* column : {&t, &V, &Icom, &Ireal}) touch(*column);
+    // Only the Na and K subprotocol writes ModelV, yet a "Dynamic VC" recording carries it: without the
+    // subprotocol it would carry an older trace's model potentials.
+    if (Protocol == 5 && If_NaAndK != 1 && ModelV) {
+      std::fill(ModelV.get(), ModelV.get() + count, 0.0);
+    } else {
+      touch(ModelV);
+    }
+  }
+  // The artifacts subprotocol stores every step, plotted or not.
+  if (If_KillArtifacts == 1) {
+    touch(ArtifactsVcorr);
+    touch(ArtifactsG1);
   }
 }
 

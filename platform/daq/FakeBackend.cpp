@@ -131,6 +131,7 @@ void FakeBackend::Reset() {
   calls_.clear();
   lastWritten_ = 0;
   DefaultRead = {};
+  Responder = nullptr;
   PaceReads = false;
   RecordCalls = true;
   SleepUntil = [](std::chrono::steady_clock::time_point when) { std::this_thread::sleep_until(when); };
@@ -300,7 +301,9 @@ std::int32_t FakeBackend::ReadAnalogF64(TaskHandle task, std::int32_t sampsPerCh
              static_cast<std::uint64_t>(arraySize) < static_cast<std::uint64_t>(t->channels) * sampsPerChan) {
     status = kBufferTooSmallStatus;
   } else {
-    const ReadScript& r = nextRead_ < reads_.size() ? reads_[nextRead_++] : DefaultRead;
+    const ReadScript r = nextRead_ < reads_.size() ? reads_[nextRead_++]
+                         : Responder               ? Responder->Read(lastWritten_)
+                                                   : DefaultRead;
     ++t->readsSinceStart;
     if (PaceReads && t->rate > 0) {
       const auto period = std::chrono::duration<double>(static_cast<double>(t->readsSinceStart) / t->rate);

@@ -76,6 +76,15 @@ struct ReadScript {
   double ai0 = 0, ai1 = 0;
 };
 
+// Something behind the card: each read computed from the last value written to the output (0 V before any
+// write), as a cell or an amplifier answers the command. Read runs once per control step inside the loop, so
+// it must not allocate or block.
+class ReadResponder {
+ public:
+  virtual ~ReadResponder() = default;
+  virtual ReadScript Read(double lastWrittenVolts) = 0;
+};
+
 class FakeBackend final : public Backend {
  public:
   FakeBackend();
@@ -92,6 +101,8 @@ class FakeBackend final : public Backend {
   void SetStatus(Op op, std::int32_t status) { opStatus_[static_cast<std::size_t>(op)] = status; }
   std::int32_t StatusOf(Op op) const { return opStatus_[static_cast<std::size_t>(op)]; }
   ReadScript DefaultRead{};
+  // When set, answers every read no script covers, in place of DefaultRead. Not owned.
+  ReadResponder* Responder = nullptr;
 
   // When on, the n-th read after the start of a clocked task returns no earlier than start + n / rate.
   bool PaceReads = false;

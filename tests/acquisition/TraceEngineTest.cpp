@@ -155,29 +155,36 @@ TEST(TraceEngine, TracesThatCannotRunAreRefusedBeforeAnyInitialisationOrCardCall
       {"model cell", 0.1, 1, 0, 1, false, false, "No DAQ-card"},
       {"unknown device", 0.1, 1, 6, 1, false, false, "Device number 6"},
       {"no card here", 0.1, 1, 1, 1, false, true, "No acquisition card"},
-      {"protocol not built", 0.1, 1, 1, 5, false, false, "\"Dynamic VC\""},
+      {"protocol not built", 0.1, 1, 1, -1, false, false, ""},  // the first protocol still to be built
       {"no such protocol", 0.1, 1, 1, 9, false, false, "protocol number 9"},
       {"subprotocol not built", 0.1, 1, 1, 1, true, false, ""},
   };
   const Measurement::SubprotocolEntry* unbuilt = nullptr;
   for (const Measurement::SubprotocolEntry& s : Measurement::Subprotocols)
     if (!unbuilt && !(s.Init && s.Step)) unbuilt = &s;
+  int unbuiltProtocol = -1;
+  for (int p = Measurement::kProtocolCount - 1; p >= 0; --p)
+    if (!(Measurement::Protocols[p].Init && Measurement::Protocols[p].Step)) unbuiltProtocol = p;
   for (const Case& c : cases) {
     if (c.unbuiltSubprotocol && !unbuilt) continue;
+    if (c.protocol == -1 && unbuiltProtocol < 0) continue;
+    const int protocol = c.protocol == -1 ? unbuiltProtocol : c.protocol;
     FakeCardTrace trace;
     if (c.noCard) Daq::SetCurrentBackend(nullptr);
     AcqTime = c.acqTime;
     T_end = c.tEnd;
     DeviceNumber = c.device;
-    Measurement::Choices.ProtocolItemIndex = c.protocol;
+    Measurement::Choices.ProtocolItemIndex = protocol;
     if (c.unbuiltSubprotocol) Measurement::Choices.*unbuilt->Checked = true;
     Protocol = 77;
     SeriesLength = -5;
     i_end = 123;
     EXPECT_FALSE(RealTime::RunTrace()) << c.what;
     ASSERT_EQ(trace.refused.size(), 1u) << c.what;
-    const std::string message =
-        c.unbuiltSubprotocol ? "\"" + std::string(unbuilt->Caption) + "\"" : std::string(c.message);
+    const std::string message = c.unbuiltSubprotocol ? "\"" + std::string(unbuilt->Caption) + "\""
+                                : c.protocol == -1
+                                    ? "\"" + std::string(Measurement::Protocols[protocol].Caption) + "\""
+                                    : std::string(c.message);
     EXPECT_TRUE(Contains(trace.refused[0], message)) << c.what << ": " << trace.refused[0];
     EXPECT_TRUE(trace.card.Calls().empty()) << c.what;
     EXPECT_EQ(Protocol, 77) << c.what;
