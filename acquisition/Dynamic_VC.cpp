@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "EngineSinks.h"
+#include "EngineWarnings.h"
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "TextNumbers.h"
@@ -23,11 +24,15 @@ Kept kept;
 bool installed = false;
 
 bool tripped = false;
-double trippedAt = 0;
-bool warningPending = false;
 
 constexpr double kFullInputVolts = 10;  // the card's input range
 constexpr double kNoStepLimit = 1000000;
+
+void DescribeVhLeftRange(std::string& line, double timeMs) {
+  line = "Dynamic VC: Vh left Vmin..Vmax at t=";
+  TextNumbers::AppendFixed(line, timeMs, 0, 3);
+  line += "ms; Vh0 held to the end of the trace";
+}
 
 std::string Quoted(const char* caption) {
   return std::string("\"") + caption + "\"";
@@ -61,7 +66,6 @@ void DynVcInit() {
   // The card's first write, before step 0, sends the holding potential too.
   CommandI = DynVC.Vh0;
   tripped = false;
-  warningPending = false;
   EngineSinks::Notify(EngineSinks::ProcessPendingMessages);
 }
 
@@ -95,21 +99,13 @@ void DynVcStep() {
       DynVC.Vh = Vh;
     } else {
       tripped = true;
-      trippedAt = CurrentTime;
-      warningPending = true;
+      EngineWarnings::Record(DescribeVhLeftRange, CurrentTime);
       DynVC.Vh = DynVC.Vh0;
     }
   } else {
     DynVC.Vh = DynVC.Vh0;
   }
   CommandI = DynVC.Vh;
-}
-
-std::string TakeWarning() {
-  if (!warningPending) return {};
-  warningPending = false;
-  return "Dynamic VC: Vh left Vmin..Vmax at t=" + TextNumbers::FormatFixed(trippedAt, 0, 3) +
-         "ms; Vh0 held to the end of the trace";
 }
 
 std::string DynVcRefusal() {

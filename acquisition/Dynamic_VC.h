@@ -27,10 +27,6 @@ bool Installed();
 double KeptVmin();
 double KeptVmax();
 
-// The warning of the last trace's guard ("Dynamic VC: Vh left Vmin..Vmax at t=...ms; Vh0 held to the end
-// of the trace"), then empty until the guard trips again.
-std::string TakeWarning();
-
 // Why the present DynVC, PP.G_L and limits cannot run a "Dynamic VC" trace (only when it is the chosen
 // protocol), or empty.
 std::string DynVcRefusal();

@@ -10,6 +10,7 @@
 #include "FakeCardTrace.h"
 #include "acquisition/Artifacts.h"
 #include "acquisition/Dynamic_VC.h"
+#include "acquisition/EngineWarnings.h"
 #include "acquisition/OnlineComp.h"
 #include "acquisition/ThresholdClamp.h"
 #include "recordings/AcqStateReset.h"
@@ -333,7 +334,7 @@ TEST_F(ClampSubprotocols, DynamicVcStepFollowsTheLawInsideTheWindowAndHoldsVh0Ou
   CurrentTime = 1.5;
   Dynamic_VC::DynVcStep();
   EXPECT_EQ(CommandI, -60);
-  EXPECT_TRUE(Dynamic_VC::TakeWarning().empty());
+  EXPECT_EQ(EngineWarnings::Pending(), 0u);
 }
 
 // ---- Refusals

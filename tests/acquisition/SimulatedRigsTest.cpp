@@ -173,7 +173,7 @@ class ClampTrace : public ::testing::Test {
 TEST_F(ClampTrace, ACellLikeTheModelHoldsVh) {
   Run(10, -60);
   for (std::int32_t n = 0; n < i_end; ++n) ASSERT_NEAR(Icom[n], -60, 1e-9) << n;
-  EXPECT_TRUE(Dynamic_VC::TakeWarning().empty());
+  EXPECT_TRUE(trace.warnings.empty());
   // The amplifier saw the same holding potential from the write before step 0 on; the last step writes 0 V.
   ASSERT_EQ(rig.VhAt.size(), static_cast<std::size_t>(i_end) + 2);
   for (std::size_t k = 0; k + 1 < rig.VhAt.size(); ++k) ASSERT_NEAR(rig.VhAt[k], -60, 1e-9) << k;
@@ -184,7 +184,7 @@ TEST_F(ClampTrace, ALeakierCellSettlesWhereTheLawBalances) {
   Run(20, -70);
   for (std::int32_t n = StepAt(400); n < StepAt(600); ++n) ASSERT_NEAR(Icom[n], -80, 0.001) << n;
   EXPECT_NEAR(Icom[StepAt(650)], -60, 1e-12);
-  EXPECT_TRUE(Dynamic_VC::TakeWarning().empty());
+  EXPECT_TRUE(trace.warnings.empty());
 }
 
 TEST_F(ClampTrace, ARunawayEndsAtTheRangeWithVh0HeldAndOneWarning) {
@@ -197,11 +197,10 @@ TEST_F(ClampTrace, ARunawayEndsAtTheRangeWithVh0HeldAndOneWarning) {
   EXPECT_NEAR(tripped * AcqTime, 234, 1);
   EXPECT_LT(Icom[tripped - 1], -149);
   for (std::int32_t n = tripped; n <= i_end; ++n) ASSERT_EQ(Icom[n], n < i_end ? -60 : 0) << n;
-  const std::string warning = Dynamic_VC::TakeWarning();
-  EXPECT_EQ(warning,
+  ASSERT_EQ(trace.warnings.size(), 1u);
+  EXPECT_EQ(trace.warnings[0],
             "Dynamic VC: Vh left Vmin..Vmax at t=" + TextNumbers::FormatFixed(tripped * AcqTime, 0, 3) +
                 "ms; Vh0 held to the end of the trace");
-  EXPECT_TRUE(Dynamic_VC::TakeWarning().empty());
 }
 
 }  // namespace
