@@ -10,6 +10,7 @@
 
 #include "RealTime.h"
 #include "platform/text/TextNumbers.h"
+#include "recordings/FileSafety.h"
 #include "recordings/Init_DC.h"
 #include "recordings/ReadWrite_pars.h"
 #include "recordings/Reading.h"
@@ -117,6 +118,8 @@ bool MakeDataDirectory(const Date& date) {
     return false;
   }
   CellDirectory = fs::current_path(ec).string();
+  // What a write killed midway left here (Clampdeck makes its cell directory at start-up).
+  FileSafety::RemoveLeftoverTemporaries(".");
   if (sink.DirectoryChanged) sink.DirectoryChanged(CellDirectory);
   return true;
 }
@@ -141,6 +144,10 @@ bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName) {
   }
   const std::int32_t last = std::clamp<std::int32_t>(i_end.load(), 0, kTraceLastIndex);
 
+  // From the choice of the stamp to the list's new lines no other writer of this directory steps in, so two
+  // programs recording here at once take different stamps and keep every line.
+  Reading::ListOfFilesLock lock;
+  FileSafety::RemoveLeftoverTemporaries(".");
   const std::set<std::string> names = NamesInUse();
   std::string stamp = TraceFormat::TimeStamp(at.hour, at.minute, at.second);
   for (int u = 2; StampTaken(stamp, names); ++u)
@@ -189,11 +196,12 @@ bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName) {
     Tell(par.message.empty() ? "Cannot write the parameter file \"" + parName + "\"." : par.message);
     ok = false;
   }
-  std::string error;
-  if (!Reading::AppendToListOfFiles(traceName, parName, error)) {
+  std::string error, note;
+  if (!Reading::AppendToListOfFiles(traceName, parName, error, &note)) {
     Tell(error + " The recording \"" + traceName + "\" is on disk but not listed.");
     return false;
   }
+  Tell(note);
   if (sink.AddRecording) sink.AddRecording(traceName);
   return ok;
 }

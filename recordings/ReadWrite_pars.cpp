@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "FileSafety.h"
 #include "Init_DC.h"
 #include "platform/text/TextNumbers.h"
 
@@ -291,6 +292,9 @@ ParFileResult ParseParameterText(std::string_view text) {
         break;
       }
       case ParKind::Text:
+        // What the writer refuses is refused here too: a lone CR would be a line break in the next file.
+        if (valueLine.find('\r') != std::string_view::npos)
+          return Fail(number, KeyName(number) + " holds a line break");
         p.text.assign(valueLine);
         break;
     }
@@ -339,38 +343,7 @@ ParFileResult WriteParameterFile(const std::string& FileName) {
 }
 
 bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error) {
-  namespace fs = std::filesystem;
-  static std::atomic<unsigned> counter{0};
-  const fs::path target(path);
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot be created (" + std::string(std::strerror(errno)) + ")";
-    return false;
-  }
-  const char* p = contents.data();
-  std::size_t left = contents.size();
-  int err = 0;
-  while (left > 0 && err == 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  // Without the sync a crash right after the rename could leave an empty file in place of the old one.
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    error = "cannot be written (" + std::string(std::strerror(err)) + ")";
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return FileSafety::ReplaceFileWhole(path, contents, error);
 }
 
 }  // namespace ReadWrite_pars

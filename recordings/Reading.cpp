@@ -95,13 +95,24 @@ bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& e
   return true;
 }
 
-bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error) {
+bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error,
+                         std::string* note) {
+  ListOfFilesLock lock;
   std::vector<std::string> lines;
   std::string readError;
   if (!ReadListOfFilesLines(lines, readError) && !readError.empty()) {
     // An unreadable list must not be replaced by one that holds only the new recording.
     error = readError;
     return false;
+  }
+  if (lines.size() % 2 == 1) {
+    // The last trace has no parameter line: without one the new trace would pair with the old ".par", and
+    // every later recording with its neighbour's.
+    std::string n = "\"ListOfFiles\" line ";
+    TextNumbers::AppendInt(n, static_cast<long long>(lines.size()));
+    n += " (\"" + lines.back() + "\") has no parameter line; an empty one was added after it.";
+    if (note) *note = std::move(n);
+    lines.emplace_back();
   }
   lines.push_back(traceName);
   lines.push_back(parName);
@@ -360,6 +371,8 @@ bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<st
                       std::string& message) {
   message.clear();
   if (selectedRows.empty()) return false;
+  ListOfFilesLock lock;
+  FileSafety::RemoveLeftoverTemporaries(".");
   std::vector<std::string> lines;
   if (!ReadListOfFilesLines(lines, message)) {
     if (message.empty()) message = "There is no \"ListOfFiles\" here; nothing was deleted.";
@@ -396,6 +409,12 @@ bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<st
     if (name.empty() || stillNamed.count(name)) return;
     if (!TraceFormat::IsPlainFileName(name)) {
       problems.push_back("\"" + name + "\" is not a plain file name; it was not deleted.");
+      return;
+    }
+    // A list line may name anything, "ListOfFiles" itself included: only a recording's own files go.
+    if (!TraceFormat::IsTraceFileName(name) && !TraceFormat::IsParFileName(name)) {
+      problems.push_back("\"" + name +
+                         "\" is not the name of a trace file or a parameter file; it was not deleted.");
       return;
     }
     std::error_code ec;

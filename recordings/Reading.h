@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "FileSafety.h"
 #include "TraceFormat.h"
 
 namespace Reading {
 
 inline constexpr int kMaxRecordings = 4000;
 inline constexpr const char* kListOfFiles = "ListOfFiles";
+// The lock file beside "ListOfFiles": every read-change-rewrite of the list holds it (ListOfFilesLock), so
+// that two programs writing one cell directory never lose each other's lines.
+inline constexpr const char* kListOfFilesLock = ".ListOfFiles.lock";
 
 extern std::int32_t RecordingCount;
 // Entry k belongs to sweep k.
@@ -52,9 +56,17 @@ WholeFile ReadWhole(const std::string& path, std::string& text, std::string& err
 bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error);
 // Rewrites "ListOfFiles" whole through a temporary file.
 bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& error);
-// Adds one recording (trace name, parameter name) at the end; the file is rewritten whole, so a failure
-// leaves the old list.
-bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error);
+// Holds the lock of the current directory's "ListOfFiles" for its life; nests within one thread.
+class ListOfFilesLock : public FileSafety::ExclusiveLock {
+ public:
+  ListOfFilesLock() : ExclusiveLock(kListOfFilesLock) {}
+};
+
+// Adds one recording (trace name, parameter name) at the end, under the list's lock; the file is rewritten
+// whole, so a failure leaves the old list. A list of an odd number of lines gets an empty line first, so that
+// the new pair starts on an odd line and keeps its own ".par"; `note` then names the unpaired line.
+bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error,
+                         std::string* note = nullptr);
 
 // Trace names and parameter names of the pairs of `lines`; an odd last line gets an empty parameter name.
 struct RecordingPair {
@@ -103,9 +115,10 @@ void ProtocolCommand(double t, double& I, double& g, double& C);
 // Deletes the recordings at `selectedRows` (0-based rows of a list showing `shownNames`, the trace names in
 // the order of "ListOfFiles"). Nothing is deleted unless every selected row still names the same trace in
 // "ListOfFiles". "ListOfFiles" is rewritten first; then the trace files are deleted, and a parameter file (or
-// trace file) only when no remaining line names it. Only plain names inside the current directory are
-// deleted. Returns false when nothing was deleted; `message` explains a refusal or lists what could not be
-// deleted.
+// trace file) only when no remaining line names it. Only names of the form of a trace file or a parameter
+// file (TraceFormat::IsTraceFileName, IsParFileName) inside the current directory are deleted, never
+// "ListOfFiles" itself; the rest stay, and the message names them. All of it holds the list's lock. Returns
+// false when nothing was deleted; `message` explains a refusal or lists what could not be deleted.
 bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
                       std::string& message);
 

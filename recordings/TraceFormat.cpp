@@ -5,6 +5,7 @@
 #include <unistd.h>  // fsync
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "FileSafety.h"
 #include "platform/text/TextNumbers.h"
 
 namespace TraceFormat {
@@ -89,7 +91,47 @@ bool TraceNumberOf(std::string_view traceName, std::int32_t& number) {
   p += 5;
   std::size_t q = traceName.find("_Err", p);
   if (q == std::string_view::npos) return false;
-  return TextNumbers::ParseInt32(traceName.substr(p, q - p), number);
+  std::int32_t n = 0;
+  // Series count their traces from 1 (0 for a single trace); a negative number comes from no writer of ours
+  // and would overflow the grid arithmetic of the protocols at its lowest value.
+  if (!TextNumbers::ParseInt32(traceName.substr(p, q - p), n) || n < 0) return false;
+  number = n;
+  return true;
+}
+
+namespace {
+
+bool IsStamp(std::string_view stamp) {
+  return !stamp.empty() && IsPlainFileName(stamp) && stamp.find("_trace") == std::string_view::npos;
+}
+
+bool IsInteger(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsTraceFileName(std::string_view name) {
+  if (!IsPlainFileName(name) || !IsStamp(StampOf(name))) return false;
+  std::int32_t number = 0;
+  if (!TraceNumberOf(name, number)) return false;
+  const std::size_t err = name.find("_Err", name.find("_trace"));
+  std::string_view rest = name.substr(err + 4);
+  const std::size_t dot = rest.find('.');
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : rest.substr(dot);
+  if (!IsInteger(rest.substr(0, dot))) return false;
+  if (extension.empty()) return true;
+  for (std::int32_t protocol = 0; protocol <= 5; ++protocol)
+    for (std::int32_t naK = 0; naK <= 1; ++naK)
+      if (extension == ProtocolExtension(protocol, naK)) return true;
+  return false;
+}
+
+bool IsParFileName(std::string_view name) {
+  constexpr std::string_view kPar = ".par";
+  return name.size() > kPar.size() && name.substr(name.size() - kPar.size()) == kPar &&
+         IsStamp(name.substr(0, name.size() - kPar.size()));
 }
 
 bool IsPlainFileName(std::string_view name) {
@@ -173,13 +215,14 @@ WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std:
     return out;
   }
   if (lastIndex < 0) lastIndex = 0;
-  const std::string temp = path + ".tmp";
+  const std::string temp = FileSafety::TemporaryNameFor(path);
   errno = 0;
-  File f(std::fopen(temp.c_str(), "wb"));
+  File f(std::fopen(temp.c_str(), "wbx"));
   if (!f) {
     out.message = "Cannot create the trace file \"" + path + "\": " + SystemReason();
     return out;
   }
+  FileSafety::AtWritePoint("temporary created");
   constexpr std::size_t kChunk = 4u << 20;
   std::unique_ptr<char[]> buffer(new char[kChunk + kMaxLine]);
   char* p = buffer.get();
@@ -189,6 +232,7 @@ WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std:
     if (len && std::fwrite(buffer.get(), 1, len, f.get()) != len) failed = true;
     out.bytes += len;
     p = buffer.get();
+    FileSafety::AtWritePoint("data written");
   };
   const std::size_t last = static_cast<std::size_t>(lastIndex);
   for (std::size_t n = 0; n <= last && !failed; ++n) {
@@ -205,9 +249,11 @@ WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std:
   const std::string reason = failed ? SystemReason() : std::string();
   if (std::fclose(f.release()) != 0 && !failed) failed = true;
   if (!failed) {
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-      out.message = "Cannot write the trace file \"" + path + "\": " + ec.message();
+    FileSafety::AtWritePoint("synced");
+    // Another writer of this directory may have taken the name meanwhile: its file stays.
+    if (!FileSafety::MoveIntoPlaceNoReplace(temp, path)) {
+      out.message = errno == EEXIST ? "The trace file \"" + path + "\" already exists; it is not replaced."
+                                    : "Cannot write the trace file \"" + path + "\": " + SystemReason();
       std::filesystem::remove(temp, ec);
       return out;
     }

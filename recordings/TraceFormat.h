@@ -43,8 +43,15 @@ std::string_view StampOf(std::string_view traceName);
 std::string ParFileNameOf(std::string_view traceName);
 std::string StimFileNameOf(std::string_view traceName);
 
-// The number between the first "trace" and the first "_Err" after it. False when there is no such number.
+// The number between the first "trace" and the first "_Err" after it. False when there is no such number or
+// it is negative.
 bool TraceNumberOf(std::string_view traceName, std::int32_t& number);
+
+// Whether `name` has the form of a trace file: a stamp, "_trace", a trace number of 0 or more, "_Err", an
+// integer and a protocol's extension (or none); or of a parameter file: a stamp and ".par". Only names of
+// these forms are ever deleted with a recording.
+bool IsTraceFileName(std::string_view name);
+bool IsParFileName(std::string_view name);
 
 // A name read from a file may be used as a path only when it is a plain file name: not empty, not "." or
 // "..", no directory separator of either kind, no NUL.

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <clocale>
 
+#include "recordings/FileSafety.h"
 #include "viewer/DDSpinEdit.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   // The viewer reads a number followed by blanks as that number.
   DDSpinEdit::TracedeckGetValue = true;
+  // What a write killed midway left in the directory Tracedeck starts in.
+  FileSafety::RemoveLeftoverTemporaries(".");
   QMainWindow window;
   window.setWindowTitle("Tracedeck");
   window.resize(1000, 700);

@@ -177,7 +177,11 @@ bool ParseWhole(std::string_view text, T& value) {
   if constexpr (std::is_floating_point_v<T>) {
     return ParseToken(p, tokenEnd, value);
   } else {
-    if (p < tokenEnd && *p == '+') ++p;
+    if (p < tokenEnd && *p == '+') {
+      ++p;
+      // from_chars would take the "-" of "+-5" as the sign; the real parser refuses that text too.
+      if (p < tokenEnd && *p == '-') return false;
+    }
     if (p == tokenEnd) return false;
     T v{};
     const std::from_chars_result res = std::from_chars(p, tokenEnd, v);

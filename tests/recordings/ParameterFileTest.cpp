@@ -244,6 +244,8 @@ TEST_F(ParameterFile, BadFilesFailNamingTheKeyAndChangeNothing) {
       {"number glued to text", withValue(21, "  3.75nS"), 21},
       {"malformed optional key", withValue(80, "  x"), 80},
       {"real in optional integer", withValue(64, "  1.0"), 64},
+      {"sign before the sign of an integer", withValue(16, "  +-5"), 16},
+      {"lone CR inside a text the writer would refuse", withValue(74, "Hodgkin\rHuxley"), 74},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,6 +168,8 @@ TEST_F(ReadingFiles, NominalInputOfASweep) {
        [] { US.Nu_steps = 0, US.Ns_steps = 3, US.u_min = 3, US.s_min = 0, US.s_max = 2; }, 3, 1,
        "Nu_steps is below 1"},
       {"1_0_0_traceX_Err0.cc", [] { PP.G_L = 10, CC.I_stim = 50; }, 0, 0, "carries no trace number"},
+      {"1_0_0_trace-2147483648_Err0.us", [] { US.Nu_steps = 3, US.Ns_steps = 2, US.u_min = 1; }, 0, 0,
+       "carries no trace number"},
   };
   for (const Case& c : cases) {
     ResetAcquisitionState();
@@ -182,6 +187,10 @@ TEST_F(ReadingFiles, NominalInputOfASweep) {
   }
   ResetAcquisitionState();
   Reading::RecordingNames[1] = "1_0_0_trace12_Err-3.us";
+  Reading::StoreTrace(1);
+  EXPECT_EQ(TraceNumber, 12);
+  // A number no writer makes is not taken: the "Tongue" grid would overflow on it.
+  Reading::RecordingNames[1] = "1_0_0_trace-2147483648_Err0.us";
   Reading::StoreTrace(1);
   EXPECT_EQ(TraceNumber, 12);
 }
@@ -345,6 +354,105 @@ TEST_F(DeletingRecordings, SharedParameterFileAndForeignNamesStay) {
   EXPECT_FALSE(Exists("b.par"));
   EXPECT_NE(message.find("\"keep/victim\" is not a plain file name"), std::string::npos);
   EXPECT_EQ(ReadText("ListOfFiles"), "a_trace2_Err0.cc\r\na.par\r\n");
+}
+
+TEST_F(DeletingRecordings, OnlyTheFilesOfARecordingByTheirForm) {
+  // Lines that name the list itself, the directory, or files that are no recording's: deleting their rows
+  // takes them off the list and leaves every one of them on disk.
+  WriteText("notes.txt", "keep");
+  WriteText("a_trace1_Err0.cc.bak", "keep");
+  WriteText("ListOfFiles",
+            "a_trace1_Err0.cc\r\nListOfFiles\r\n"
+            "ListOfFiles\r\n.\r\n"
+            "notes.txt\r\n..\r\n"
+            "a_trace1_Err0.cc.bak\r\n.ListOfFiles.lock\r\n"
+            "c_trace1_Err0.cc\r\nc.par\r\n");
+  Reading::ReadListOfFiles();
+  ASSERT_EQ(Reading::FileList.size(), 5u);
+  Reading::DeleteSelectedRecordings({0, 1, 2, 3});
+  EXPECT_EQ(ReadText("ListOfFiles"), "c_trace1_Err0.cc\r\nc.par\r\n");
+  EXPECT_EQ(Reading::FileList, (std::vector<std::string>{"c_trace1_Err0.cc"}));
+  EXPECT_FALSE(Exists("a_trace1_Err0.cc"));
+  for (const char* kept : {"notes.txt", "a_trace1_Err0.cc.bak", "c_trace1_Err0.cc", "c.par"})
+    EXPECT_TRUE(Exists(kept)) << kept;
+  for (const char* named :
+       {"\"ListOfFiles\" is not the name of a trace file or a parameter file", "\"notes.txt\" is not",
+        "\"a_trace1_Err0.cc.bak\" is not", "\".ListOfFiles.lock\" is not", "\".\" is not a plain file name"})
+    EXPECT_TRUE(Said(named)) << named;
+}
+
+TEST(RecordingNames, TraceAndParameterFileForms) {
+  for (const char* trace : {"14_5_9_trace3_Err2.cc", "14_5_9_2_trace12_Err-3.us", "1_0_0_trace0_Err0.NaK",
+                            "1_0_0_trace1_Err0", "a_trace1_Err0.VC", "1_0_0_trace1_Err0.smc"})
+    EXPECT_TRUE(TraceFormat::IsTraceFileName(trace)) << trace;
+  for (const char* other :
+       {"ListOfFiles", ".", "..", "", "14_5_9.par", "_trace1_Err0.cc", "a_trace1_Err0.txt",
+        "a_trace1_Err0.cc.bak", "a_trace-1_Err0.cc", "a_trace1_Err.cc", "a_trace1_Errx.cc",
+        "sub/a_trace1_Err0.cc", "a_trace1_Err0.cc.tmp", "a_trace_trace1_Err0.cc"})
+    EXPECT_FALSE(TraceFormat::IsTraceFileName(other)) << other;
+  for (const char* par : {"14_5_9.par", "14_5_9_2.par", "a.par"})
+    EXPECT_TRUE(TraceFormat::IsParFileName(par)) << par;
+  for (const char* other : {".par", "ListOfFiles", "a.par.tmp", "sub/a.par", "a_trace1_Err0.par", "a.stim"})
+    EXPECT_FALSE(TraceFormat::IsParFileName(other)) << other;
+}
+
+TEST_F(ReadingFiles, AnOddListKeepsEveryLaterRecordingWithItsOwnParameters) {
+  WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
+  std::string error, note;
+  ASSERT_TRUE(Reading::AppendToListOfFiles("c_trace1_Err0.cc", "c.par", error, &note)) << error;
+  ASSERT_TRUE(Reading::AppendToListOfFiles("d_trace1_Err0.cc", "d.par", error, &note)) << error;
+  EXPECT_EQ(ReadText("ListOfFiles"),
+            "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n\r\nc_trace1_Err0.cc\r\nc.par\r\n"
+            "d_trace1_Err0.cc\r\nd.par\r\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines);
+  ASSERT_EQ(pairs.size(), 4u);
+  EXPECT_EQ(pairs[1].par, "");
+  EXPECT_EQ(pairs[2].par, "c.par");
+  EXPECT_EQ(pairs[3].par, "d.par");
+
+  note.clear();
+  WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
+  ASSERT_TRUE(Reading::AppendToListOfFiles("c_trace1_Err0.cc", "c.par", error, &note));
+  EXPECT_NE(note.find("\"ListOfFiles\" line 3 (\"b_trace1_Err0.cc\") has no parameter line"),
+            std::string::npos)
+      << note;
+}
+
+TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
+  // Each child appends 100 recordings; without the lock one child's rewrite drops lines the other added
+  // between its read and its rename.
+  constexpr int kEach = 100;
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = ::fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      int failures = 0;
+      for (int k = 1; k <= kEach; ++k) {
+        const std::string stamp = std::to_string(c) + "_0_" + std::to_string(k);
+        std::string error;
+        if (!Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) ++failures;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  ASSERT_EQ(lines.size(), 4u * kEach);
+  std::set<std::string> traces;
+  for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) {
+    EXPECT_EQ(TraceFormat::ParFileNameOf(p.trace), p.par);
+    traces.insert(p.trace);
+  }
+  EXPECT_EQ(traces.size(), 2u * kEach);
 }
 
 TEST_F(ReadingFiles, StimulusFiles) {

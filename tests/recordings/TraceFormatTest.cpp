@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/text/TextNumbers.h"
+#include "recordings/FileSafety.h"
 #include "recordings/ScratchDirectory.h"
 #include "recordings/TraceFormat.h"
 
@@ -158,6 +159,11 @@ TEST(TraceFormatNames, NamesDerivedFromATraceName) {
       {"no_stamp.cc", "", "", std::nullopt},
       {"14_5_9_traceX_Err0.cc", "14_5_9.par", "14_5_9.stim", std::nullopt},
       {"14_5_9_trace7.cc", "14_5_9.par", "14_5_9.stim", std::nullopt},
+      {"14_5_9_trace0_Err0.cc", "14_5_9.par", "14_5_9.stim", 0},
+      {"14_5_9_trace2147483647_Err0.us", "14_5_9.par", "14_5_9.stim", 2147483647},
+      {"14_5_9_trace-2147483648_Err0.us", "14_5_9.par", "14_5_9.stim", std::nullopt},
+      {"14_5_9_trace-1_Err0.us", "14_5_9.par", "14_5_9.stim", std::nullopt},
+      {"14_5_9_trace2147483648_Err0.us", "14_5_9.par", "14_5_9.stim", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParFileNameOf(c.trace), c.par) << c.trace;
@@ -468,6 +474,20 @@ TEST_F(TraceFormatFile, ReadingStopsAtTheEndOfTheArrays) {
   EXPECT_NE(r.message.find("the first 8 were read"), std::string::npos) << r.message;
 }
 
+TEST_F(TraceFormatFile, ANameTakenWhileWritingIsNotReplaced) {
+  // Another writer of the directory takes the name between the first look and the rename.
+  double tt[1] = {0}, vv[1] = {-65}, ic[1] = {0}, ir[1] = {0};
+  FileSafety::WritePointHook = [](std::string_view point) {
+    if (point == "synced") std::ofstream("a.cc", std::ios::binary) << "theirs";
+  };
+  WriteOutcome w = WriteTrace("a.cc", TraceSource{tt, vv, ic, ir, 0, 0}, 0);
+  FileSafety::WritePointHook = nullptr;
+  EXPECT_FALSE(w.ok);
+  EXPECT_NE(w.message.find("already exists"), std::string::npos) << w.message;
+  EXPECT_EQ(ReadText("a.cc"), "theirs");
+  for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "a.cc");
+}
+
 TEST_F(TraceFormatFile, LinesLongerThanTheBoundAreRefusedByNumber) {
   constexpr std::size_t kBound = 64;
   const std::string fits = "0 1 2 3 4 5" + std::string(kBound - 11, ' ');
@@ -532,7 +552,8 @@ TEST_F(TraceFormatFile, WriteNeverReplacesAFileAndLeavesNoTemporary) {
   WriteOutcome w = WriteTrace("a.cc", s, 2);
   ASSERT_TRUE(w.ok) << w.message;
   EXPECT_EQ(w.bytes, ReadText("a.cc").size());
-  EXPECT_FALSE(Exists("a.cc.tmp"));
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   const std::string before = ReadText("a.cc");
   WriteOutcome again = WriteTrace("a.cc", s, 0);
   EXPECT_FALSE(again.ok);

@@ -2,6 +2,8 @@
 // traces run on the model cell through the main window's buttons, recordings read back by the viewer's
 // reader.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -322,6 +324,47 @@ TEST_F(Clampdeck, TheKeyDDeletesExactlyTheSelectedRecording) {
     EXPECT_TRUE(fs::exists(n));
     EXPECT_TRUE(fs::exists(TraceFormat::ParFileNameOf(n)));
   }
+}
+
+TEST_F(Clampdeck, TheKeyDNeverDeletesTheListItself) {
+  Start();
+  ShortTraces();
+  for (int k = 0; k < 2; ++k) form().Button1->click();
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 2u);
+  // A list whose first recording names the list as its parameter file.
+  const std::string secondPar = TraceFormat::ParFileNameOf(names[1]);
+  WriteText("ListOfFiles", names[0] + "\r\nListOfFiles\r\n" + names[1] + "\r\n" + secondPar + "\r\n");
+  form().ListBox1->setCurrentRow(0);
+  Key(form().ListBox1, Qt::Key_D, "d");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{names[1]}));
+  EXPECT_EQ(ReadText("ListOfFiles"), names[1] + "\r\n" + secondPar + "\r\n");
+  EXPECT_FALSE(fs::exists(names[0]));
+  EXPECT_TRUE(fs::exists(names[1]) && fs::exists(secondPar));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("\"ListOfFiles\" is not the name of a trace file"), std::string::npos)
+      << warnings[0];
+}
+
+TEST_F(Clampdeck, TemporariesOfDeadWritesAreRemovedAtStart) {
+  // A writer that has ended: its process id is free (until the system hands it out again).
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  fs::create_directories(CellDirectory());
+  const std::string deadOnes[] = {"1_2_3_trace1_Err0.cc.tmp" + std::to_string(dead) + "_0",
+                                  "ListOfFiles.tmp" + std::to_string(dead) + "_7",
+                                  "1_2_3_trace2_Err0.us.tmp"};
+  const std::string running[] = {"1_2_4.par.tmp" + std::to_string(::getppid()) + "_0",
+                                 "ListOfFiles.tmp" + std::to_string(::getpid()) + "_3"};
+  for (const std::string& n : deadOnes) WriteText((CellDirectory() / n).string(), "half");
+  for (const std::string& n : running) WriteText((CellDirectory() / n).string(), "half");
+  WriteText((CellDirectory() / "notes.tmp").string(), "not ours");
+  Start();
+  for (const std::string& n : deadOnes) EXPECT_FALSE(fs::exists(n)) << n;
+  for (const std::string& n : running) EXPECT_TRUE(fs::exists(n)) << n;
+  EXPECT_TRUE(fs::exists("notes.tmp"));
 }
 
 TEST_F(Clampdeck, AThreadTraceWritesTheSameFilesAsAGuiTrace) {

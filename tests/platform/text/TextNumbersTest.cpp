@@ -48,11 +48,19 @@ TEST(TextNumbers, ParsesTolerantlyAndRejectsGarbage) {
     }
   }
   long long i = 0;
+  double v0 = 0;
   EXPECT_TRUE(ParseInt(" +42", i));
   EXPECT_EQ(i, 42);
   EXPECT_FALSE(ParseInt("4.2", i));
+  // The integer parser refuses what the real parser refuses: one sign at most.
+  for (const char* bad : {"+-5", " +-5", "-+5", "++5", "--5", "+", "+ 5"}) {
+    EXPECT_FALSE(ParseInt(bad, i)) << bad;
+    EXPECT_FALSE(ParseDouble(bad, v0)) << bad;
+  }
+  EXPECT_EQ(i, 42);
   int32_t i32 = 0;
   EXPECT_FALSE(ParseInt32("99999999999", i32));
+  EXPECT_FALSE(ParseInt32("+-5", i32));
 }
 
 TEST(TextNumbers, DotSeparatorWhateverTheLocale) {

@@ -1,0 +1,176 @@
+#include "FileSafety.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>  // renameat2
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "TraceFormat.h"
+
+namespace FileSafety {
+
+std::function<void(std::string_view point)> WritePointHook;
+
+void AtWritePoint(std::string_view point) {
+  if (WritePointHook) WritePointHook(point);
+}
+
+std::string TemporaryNameFor(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+}
+
+namespace {
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool ProcessRuns(long pid) {
+  if (pid <= 0) return false;
+  if (pid == static_cast<long>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+bool IsTemporaryName(std::string_view name, long& pid) {
+  constexpr std::string_view kTmp = ".tmp";
+  const std::size_t at = name.rfind(kTmp);
+  if (at == std::string_view::npos || at == 0) return false;
+  const std::string_view tail = name.substr(at + kTmp.size());
+  if (tail.empty()) {
+    if (!TraceFormat::IsTraceFileName(name.substr(0, at))) return false;
+    pid = 0;
+    return true;
+  }
+  const std::size_t bar = tail.find('_');
+  if (bar == std::string_view::npos || !AllDigits(tail.substr(0, bar)) || !AllDigits(tail.substr(bar + 1)) ||
+      bar > 9)
+    return false;
+  pid = std::stol(std::string(tail.substr(0, bar)));
+  return true;
+}
+
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    long pid = 0;
+    std::error_code typeError;
+    if (!IsTemporaryName(name, pid) || !it->is_regular_file(typeError)) continue;
+    // The older form names no writer; it is only ever left by a write that no longer runs.
+    if (pid != 0 && ProcessRuns(pid)) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) removed.push_back(name);
+  }
+  return removed;
+}
+
+bool SyncDirectoryOf(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  const std::string dir = parent.empty() ? std::string(".") : parent.string();
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error) {
+  const std::string temp = TemporaryNameFor(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot be created (" + std::string(std::strerror(errno)) + ")";
+    return false;
+  }
+  AtWritePoint("temporary created");
+  const char* p = contents.data();
+  std::size_t left = contents.size();
+  int err = 0;
+  while (left > 0 && err == 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  AtWritePoint("data written");
+  // Without the sync a crash right after the rename could leave an empty file in place of the old one.
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  AtWritePoint("synced");
+  if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    error = "cannot be written (" + std::string(std::strerror(err)) + ")";
+    ::unlink(temp.c_str());
+    return false;
+  }
+  AtWritePoint("renamed");
+  SyncDirectoryOf(path);
+  return true;
+}
+
+bool MoveIntoPlaceNoReplace(const std::string& temp, const std::string& path) {
+  bool moved = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+  if (!moved && errno != EEXIST) {
+    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name just the same.
+    moved = ::link(temp.c_str(), path.c_str()) == 0;
+    if (moved) {
+      ::unlink(temp.c_str());
+    } else if (errno != EEXIST) {
+      // Nor hard links (FAT): the check and the rename are then two steps.
+      std::error_code ec;
+      if (std::filesystem::exists(path, ec) || ec) {
+        errno = EEXIST;
+        return false;
+      }
+      moved = std::rename(temp.c_str(), path.c_str()) == 0;
+    }
+  }
+  if (!moved) return false;
+  AtWritePoint("renamed");
+  SyncDirectoryOf(path);
+  return true;
+}
+
+namespace {
+
+thread_local std::string heldLock;
+
+}  // namespace
+
+ExclusiveLock::ExclusiveLock(const std::string& lockPath) {
+  if (!heldLock.empty()) {
+    nested_ = true;
+    return;
+  }
+  heldLock = lockPath;
+  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+ExclusiveLock::~ExclusiveLock() {
+  if (nested_) return;
+  heldLock.clear();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace FileSafety

@@ -1,0 +1,58 @@
+#pragma once
+// What keeps files whole when processes crash, lose power or write one directory at once: the temporary
+// names of whole-file writes and the removal of those a dead writer left, the sync of a directory after a
+// rename, and the advisory lock around every read-change-rewrite of a shared file. POSIX; no Qt.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace FileSafety {
+
+// The temporary name a write of `path` goes through before its rename: `path` + ".tmp" + the writer's process
+// id + "_" + a count, so that no two writes, of one process or of two, ever share one.
+std::string TemporaryNameFor(const std::string& path);
+
+// Whether the file name `name` is a temporary of ours (see TemporaryNameFor); `pid` is then its writer's,
+// or 0 for the older form "<trace file>.tmp" that carried none.
+bool IsTemporaryName(std::string_view name, long& pid);
+
+// Removes from `directory` every temporary of ours whose writing process no longer runs (a write killed
+// midway leaves its temporary behind); temporaries of this process and of running ones stay. Returns the
+// names removed.
+std::vector<std::string> RemoveLeftoverTemporaries(const std::string& directory = ".");
+
+// Flushes the directory holding `path` (a name in the current directory when it has no directory part), so
+// that a rename into it survives a power cut. False when the system refuses.
+bool SyncDirectoryOf(const std::string& path);
+
+// Creates or replaces `path` whole: `contents` to a temporary name beside it, synced, renamed over `path`,
+// the directory synced. On failure returns false with a message; `path` is untouched.
+bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error);
+
+// Moves the synced temporary `temp` to `path` unless `path` exists; false (temp left in place) when it does
+// or the system refuses, with errno set. Then syncs the directory.
+bool MoveIntoPlaceNoReplace(const std::string& temp, const std::string& path);
+
+// An exclusive advisory lock (flock) on the lock file `lockPath`, held for the object's life; it blocks until
+// the lock is free. Locks of one thread nest: an inner one is free. Where the file system cannot lock (or the
+// lock file cannot be made) the work goes on unlocked: the writes that follow report their own failures.
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(const std::string& lockPath);
+  ~ExclusiveLock();
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+  bool Held() const { return fd_ >= 0 || nested_; }
+
+ private:
+  int fd_ = -1;
+  bool nested_ = false;
+};
+
+// Called at the points of a whole-file write where a crash would matter most ("temporary created", "data
+// written", "synced", "renamed"); tests set it to stop a writer there. Unset in the programs.
+extern std::function<void(std::string_view point)> WritePointHook;
+void AtWritePoint(std::string_view point);
+
+}  // namespace FileSafety
