@@ -77,6 +77,10 @@ struct Row : ParamRow {
     increment = by;
     return *this;
   }
+  Row& Positive() {
+    positive = true;
+    return *this;
+  }
   Row& NoZero(ZeroRefused when) {
     zeroRefused = when;
     return *this;
@@ -174,7 +178,7 @@ std::vector<ParamRow> BuildRows() {
   add(Spin(SPIN(62), kTongue, "Time", "t_EndStim_s, ms=", 0, 2100).To(&US.t_EndStim_s).Back(59));
 
   // ---- Options
-  add(Spin(SPIN(3), kOptions, "Time", "T_end, ms=", 0, 1000).To(&T_end).Back(1));
+  add(Spin(SPIN(3), kOptions, "Time", "T_end, ms=", 0, 1000).To(&T_end).Back(1).Positive());
   add(Spin(SPIN(4), kOptions, "Time", "AcqTime, ms=", 3, 0).To(&AcqTime).Back(2).NoZero(ZeroRefused::Always));
   add(Spin(SPIN(9), kOptions, "Time", "t_StartStim, ms=", 0, 100).To(&t_StartStim).Back(3));
   add(Spin(SPIN(10), kOptions, "Time", "t_EndStim, ms=", 0, 600).To(&t_EndStim).Back(4));
@@ -496,9 +500,10 @@ void TDCForm1::CopyControlsToGlobals() {
     switch (r.kind) {
       case CtlKind::Spin: {
         const double v = (this->*r.spin)->GetValue();
-        if (r.real) *r.real = v * r.scale;
-        // A zero time constant is refused at trace start (ControlsRefusal); the rate stays finite meanwhile.
-        if (r.reciprocal) *r.reciprocal = v != 0 ? 1000.0 / v : 0.0;
+        // A value that overflows its scale or reciprocal is refused at trace start (ControlsRefusal), as is a
+        // zero time constant; the globals keep finite values meanwhile.
+        if (r.real && std::isfinite(v * r.scale)) *r.real = v * r.scale;
+        if (r.reciprocal) *r.reciprocal = v != 0 && std::isfinite(1000.0 / v) ? 1000.0 / v : 0.0;
         if (r.truncates && r.copyInt) {
           std::int32_t n = 0;
           if (TruncToInt32(v, n)) *r.copyInt = n;
@@ -546,6 +551,12 @@ std::string TDCForm1::ControlsRefusal() const {
       if (!TruncToInt32(v, n) || n < 0)
         return (where + QStringLiteral(" must be a count from 0 to 2147483647.")).toStdString();
     }
+    if (r.real && !std::isfinite(v * r.scale))
+      return (where + QStringLiteral(" is too large: the value it gives is no finite number.")).toStdString();
+    if (r.reciprocal && v != 0 && !std::isfinite(1000.0 / v))
+      return (where + QStringLiteral(" is too close to 0: its rate 1000 / value is no finite number."))
+          .toStdString();
+    if (r.positive && !(v > 0)) return (where + QStringLiteral(" must be above 0.")).toStdString();
     bool refused = false;
     switch (r.zeroRefused) {
       case ZeroRefused::Never:

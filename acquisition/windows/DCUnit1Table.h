@@ -54,6 +54,7 @@ struct ParamRow {
   OutOfList outOfList = OutOfList::SelectNothing;
 
   ZeroRefused zeroRefused = ZeroRefused::Never;
+  bool positive = false;  // spin: refused at trace start unless above 0
 };
 
 const std::vector<ParamRow>& ParamRows();

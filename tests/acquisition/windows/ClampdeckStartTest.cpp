@@ -346,6 +346,30 @@ TEST_F(Clampdeck, TheKeyDNeverDeletesTheListItself) {
       << warnings[0];
 }
 
+TEST_F(Clampdeck, AnOverflowingEpochOrNoTimeToRunRefusesTheTraceByName) {
+  Start();
+  ShortTraces();
+  struct Case {
+    TDDSpinEdit* TDCForm1::*edit;
+    double value;
+    const char* named;
+  };
+  for (const Case& c : {Case{&TDCForm1::DDSpinEdit28, 1e306, "\"Epoch, s=\""},
+                        Case{&TDCForm1::DDSpinEdit3, -100, "\"T_end, ms=\""}}) {
+    const double old = (form().*c.edit)->GetValue();
+    (form().*c.edit)->SetValue(c.value);
+    warnings.clear();
+    form().Button1->click();
+    EXPECT_TRUE(Listed().empty()) << c.named;
+    ASSERT_EQ(warnings.size(), 1u) << c.named;
+    EXPECT_NE(warnings[0].find(c.named), std::string::npos) << warnings[0];
+    (form().*c.edit)->SetValue(old);
+  }
+  EXPECT_FALSE(fs::exists("ListOfFiles"));
+  form().Button1->click();
+  EXPECT_EQ(Listed().size(), 1u);
+}
+
 TEST_F(Clampdeck, TemporariesOfDeadWritesAreRemovedAtStart) {
   // A writer that has ended: its process id is free (until the system hands it out again).
   const pid_t dead = ::fork();

@@ -348,6 +348,13 @@ TEST_F(MainWindowTest, ZeroDivisorsAndBadCountsAreRefusedNamingTheControl) {
       {&TDCForm1::DDSpinEdit42, 0, 1, false, "Area"},  // the model cell ("No DAQ-card") needs it
       {&TDCForm1::DDSpinEdit7, -2, 1, false, "N_steps"},
       {&TDCForm1::DDSpinEdit21, 3e9, 1, false, "Nu_steps"},
+      // Values whose scale or reciprocal overflows, and no time to run.
+      {&TDCForm1::DDSpinEdit28, 1e306, 1, false, "\"Epoch, s=\" (DDSpinEdit28) is too large"},
+      {&TDCForm1::DDSpinEdit28, 1e300, 1, false, ""},
+      {&TDCForm1::DDSpinEdit32, 1e-310, 4, false, "\"tau_raise, ms=\" (DDSpinEdit32) is too close to 0"},
+      {&TDCForm1::DDSpinEdit34, 1e-310, 1, false, "tau_decay"},
+      {&TDCForm1::DDSpinEdit3, -5, 1, false, "\"T_end, ms=\" (DDSpinEdit3) must be above 0"},
+      {&TDCForm1::DDSpinEdit3, 0, 1, false, "T_end"},
       {&TDCForm1::DDSpinEdit1, 0, 1, true, ""},
   };
   StartUp();
@@ -359,6 +366,9 @@ TEST_F(MainWindowTest, ZeroDivisorsAndBadCountsAreRefusedNamingTheControl) {
     form->RadioGroup2->SetItemIndex(c.protocol);
     form->CheckBox6->setChecked(c.naAndK);
     (form.get()->*c.edit)->SetValue(c.value);
+    // Text that SetValue's decimals would round away: as typed.
+    if (std::fabs(c.value) < 1e-300 && c.value != 0)
+      (form.get()->*c.edit)->setText(QString::number(c.value, 'g', 17));
     const std::string why = form->ControlsRefusal();
     if (c.named[0] == '\0') {
       EXPECT_EQ(why, "");
