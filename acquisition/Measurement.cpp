@@ -9,6 +9,7 @@
 #include "NaKSubprotocol.h"
 #include "NoiseO.h"
 #include "OnlineComp.h"
+#include "PP_Analysis.h"
 #include "Passive.h"
 #include "SMOCs.h"
 #include "ThresholdClamp.h"
@@ -25,7 +26,8 @@ const std::array<ProtocolEntry, kProtocolCount> Protocols{{
     {"BackGround", Background::BackgroundInit, Background::BackgroundStep, nullptr, nullptr, nullptr},
     {"Current-Clamp", CurrentClamp::CurrentClampInit, CurrentClamp::CurrentClampStep,
      CurrentClamp::StimulusWaveform, nullptr, nullptr},
-    {"Passive Properties", nullptr, Passive::PassiveStep, Passive::PassiveCommand, nullptr, nullptr},
+    {"Passive Properties", PP_Analysis::PpInit, Passive::PassiveStep, PP_Analysis::PpCommand,
+     PP_Analysis::PpAnalyzeTrace, nullptr},
     {"Tongue", Tongue::TongueInit, Tongue::TongueStep, Tongue::TongueCommand, nullptr, Tongue::TonguePause},
     {"SMOCs", SMOCs::SmocInit, SMOCs::SmocStep, CurrentClamp::StimulusWaveform, nullptr, nullptr},
     {"Dynamic VC", Dynamic_VC::DynVcInit, Dynamic_VC::DynVcStep, nullptr, nullptr, nullptr},

@@ -18,6 +18,7 @@
 #include "NaKSubprotocol.h"
 #include "NoiseO.h"
 #include "OnlineComp.h"
+#include "PP_Analysis.h"
 #include "SMOCs.h"
 #include "TextNumbers.h"
 
@@ -97,6 +98,7 @@ std::string TraceRefusal() {
   if (const std::string m = Dynamic_VC::DynVcRefusal(); !m.empty()) return m;
   if (const std::string m = OnlineComp::OnlineCompRefusal(); !m.empty()) return m;
   if (const std::string m = Artifacts::ArtifactsRefusal(); !m.empty()) return m;
+  if (const std::string m = PP_Analysis::PpRefusal(); !m.empty()) return m;
   if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
   if (!EngineWarnings::EnsureList()) return "Not enough memory for the list of warnings.";
   return {};

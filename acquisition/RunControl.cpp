@@ -11,6 +11,7 @@
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "Measurement.h"
+#include "PP_Analysis.h"
 #include "Reading.h"
 #include "RealTime.h"
 #include "Writing.h"
@@ -329,6 +330,7 @@ void FinishThreadTrace() {
   AcqThreadObject.reset();
   EngineSinksBack();
   IfInThread.store(0);
+  PP_Analysis::RedrawAfterThreadTrace();
   if (threadSeries && threadTraceRan) Measurement::PostTraceAnalysis();
   if (threadSeries && threadTraceRan && !programEnding.load() && TraceNumber < SeriesLength.load()) {
     ++TraceNumber;

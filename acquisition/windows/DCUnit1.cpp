@@ -27,6 +27,7 @@
 #include "DaqBackend.h"
 #include "EngineSinks.h"
 #include "Init_DC.h"
+#include "PP_Analysis.h"
 #include "Writing.h"
 
 using namespace DCUnit1;
@@ -89,7 +90,10 @@ TDCForm1::TDCForm1(QWidget* parent) : QMainWindow(parent) {
   resize(1142, 860);
 }
 
-TDCForm1::~TDCForm1() = default;
+TDCForm1::~TDCForm1() {
+  // The analysis draws into this window's charts: it must not outlive them.
+  PP_Analysis::SetSink({});
+}
 
 void TDCForm1::CreateTopStrip(QWidget* strip) {
   auto* row = new QHBoxLayout(strip);
@@ -412,6 +416,7 @@ void TDCForm1::WireSinks() {
     InGuiThread([this, t = QString::fromUtf8(s.data(), static_cast<int>(s.size()))] { Label85->setText(t); });
   };
   EngineSinks::ProcessPendingMessages = [] { ProcessMessages(); };
+  WirePassiveProperties();
   EngineSinks::Warning = [this](std::string_view s) {
     InGuiThread([this, t = std::string(s)] { ShowWarning(t); });
   };

@@ -118,6 +118,9 @@ class TDCForm1 : public QMainWindow {
   void PlotNaKTraces(const DCUnit1::NaKTraceView& table);
   void PlotPointMessage();  // the WM_ADDPOINT message: AddPlotPoint(10)
   void WireSinks();
+  // The "PassiveProperties" charts as the passive-properties analysis draws them, and the G_L and tau_m
+  // hooks.
+  void WirePassiveProperties();
   void SetBusy(bool busy);
   void ShowPage(int index);
   // Ensures Hooks.ShowViewer's menu item follows whether the hook is set.

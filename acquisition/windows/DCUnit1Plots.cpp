@@ -12,6 +12,7 @@
 #include "DCUnit1.h"
 #include "Init_DC.h"
 #include "NaKSubprotocol.h"
+#include "PP_Analysis.h"
 #include "Reading.h"
 
 using namespace DCUnit1;
@@ -267,4 +268,29 @@ void TDCForm1::Button10Click() {
 
 void TDCForm1::SeriesDblClick(TChartSeries& series) {
   series.SetActive(false);
+}
+
+void TDCForm1::WirePassiveProperties() {
+  // The analysis runs in the GUI thread (after a trial, a loaded recording, a changed G_L or tau_m).
+  PP_Analysis::PpSink sink;
+  sink.AddPoint = [this](double I, double dV) { PointSeries1->AddXY(I, dV); };
+  sink.SetLine = [this](const std::vector<double>& I, const std::vector<double>& dV) {
+    LineSeries1->Clear();
+    for (std::size_t k = 0; k < I.size(); ++k) LineSeries1->AddXY(I[k], dV[k]);
+  };
+  sink.SetChargingCurves = [this](const std::vector<double>& t, const std::vector<double>& v,
+                                  const std::vector<double>& fit) {
+    Series14->Clear();
+    Series15->Clear();
+    Series14->Reserve(t.size());
+    Series15->Reserve(t.size());
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      Series14->AddXY(t[k], v[k]);
+      Series15->AddXY(t[k], fit[k]);
+    }
+  };
+  sink.ProcessMessages = [] { ProcessMessages(); };
+  PP_Analysis::SetSink(std::move(sink));
+  Hooks.FitGL = [] { PP_Analysis::FitGL(); };
+  Hooks.FitTauM = [] { PP_Analysis::FitTauM(); };
 }

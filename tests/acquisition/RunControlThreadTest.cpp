@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "PP_Analysis.h"
 #include "RunControlFixture.h"
 #include "recordings/TraceFormat.h"
 
@@ -202,6 +203,33 @@ TEST_F(ThreadMode, EndingTheProgramStopsAndJoinsARunningThreadTrace) {
   EXPECT_FALSE(RunControl::ThreadTraceRunning());
   EXPECT_FALSE(RunControl::Running());
   EXPECT_EQ(TraceNames().size(), 1u);  // what ran is still written
+}
+
+// The arrays belong to the acquisition thread while it runs: a changed tau_m is drawn when the trace has
+// ended.
+TEST_F(ThreadMode, TheChargingCurveWaitsForTheThreadTraceToEnd) {
+  int drawn = 0;
+  std::vector<double> lastTimes;
+  PP_Analysis::SetSink(
+      {.AddPoint = {},
+       .SetLine = {},
+       .SetChargingCurves =
+           [&](const std::vector<double>& t, const std::vector<double>&, const std::vector<double>&) {
+             ++drawn;
+             lastTimes = t;
+           },
+       .ProcessMessages = {}});
+  PP.tau_m = 0.2;
+  t_StartStim = 0.5;
+  ASSERT_TRUE(RunControl::StartThreadTrace());
+  PP_Analysis::FitTauM();
+  EXPECT_EQ(drawn, 0);
+  WaitForIdle();
+  EXPECT_EQ(drawn, 1);
+  ASSERT_FALSE(lastTimes.empty());
+  EXPECT_LE(lastTimes.back(), i_end * AcqTime + 1e-9);
+  PP_Analysis::SetSink({});
+  PP = {};
 }
 
 }  // namespace

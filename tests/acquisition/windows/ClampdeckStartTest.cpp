@@ -625,4 +625,90 @@ TEST_F(ClampdeckSmocs, SecondOrderAtRandomIntervalsFollowsTheSeededEvents) {
   ExpectCommand([&](int n) { return expected[n]; });
 }
 
+// ---- "Passive Properties" on a passive model cell: G_L 10 nS and tau_m 21 ms
+
+class ClampdeckPassive : public Clampdeck {
+ protected:
+  void RunPassiveSeries() {
+    Start();
+    form().ComboBox2->setCurrentIndex(0);                         // "No DAQ-card": the model cell
+    form().ComboBox5->setCurrentText(QStringLiteral("Passive"));  // the model neuron of the cell
+    form().DDSpinEdit42->SetValue(21);                            // Area*10^5, cm^2
+    form().DDSpinEdit3->SetValue(100);                            // T_end, which the protocol overrides
+    form().DDSpinEdit4->SetValue(0.1);
+    form().DDSpinEdit9->SetValue(100);  // the step from 100 to 700 ms
+    form().DDSpinEdit10->SetValue(700);
+    form().DDSpinEdit5->SetValue(-100);
+    form().DDSpinEdit6->SetValue(100);
+    form().DDSpinEdit7->SetValue(5);
+    form().DDSpinEdit18->SetValue(10);
+    form().DDSpinEdit54->SetValue(21);
+    form().PageControl1->setCurrentIndex(DCUnit1::kPassiveProperties);
+    form().Button4->click();  // "Run Series"
+  }
+  // The largest distance between the curves "V" and "exponential fit".
+  double FitDistance() {
+    double worst = 0;
+    for (int k = 0; k < form().Series14->Count(); ++k)
+      worst = std::max(worst, std::abs(form().Series14->YValue(k) - form().Series15->YValue(k)));
+    return worst;
+  }
+};
+
+TEST_F(ClampdeckPassive, ASeriesOfFiveStepsShowsTheCellsConductanceAndTimeConstant) {
+  RunPassiveSeries();
+  ASSERT_TRUE(Idle());
+  ASSERT_TRUE(warnings.empty()) << warnings[0];
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 5u);
+  for (const std::string& n : names) {
+    EXPECT_EQ(n.substr(n.size() - 3), ".pp");
+    ASSERT_TRUE(Measurement::ClearTraceArrays());
+    const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(n);
+    ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+    EXPECT_EQ(r.lastIndex, 10000) << n;  // 1000 ms whatever T_end
+  }
+
+  const TPointSeries& points = *form().PointSeries1;
+  ASSERT_EQ(points.Count(), 5);
+  double sum = 0;
+  int used = 0;
+  for (int k = 0; k < points.Count(); ++k) {
+    const double I = points.XValue(k), dV = points.YValue(k);
+    EXPECT_NEAR(I, -100 + 50 * k, 1e-9);
+    if (std::abs(I) <= 0.1) continue;
+    sum += I / dV;
+    ++used;
+    // The line of the entered G_L meets the point.
+    EXPECT_NEAR(I / 10, dV, 0.01 * std::abs(dV)) << k;
+  }
+  EXPECT_NEAR(sum / used, 10, 0.1);
+  ASSERT_EQ(form().LineSeries1->Count(), 2);
+  EXPECT_EQ(form().LineSeries1->YValue(1), 10);
+
+  // tau_m read off the last trial's charging curve: where the potential has gone 1 - 1/e of its way.
+  const TLineSeries& v = *form().Series14;
+  const double v1 = PP.V1_mean, v2 = PP.V2_mean;
+  double tau = 0;
+  for (int k = 1; k < v.Count(); ++k) {
+    const double f0 = (v.YValue(k - 1) - v1) / (v2 - v1), f1 = (v.YValue(k) - v1) / (v2 - v1);
+    if (v.XValue(k) > 100 && f1 >= 1 - std::exp(-1.0)) {
+      const double x0 = v.XValue(k - 1), x1 = v.XValue(k);
+      tau = x0 + (x1 - x0) * (1 - std::exp(-1.0) - f0) / (f1 - f0) - 100;
+      break;
+    }
+  }
+  EXPECT_NEAR(tau, 21, 0.03 * 21);
+  EXPECT_LT(FitDistance(), 0.2);
+  form().DDSpinEdit54->SetValue(42);
+  EXPECT_GT(FitDistance(), 1);
+
+  // Clicking a recording of the series analyses it again: its point once more.
+  Click(form().ListBox1, 4);
+  WaitForIdle();
+  ASSERT_EQ(points.Count(), 6);
+  EXPECT_EQ(points.XValue(5), points.XValue(4));
+  EXPECT_NEAR(points.YValue(5), points.YValue(4), 0.001);
+}
+
 }  // namespace
