@@ -88,7 +88,7 @@ TEST_F(Surfaces, FitsRecoverKnownPolynomials) {
   TSurface cylinder{0, 0, 0.25, 0.125, -2, -70};
   TSurface plane{0, 0, 0, 0.125, -2, -70};
   for (const Case& c : {Case{FCOptions::kQuadratic, quadratic}, Case{FCOptions::kCylindrical, cylinder},
-                       Case{FCOptions::kPlane, plane}}) {
+                        Case{FCOptions::kPlane, plane}}) {
     SCOPED_TRACE(c.form);
     WriteTable(kGridI, kGridG, [&](double x, double y) { return QuadraticSurfaceValue(c.expected, x, y); });
     FCOptions::Form1.Form = c.form;
@@ -175,7 +175,7 @@ TSurface Paraboloid() {
 }
 
 TEST(SurfaceValue, InsideOnTheBorderAndAlongRays) {
-  const TSurface s = Paraboloid();  // centre (20, 2), value 404
+  const TSurface s = Paraboloid();          // centre (20, 2), value 404
   EXPECT_EQ(SurfaceValue(s, 80, 4), 6416);  // the border counts as inside
   EXPECT_EQ(SurfaceValue(s, -40, 1), 1601);
   EXPECT_DOUBLE_EQ(SurfaceValue(s, 200, 2), 404 + (6404.0 - 404) / 60 * 180);
@@ -237,7 +237,8 @@ TEST_F(Surfaces, ApproximationWritesTheEquations) {
   EXPECT_EQ(sink.showEstimations, 0);
 
   // subV = 0.125 I - 2 G - 70 and, for z2 = PulseV-VT, a constant 10: both planes of the quadratic form.
-  WriteTable(kGridI, kGridG, [](double x, double y) { return 0.001 * x * x + 0.25 * x * y + 0.125 * x - 2 * y - 70; });
+  WriteTable(kGridI, kGridG,
+             [](double x, double y) { return 0.001 * x * x + 0.25 * x * y + 0.125 * x - 2 * y - 70; });
   ASSERT_TRUE(AnalyzeFC::ApproximateAndWriteEquations());
   const std::string z1 = "z1=( 0.2500)*x*y+( 0.1250)*x+(-2.000)*y+(-70.000)";
   const std::string z2 = sink.labels[FCOptions::Label::EquationZ2];
