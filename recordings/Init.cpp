@@ -59,6 +59,7 @@ void TSweepMatrix::Clear() {
 
 TSweepMatrix SweepMatrix;
 std::array<std::int32_t, kMaxSweeps + 1> SweepLength{};
+std::array<SweepSource, kMaxSweeps + 1> SweepSources{};
 
 std::int32_t StatSampleIndex = 0;
 std::int32_t CurrentSweep = 0;

@@ -49,6 +49,10 @@ class TSweepMatrix {
 extern TSweepMatrix SweepMatrix;
 // Last valid sample index of each sweep (entries 1..50).
 extern std::array<std::int32_t, kMaxSweeps + 1> SweepLength;
+// Where each sweep came from: a trace of our own (which may have a ".stim" file) or a column of the other
+// laboratory's tables (whose stimulus times are only ever computed in memory).
+enum class SweepSource : std::uint8_t { Recording, Table };
+extern std::array<SweepSource, kMaxSweeps + 1> SweepSources;
 
 extern std::int32_t StatSampleIndex;
 extern std::int32_t CurrentSweep;

@@ -302,6 +302,7 @@ bool StoreTrace(std::int32_t n) {
     return false;
   }
   SweepLength[static_cast<std::size_t>(n)] = last;
+  SweepSources[static_cast<std::size_t>(n)] = SweepSource::Recording;
   const std::size_t count = static_cast<std::size_t>(last) + 1;
   std::copy_n(V.get(), count, planes[0]);
   std::copy_n(Ireal.get(), count, planes[1]);
