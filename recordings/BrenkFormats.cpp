@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ExtracelStim.h"
 #include "Init.h"
 #include "TextLines.h"
 #include "platform/text/TextNumbers.h"
@@ -280,6 +281,9 @@ Outcome Refused(std::string message) {
 }
 
 // When no files are chosen yet, the user is asked; false (nothing changed) when nothing is chosen.
+constexpr const char* kSearching =
+    "A search for stimulation artifacts is running; read again when it has ended.";
+
 bool FilesChosen() {
   if (!Init::VoltageFileName.empty()) return true;
   return sink.ChooseDataFiles && sink.ChooseDataFiles();
@@ -295,6 +299,7 @@ void ZeroValuesTheOldFormatLacks() {
 
 Outcome ReadHeaderOldFormat() {
   using namespace Init;
+  if (ExtracelStim::SearchRunning()) return Refused(kSearching);
   if (sink.HideFileList) sink.HideFileList();
   if (!FilesChosen()) return Refused("No data files were chosen.");
   Outcome out{true, {}};
@@ -329,6 +334,7 @@ Outcome ReadHeaderOldFormat() {
 
 Outcome ReadHeaderNewFormat() {
   using namespace Init;
+  if (ExtracelStim::SearchRunning()) return Refused(kSearching);
   if (sink.HideFileList) sink.HideFileList();
   if (!FilesChosen()) return Refused("No data directory was chosen.");
   Outcome out{true, {}};
@@ -595,6 +601,10 @@ Outcome Store(int n, const int* planes, const Table* const* tables, int count, s
 }
 
 bool CanRead(int n, std::string& problem) {
+  if (ExtracelStim::SearchRunning()) {
+    problem = kSearching;
+    return false;
+  }
   if (n < 1 || n > kMaxColumns) {
     problem = SweepNumberProblem(n);
     return false;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "CurrentClamp.h"
+#include "ExtracelStim.h"
 #include "Init.h"
 #include "Init_DC.h"
 #include "MathMy.h"
@@ -213,7 +214,7 @@ bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex,
 }
 
 bool ReadTraceFile(const std::string& name) {
-  if (TraceRunning()) return false;
+  if (TraceRunning() || ExtracelStim::SearchRunning()) return false;
   TraceFormat::ReadOutcome r = ReadTraceSamples(name);
   if (r.status == TraceFormat::ReadStatus::Missing) return false;
   if (r.status == TraceFormat::ReadStatus::Failed) {
@@ -451,10 +452,23 @@ std::string StimFileName() {
 }
 
 bool WriteStimFile() {
-  using namespace ExtracelStim;
   const std::string name = StimFileName();
   if (name.empty() || !TraceFormat::IsPlainFileName(name)) {
     Tell("The current sweep has no recording name; the stimulus times were not saved.");
+    return false;
+  }
+  std::string message;
+  if (!WriteStimFileAs(name, message)) {
+    Tell(message);
+    return false;
+  }
+  return true;
+}
+
+bool WriteStimFileAs(const std::string& path, std::string& message) {
+  using namespace ExtracelStim;
+  if (path.empty()) {
+    message = "The current sweep has no recording name; the stimulus times were not saved.";
     return false;
   }
   const int count = std::clamp<std::int32_t>(StimCount, 0, kMaxStimuli);
@@ -462,15 +476,15 @@ bool WriteStimFile() {
   for (int k = 1; k <= count; ++k) {
     const double v = StimTimes[static_cast<std::size_t>(k)];
     if (!std::isfinite(v)) {
-      Tell("Stimulus time " + std::to_string(k) + " is not a number; \"" + name + "\" was not written.");
+      message = "Stimulus time " + std::to_string(k) + " is not a number; \"" + path + "\" was not written.";
       return false;
     }
     TextNumbers::AppendFixed(text, v, 9, 3);
     text += TextNumbers::kEol;
   }
   std::string error;
-  if (!ReadWrite_pars::ReplaceFileWhole(name, text, error)) {
-    Tell("Cannot write \"" + name + "\": " + error);
+  if (!ReadWrite_pars::ReplaceFileWhole(path, text, error)) {
+    message = "Cannot write \"" + path + "\": " + error;
     return false;
   }
   return true;
@@ -478,6 +492,12 @@ bool WriteStimFile() {
 
 bool ReadStimFile() {
   using namespace ExtracelStim;
+  const std::int32_t sweep = Init::CurrentSweep;
+  if (sweep >= 1 && sweep <= Init::kMaxSweeps &&
+      Init::SweepSources[static_cast<std::size_t>(sweep)] == Init::SweepSource::Table) {
+    if (sink.ShowExtractedCurrent) sink.ShowExtractedCurrent();
+    return true;
+  }
   const std::string name = StimFileName();
   if (name.empty() || !TraceFormat::IsPlainFileName(name)) {
     Tell("The current sweep has no recording name; its stimulus times cannot be read.");
@@ -517,6 +537,11 @@ bool ReadStimFile() {
   }
   // An empty file counts as one stimulus at 0, as it always has.
   if (count == 0) count = 1;
+  if (!std::is_sorted(times.begin() + 1, times.begin() + 1 + count)) {
+    // Earlier versions could write a file out of order; the times since the last stimulus need them ordered.
+    std::sort(times.begin() + 1, times.begin() + 1 + count);
+    Tell("The stimulus times in \"" + name + "\" are not in ascending order; they were put in order.");
+  }
   StimTimes = times;
   StimCount = count;
   return true;

@@ -132,8 +132,12 @@ void DeleteSelectedRecordings(const std::vector<int>& selectedRows);
 std::string StimFileName();
 // StimTimes[1..StimCount] to the ".stim" file, rewritten whole. False, with a message, when it cannot be.
 bool WriteStimFile();
+// The same to the file at `path` (a ".stim" name fixed earlier); false with the reason in `message`.
+bool WriteStimFileAs(const std::string& path, std::string& message);
 // The ".stim" file into StimTimes (at most 200); when the file is missing, the stimulus times are computed
-// (ShowExtractedCurrent). A malformed line leaves StimTimes as they were.
+// (ShowExtractedCurrent). A malformed line leaves StimTimes as they were; times out of order are put in
+// order in memory, with a message, and the file is left as it is. A sweep read from the other laboratory's
+// tables has no ".stim": its stimuli are computed in memory, and no file is read or written.
 bool ReadStimFile();
 
 }  // namespace Reading

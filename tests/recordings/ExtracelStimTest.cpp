@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "recordings/BrenkFormats.h"
+#include "recordings/ExtracelStim.h"
+#include "recordings/Init.h"
+#include "recordings/Reading.h"
+#include "recordings/ScratchDirectory.h"
+
+namespace {
+
+using namespace Init;
+using ExtracelStim::StimCount;
+using ExtracelStim::StimTimes;
+
+constexpr double kDt = 0.00005;  // s: 0.05 ms
+
+// Sweep 1 of `last` + 1 samples at 0.05 ms: a baseline and one-sample artifacts of `height` pA (second
+// difference of the extracted current 2 x height, of the raw current 2 x height as well).
+void MakeSweep(std::int32_t last, double baseline, const std::vector<std::int32_t>& artifacts, double height,
+               SweepSource source = SweepSource::Table) {
+  double* ireal = SweepMatrix.Plane(kPlaneIreal, 1);
+  std::fill_n(ireal, last + 1, baseline);
+  for (std::int32_t i : artifacts) ireal[i] += height;
+  SweepLength[1] = last;
+  SweepSources[1] = source;
+  SweepDt = kDt;
+  CurrentSweep = 1;
+}
+
+std::vector<std::int32_t> Every(std::int32_t first, std::int32_t step, std::int32_t last) {
+  std::vector<std::int32_t> v;
+  for (std::int32_t i = first; i <= last; i += step) v.push_back(i);
+  return v;
+}
+
+std::vector<double> Times() {
+  return std::vector<double>(StimTimes.begin() + 1, StimTimes.begin() + 1 + StimCount);
+}
+
+class Stimuli : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    SweepMatrix.Clear();
+    SweepLength.fill(0);
+    SweepSources.fill(SweepSource::Recording);
+    StimCount = 0;
+    Reading::RecordingNames.fill("");
+    ExtracelStim::SetSink({.ShowIextract =
+                               [this](const double*, std::int32_t last, double dtMs) {
+                                 shownLast = last;
+                                 shownDt = dtMs;
+                               },
+                           .ShowStimuli = [this](const double*, int count) { shownCount = count; },
+                           .ShowThreshold = [this](double t) { thresholds.push_back(t); },
+                           .Status = [this](const std::string& s) { status.push_back(s); },
+                           .ProcessEvents =
+                               [this] {
+                                 if (during) during();
+                               }});
+  }
+  void TearDown() override {
+    ExtracelStim::SetSink({});
+    Reading::SetSink({});
+    ScratchDirectory::TearDown();
+  }
+
+  ExtracelStim::Outcome Search(double threshold = 5000, double frequency = 2) {
+    return ExtracelStim::ShowExtractedCurrent({threshold, frequency});
+  }
+
+  std::int32_t shownLast = -1;
+  double shownDt = 0;
+  int shownCount = -1;
+  std::vector<double> thresholds;
+  std::vector<std::string> status;
+  std::function<void()> during;
+};
+
+TEST_F(Stimuli, TwoHertzOverTenSecondsLowersTheThresholdUntilEnoughAreFound) {
+  // Artifacts at 250 + 500 k ms with a second difference of 3000 pA.
+  MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
+  const ExtracelStim::Outcome r = Search();
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(thresholds.size(), 5u);
+  const double passes[] = {5000, 5000 / 1.2, 5000 / 1.44, 5000 / 1.728, 5000};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(thresholds[i], passes[i], 1e-9) << i;
+  EXPECT_NEAR(thresholds[3], 2893.52, 0.01);
+  ASSERT_EQ(StimCount, 20);
+  for (int k = 1; k <= 20; ++k) EXPECT_NEAR(StimTimes[k], 250 + 500.0 * (k - 1), 1e-9) << k;
+  EXPECT_EQ(shownLast, 200000);
+  EXPECT_DOUBLE_EQ(shownDt, 0.05);
+  EXPECT_EQ(shownCount, 20);
+  EXPECT_TRUE(status.empty());
+}
+
+TEST_F(Stimuli, AMissingArtifactIsPutAtTheLargestSecondDifferenceBeforeItsTime) {
+  std::vector<std::int32_t> at = Every(5000, 10000, 200000);
+  at.erase(at.begin() + 6);  // no artifact at 3250 ms
+  MakeSweep(200000, 20, at, 1500);
+  // A small disturbance 10 ms before the time the missing artifact should have: the fill takes it.
+  SweepMatrix(kPlaneIreal, 65000 - 200, 1) += 40;
+  ASSERT_TRUE(Search().ok);
+  ASSERT_EQ(StimCount, 20);
+  for (int k = 1; k <= 20; ++k) EXPECT_NEAR(StimTimes[k], k == 7 ? 3240 : 250 + 500.0 * (k - 1), 1e-9) << k;
+}
+
+TEST_F(Stimuli, AFalseArtifactGoesALateOneStays) {
+  std::vector<std::int32_t> at = Every(5000, 10000, 200000);
+  at[4] += 10;          // 0.5 ms late
+  at.push_back(27000);  // 100 ms after a stimulus: no stimulus
+  MakeSweep(200000, 20, at, 1500);
+  ASSERT_TRUE(Search().ok);
+  ASSERT_EQ(StimCount, 20);
+  for (int k = 1; k <= 20; ++k)
+    EXPECT_NEAR(StimTimes[k], 250 + 500.0 * (k - 1) + (k == 5 ? 0.5 : 0), 1e-9) << k;
+}
+
+TEST_F(Stimuli, AFullTableKeepsTheEarliestTwoHundredAndSaysWhereItStopped) {
+  // 20 Hz over 12.5 s, 251 artifacts including the first and the last sample.
+  MakeSweep(250000, 20, Every(0, 1000, 250000), 1500);
+  const ExtracelStim::Outcome r = Search(5000, 20);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(StimCount, 200);
+  for (int k = 1; k <= 200; ++k) ASSERT_NEAR(StimTimes[k], 50.0 * k, 1e-9) << k;
+  EXPECT_NE(r.message.find("after 10000.000 ms were dropped"), std::string::npos) << r.message;
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0], r.message);
+}
+
+TEST_F(Stimuli, ArtifactsInTheFirstAndLastSampleAreFoundBesideThem) {
+  MakeSweep(40000, 20, {0, 40000}, 1500);
+  ASSERT_TRUE(Search(5000, 0.5).ok);
+  EXPECT_EQ(Times(), (std::vector<double>{1 * 0.05, 39999 * 0.05}));
+}
+
+TEST_F(Stimuli, NoneOrOneStimulus) {
+  MakeSweep(200000, 20, {}, 0);
+  ExtracelStim::Outcome r = Search();
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(StimCount, 0);
+  EXPECT_EQ(r.message, "No stimulation artifacts were found.");
+  EXPECT_EQ(status, std::vector<std::string>{r.message});
+  EXPECT_DOUBLE_EQ(thresholds.back(), 5000);
+
+  // One small artifact in a current that is zero elsewhere: the raw current is searched, the lowest pass
+  // finds it alone, and the rest of the sweep is filled with guesses one period apart, there being no
+  // second difference to place them by.
+  MakeSweep(200000, 0, {5000}, 60);
+  r = Search();
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(StimCount, 20);
+  for (int k = 1; k <= 20; ++k) EXPECT_DOUBLE_EQ(StimTimes[k], 250 + 500.0 * (k - 1)) << k;
+}
+
+TEST_F(Stimuli, AnArtifactInTheLastOfNineHundredThousandSamples) {
+  MakeSweep(kSweepLastIndex, 0, {kSweepLastIndex}, 120);
+  ASSERT_TRUE(Search().ok);
+  EXPECT_EQ(Times(), std::vector<double>{(kSweepLastIndex - 1) * 0.05});
+}
+
+TEST_F(Stimuli, ASweepStoredOverALongerOneGivesItsOwnTable) {
+  MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
+  SweepSources[1] = SweepSource::Table;
+  ASSERT_TRUE(Search().ok);
+  const std::vector<double> alone = Times();
+  // The same sweep written over a longer one with artifacts of its own beyond the shorter's end.
+  SweepMatrix.Clear();
+  MakeSweep(400000, 20, Every(1000, 3000, 400000), 3000);
+  ASSERT_TRUE(Search().ok);
+  MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
+  ASSERT_TRUE(Search().ok);
+  EXPECT_EQ(Times(), alone);
+}
+
+TEST_F(Stimuli, BadSettingsAndSweepsAreRefusedAndChangeNothing) {
+  MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
+  ASSERT_TRUE(Search().ok);
+  const std::vector<double> before = Times();
+  struct Case {
+    const char* name;
+    double threshold, frequency;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"F 0", 5000, 0, {}},
+      {"F negative", 5000, -2, {}},
+      {"F not a number", 5000, NAN, {}},
+      {"F infinite", 5000, INFINITY, {}},
+      {"F over 1000", 5000, 1000.5, {}},
+      {"threshold 0", 0, 2, {}},
+      {"threshold not a number", NAN, 2, {}},
+      {"threshold infinite", INFINITY, 2, {}},
+      {"no sweep", 5000, 2, [] { CurrentSweep = 0; }},
+      {"sweep never stored", 5000, 2, [] { CurrentSweep = 7; }},
+      {"dt 0", 5000, 2, [] { SweepDt = 0; }},
+      {"two samples", 5000, 2, [] { SweepLength[1] = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
+    if (c.spoil) c.spoil();
+    EXPECT_FALSE(Search(c.threshold, c.frequency).ok);
+    EXPECT_FALSE(ExtracelStim::FindStimuli({c.threshold, c.frequency}).ok);
+    EXPECT_EQ(Times(), before);
+  }
+  MakeSweep(200000, 20, {}, 0);
+  SweepLength[1] = 2;  // three samples are enough
+  EXPECT_TRUE(Search().ok);
+}
+
+TEST_F(Stimuli, TheRawCurrentWhereTheSmoothedCurrentIsZeroAtSampleThirteen) {
+  MakeSweep(200, 0, {50}, 900);
+  ASSERT_TRUE(Search().ok);
+  for (int i = 0; i <= 200; ++i) ASSERT_EQ(ExtracelStim::Iextract[i], i == 50 ? 900 : 0) << i;
+  MakeSweep(10, 0, {5}, 900);  // shorter than 13 samples: its last sample decides
+  ASSERT_TRUE(Search().ok);
+  EXPECT_EQ(ExtracelStim::Iextract[5], 900);
+  MakeSweep(200, 5, {50}, 900);
+  ASSERT_TRUE(Search().ok);
+  EXPECT_DOUBLE_EQ(ExtracelStim::Iextract[50], 600);
+}
+
+struct SinceCase {
+  double t;
+  std::int32_t k;
+  double since;
+  std::int32_t kAfter;
+};
+
+TEST_F(Stimuli, TimeSinceLastStimulus) {
+  StimCount = 3;
+  StimTimes[1] = 100;
+  StimTimes[2] = 200;
+  StimTimes[3] = 300;
+  StimTimes[4] = 150;  // stale entry past StimCount: never read
+  const SinceCase cases[] = {
+      {50, 0, 0, 0},     {100, 0, 0, 1},   {150, 1, 50, 1},  {199.5, 1, 99.5, 1},
+      {250, 0, 50, 2},   {350, 1, 50, 3},  {120, 3, 20, 1},  {99, 2, 0, 0},
+      {1000, 3, 700, 3}, {300, 250, 0, 3}, {250, -4, 50, 2}, {NAN, 2, 0, 0},
+  };
+  for (const SinceCase& c : cases) {
+    double t = c.t;
+    std::int32_t k = c.k;
+    ExtracelStim::TimeSinceLastStimulus(t, k);
+    EXPECT_DOUBLE_EQ(t, c.since) << c.t << " from " << c.k;
+    EXPECT_EQ(k, c.kAfter) << c.t << " from " << c.k;
+  }
+  StimCount = 200;
+  for (int k = 1; k <= 200; ++k) StimTimes[k] = 10.0 * k;
+  double t = 2005;
+  std::int32_t k = 200;
+  ExtracelStim::TimeSinceLastStimulus(t, k);
+  EXPECT_DOUBLE_EQ(t, 5);
+  EXPECT_EQ(k, 200);
+  t = 15;
+  ExtracelStim::TimeSinceLastStimulus(t, k);
+  EXPECT_DOUBLE_EQ(t, 5);
+  EXPECT_EQ(k, 1);
+  StimCount = 0;
+  t = 15;
+  ExtracelStim::TimeSinceLastStimulus(t, k);
+  EXPECT_EQ(t, 0);
+  EXPECT_EQ(k, 0);
+}
+
+TEST_F(Stimuli, TheSearchedRecordingGetsItsStimFileWhateverHappensMeanwhile) {
+  Reading::RecordingNames[1] = "10_20_30_trace1_Err0.cc";
+  Reading::RecordingNames[2] = "11_0_0_trace1_Err0.cc";
+  MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500, SweepSource::Recording);
+  std::filesystem::create_directory("elsewhere");
+  const std::string home = std::filesystem::current_path().string();
+  int refusedInside = 0;
+  during = [&] {
+    if (std::filesystem::current_path().string() != home) return;
+    // Messages processed during the search: another sweep, another directory, a second search, a load.
+    CurrentSweep = 2;
+    std::filesystem::current_path("elsewhere");
+    refusedInside += !Search().ok;
+    refusedInside += !Reading::ReadTraceFile("any_trace1_Err0.cc");
+    refusedInside += !BrenkFormats::ReadSweepColumns(1, 1).ok;
+    CurrentSweep = 1;
+  };
+  ASSERT_TRUE(Search().ok);
+  std::filesystem::current_path(home);
+  EXPECT_EQ(refusedInside, 3);
+  EXPECT_FALSE(Exists("elsewhere/10_20_30.stim"));
+  EXPECT_FALSE(Exists("11_0_0.stim"));
+  const std::string text = ReadText("10_20_30.stim");
+  EXPECT_EQ(text.substr(0, 22), "  250.000\r\n  750.000\r\n");
+  EXPECT_EQ(text.size(), 20u * 11);
+  EXPECT_FALSE(ExtracelStim::SearchRunning());
+}
+
+TEST_F(Stimuli, ATableSweepNeverReadsOrWritesAStimFile) {
+  // The sweep's recording name is left from a recording of our own read earlier.
+  Reading::RecordingNames[1] = "10_20_30_trace1_Err0.cc";
+  WriteText("10_20_30.stim", "  1.000\r\n");
+  MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500, SweepSource::Table);
+  int computed = 0;
+  Reading::SetSink({.ShowExtractedCurrent = [&] {
+    ++computed;
+    EXPECT_TRUE(Search().ok);
+  }});
+  EXPECT_TRUE(Reading::ReadStimFile());
+  EXPECT_EQ(computed, 1);
+  EXPECT_EQ(StimCount, 20);
+  EXPECT_EQ(ReadText("10_20_30.stim"), "  1.000\r\n");
+}
+
+TEST_F(Stimuli, AStimFileOutOfOrderIsOrderedInMemoryOnly) {
+  Reading::RecordingNames[1] = "10_20_30_trace1_Err0.cc";
+  MakeSweep(100, 0, {}, 0, SweepSource::Recording);
+  const std::string file = "  300.000\r\n  100.000\r\n  200.000\r\n";
+  WriteText("10_20_30.stim", file);
+  std::vector<std::string> messages;
+  Reading::SetSink({.Message = [&](const std::string& m) { messages.push_back(m); }});
+  ASSERT_TRUE(Reading::ReadStimFile());
+  EXPECT_EQ(Times(), (std::vector<double>{100, 200, 300}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("not in ascending order"), std::string::npos);
+  EXPECT_EQ(ReadText("10_20_30.stim"), file);
+  WriteText("10_20_30.stim", "");
+  ASSERT_TRUE(Reading::ReadStimFile());
+  EXPECT_EQ(Times(), std::vector<double>{0});
+}
+
+}  // namespace
