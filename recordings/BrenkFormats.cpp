@@ -289,6 +289,16 @@ bool FilesChosen() {
   return sink.ChooseDataFiles && sink.ChooseDataFiles();
 }
 
+// Both headers end alike: the tables become the sweep files, and a header read is shown.
+void NameTablesAndShow() {
+  using namespace Init;
+  SweepFileNames[1] = VoltageFileName;
+  SweepFileNames[2] = CurrentFileName;
+  if (HeaderFileName.empty()) return;
+  if (sink.ShowGClamped) sink.ShowGClamped(HeaderGShown);
+  if (sink.ShowBridge) sink.ShowBridge(HeaderBridge);
+}
+
 void ZeroValuesTheOldFormatLacks() {
   using namespace Init;
   HeaderG_L = HeaderVus = HeaderGEOffset = HeaderVE = HeaderGEStep = 0;
@@ -321,14 +331,9 @@ Outcome ReadHeaderOldFormat() {
     HeaderGShown = 15;
   }
   ZeroValuesTheOldFormatLacks();
-  SweepFileNames[1] = VoltageFileName;
-  SweepFileNames[2] = CurrentFileName;
   NumberOfSweeps = 25;
   WindowEnd = WindowStart + HeaderStimDuration;
-  if (!HeaderFileName.empty()) {
-    if (sink.ShowGClamped) sink.ShowGClamped(HeaderGShown);
-    if (sink.ShowBridge) sink.ShowBridge(HeaderBridge);
-  }
+  NameTablesAndShow();
   return out;
 }
 
@@ -392,13 +397,8 @@ Outcome ReadHeaderNewFormat() {
   } else {
     HeaderGShown = 15;
   }
-  SweepFileNames[1] = VoltageFileName;
-  SweepFileNames[2] = CurrentFileName;
   WindowEnd = SubFormat == "ivb" ? HeaderT2 + IvbDuration : WindowStart + HeaderStimDuration;
-  if (!HeaderFileName.empty()) {
-    if (sink.ShowGClamped) sink.ShowGClamped(HeaderGShown);
-    if (sink.ShowBridge) sink.ShowBridge(HeaderBridge);
-  }
+  NameTablesAndShow();
   return out;
 }
 
