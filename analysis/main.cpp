@@ -5,6 +5,7 @@
 
 #include "Analyzer.h"
 #include "platform/text/TextNumbers.h"
+#include "recordings/BrenkFormats.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 #include "recordings/Reading.h"
@@ -13,7 +14,21 @@ namespace Main {
 
 ViewerOptions Options;
 ViewerSink Sink;
-BrenkReaders Brenk;
+BrenkReaders TableReaders() {
+  auto told = [](const BrenkFormats::Outcome& r, std::string& message) {
+    message = r.message;
+    return r.ok;
+  };
+  return {
+      .ReadHeaderOldFormat = [told](std::string& m) { return told(BrenkFormats::ReadHeaderOldFormat(), m); },
+      .ReadHeaderNewFormat = [told](std::string& m) { return told(BrenkFormats::ReadHeaderNewFormat(), m); },
+      .ReadSweepColumns = [told](std::int32_t n, std::int32_t skip,
+                                 std::string& m) { return told(BrenkFormats::ReadSweepColumns(n, skip), m); },
+      .BrenkSweepInput = [](std::int32_t n, double& G,
+                            double& I) { Tell(BrenkFormats::BrenkSweepInput(n, G, I).message); }};
+}
+
+BrenkReaders Brenk = TableReaders();
 std::function<void(std::int32_t n)> ReconstructMeander;
 
 namespace {

@@ -61,6 +61,8 @@ struct BrenkReaders {
   std::function<void(std::int32_t n, double& G, double& I)> BrenkSweepInput{};
 };
 extern BrenkReaders Brenk;
+// The readers of recordings/BrenkFormats, which Brenk holds from the start.
+BrenkReaders TableReaders();
 
 void Tell(const std::string& message);
 void ProcessEvents();

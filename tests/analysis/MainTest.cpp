@@ -19,7 +19,7 @@ class MainTest : public ::testing::Test {
     Main::Sink.Message = [this](const std::string& m) { messages.push_back(m); };
   }
   void TearDown() override {
-    Main::Brenk = {};
+    Main::Brenk = Main::TableReaders();
     Main::Sink = {};
   }
   std::vector<std::string> messages;
