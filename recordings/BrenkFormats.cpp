@@ -1,5 +1,7 @@
 #include "BrenkFormats.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -60,11 +62,11 @@ void Append(std::string& message, const std::string& more) {
 // error ends the lines with Failed() and a message.
 class Lines {
  public:
-  Lines(std::FILE* f, const std::string& name) : buffer_(f, kLongestLine), name_(name) {}
+  Lines(std::FILE* f, const std::string& name) : buffer_(f, kLongestLine, SizeOf(f)), name_(name) {}
 
   bool Next(const char*& begin, const char*& end) {
     if (!buffer_.More()) {
-      if (buffer_.LineTooLong()) TooLong(number_ + 1);
+      if (buffer_.TooLongLine()) TooLong(buffer_.TooLongLine());
       if (buffer_.ReadError()) failure_ = "Cannot read \"" + name_ + "\": read error.";
       return false;
     }
@@ -74,7 +76,7 @@ class Lines {
     buffer_.Sync();
     end = lf > begin && lf[-1] == '\r' ? lf - 1 : lf;
     ++number_;
-    if (static_cast<std::size_t>(end - begin) > kLongestLine) {
+    if (buffer_.TooLongLine()) {
       TooLong(number_);
       return false;
     }
@@ -85,6 +87,12 @@ class Lines {
   const std::string& Failure() const { return failure_; }
 
  private:
+  static std::size_t SizeOf(std::FILE* f) {
+    struct stat st {};
+    return ::fstat(::fileno(f), &st) == 0 && st.st_size > 0
+               ? static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{1} << 40))
+               : 0;
+  }
   void TooLong(long long line) { failure_ = At(name_, line) + "the line is longer than 64 KiB."; }
 
   TextLines::LineBuffer buffer_;
@@ -426,7 +434,8 @@ bool ParseTable(std::FILE* f, const std::string& name, std::int32_t skip, int co
   long long firstBlank = 0;
   while (lines.Next(b, e)) {
     int bad = 0;
-    const int c = TextLines::ParseNumbers(b, e, values, kMaxColumns, bad);
+    const char* cursor = b;  // the line still ends with its LF in the buffer
+    const int c = TextLines::ParseLineAt(cursor, values, kMaxColumns, true, bad);
     if (c < 0) {
       const char* p = b;
       const char *token = b, *tokenEnd = b;

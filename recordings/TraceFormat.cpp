@@ -1,6 +1,5 @@
 #include "TraceFormat.h"
 
-#include <string.h>  // memrchr
 #include <sys/stat.h>
 #include <unistd.h>  // fsync
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "FileSafety.h"
+#include "TextLines.h"
 #include "platform/text/TextNumbers.h"
 
 namespace TraceFormat {
@@ -270,41 +270,6 @@ WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std:
 
 namespace {
 
-inline bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// A token ends at a blank or at the line end: LF, or CR LF.
-inline bool AtTokenEnd(const char* p) {
-  return IsBlank(*p) || *p == '\n' || (*p == '\r' && p[1] == '\n');
-}
-
-// Parses the line at `cursor`, which must end with LF within the buffer. On success `cursor` moves past the
-// line end.
-int ParseLineAt(const char*& cursor, double* values, int& badColumn) {
-  const char* p = cursor;
-  int count = 0;
-  badColumn = 0;
-  for (;;) {
-    while (IsBlank(*p)) ++p;
-    if (*p == '\n' || (*p == '\r' && p[1] == '\n')) {
-      cursor = p + (*p == '\r' ? 2 : 1);
-      return count;
-    }
-    if (count == kMaxColumns) {
-      badColumn = count + 1;
-      return kMaxColumns + 1;
-    }
-    const char* token = p;
-    while (!AtTokenEnd(p)) ++p;
-    if (!TextNumbers::ParseToken(token, p, values[count])) {
-      badColumn = count + 1;
-      return -1;
-    }
-    ++count;
-  }
-}
-
 // Where WriteLine puts each field when no number is wider than its field: start and width.
 struct FieldSpot {
   int start, width;
@@ -352,8 +317,9 @@ int ParseWrittenLine(const char*& cursor, double* values) {
   return count;
 }
 
-// Zero bytes after the last line of a buffer: ParseWrittenLine looks up to this far past a line start.
-constexpr std::size_t kPadding = 128;
+// ParseWrittenLine looks up to this far past a line start.
+constexpr std::size_t kPadding = TextLines::kPadding;
+static_assert(kPadding >= 128);
 
 }  // namespace
 
@@ -363,109 +329,10 @@ int ParseLine(std::string_view line, double* values, int& badColumn) {
   padded += '\n';
   padded.append(kPadding, '\0');
   const char* cursor = padded.data();
-  return ParseLineAt(cursor, values, badColumn);
+  return TextLines::ParseLineAt(cursor, values, kMaxColumns, false, badColumn);
 }
 
 namespace {
-
-// Holds a large piece of a file that ends at a line end; every line in it ends with LF (one is added after an
-// unterminated last line), and zero padding follows, as ParseLineAt needs. A line longer than `maxLine`
-// (without its line end) stops the reading: the buffer never grows with what a file holds.
-class LineBuffer {
- public:
-  // `sizeHint`, the file's size where known, keeps the buffer of a small file small.
-  LineBuffer(std::FILE* f, std::size_t maxLine, std::size_t sizeHint)
-      : f_(f),
-        maxLine_(maxLine),
-        maxCapacity_(std::max(kChunk, maxLine + 2)),
-        capacity_(std::min(maxCapacity_, std::max(kSmallest, sizeHint + 2))),
-        buffer_(new char[capacity_ + kPadding + 1]) {}
-
-  // The next unread line starts at Cursor(); false when the file is exhausted, unreadable (ReadError) or
-  // holds a line longer than the bound (TooLongLine).
-  bool More() {
-    while (pos_ >= complete_ && !tooLongLine_) {
-      if (eof_) return false;
-      Refill();
-    }
-    return !tooLongLine_;
-  }
-  const char*& Cursor() { return cursor_; }
-  // Called once the line at the cursor has been read, with the cursor past its line end.
-  void Sync() {
-    const std::size_t next = static_cast<std::size_t>(cursor_ - buffer_.get());
-    std::size_t length = next - pos_;
-    if (length && buffer_[next - 1] == '\n') --length;
-    if (length && buffer_[next - 2] == '\r') --length;
-    ++linesRead_;
-    if (length > maxLine_) tooLongLine_ = linesRead_;
-    pos_ = next;
-  }
-  // Whether the line at the cursor, not read yet, is longer than the bound: a line that could not be read is
-  // reported by its length first.
-  bool CursorLineTooLong() const {
-    const char* end = buffer_.get() + complete_;
-    const char* lf =
-        static_cast<const char*>(std::memchr(cursor_, '\n', static_cast<std::size_t>(end - cursor_)));
-    std::size_t length = lf ? static_cast<std::size_t>(lf - cursor_) : 0;
-    if (length && lf[-1] == '\r') --length;
-    return length > maxLine_;
-  }
-  bool ReadError() const { return readError_; }
-  // The 1-based number of the first line found longer than the bound; 0 while there is none.
-  long long TooLongLine() const { return tooLongLine_; }
-
- private:
-  static constexpr std::size_t kChunk = 8u << 20;
-  static constexpr std::size_t kSmallest = 4096;
-
-  void Refill() {
-    const std::size_t rest = size_ - pos_;
-    // The unfinished line already exceeds the bound (its last byte may be the CR of its line end).
-    if (rest > maxLine_ + 1) {
-      tooLongLine_ = linesRead_ + 1;
-      return;
-    }
-    if (rest == capacity_) {
-      // Only a buffer made smaller than the bound can be filled by one line; it grows up to the bound.
-      const std::size_t bigger = std::min(maxCapacity_, 2 * capacity_);
-      std::unique_ptr<char[]> grown(new char[bigger + kPadding + 1]);
-      std::memcpy(grown.get(), buffer_.get() + pos_, rest);
-      buffer_ = std::move(grown);
-      capacity_ = bigger;
-    } else if (rest) {
-      std::memmove(buffer_.get(), buffer_.get() + pos_, rest);
-    }
-    pos_ = 0;
-    size_ = rest;
-    const std::size_t want = capacity_ - size_;
-    const std::size_t got = std::fread(buffer_.get() + size_, 1, want, f_);
-    size_ += got;
-    if (got < want) {
-      eof_ = true;
-      if (std::ferror(f_)) readError_ = true;
-      if (size_ > 0 && buffer_[size_ - 1] != '\n') buffer_[size_++] = '\n';
-    }
-    std::memset(buffer_.get() + size_, 0, kPadding);
-    const void* last = size_ ? memrchr(buffer_.get(), '\n', size_) : nullptr;
-    complete_ = last ? static_cast<std::size_t>(static_cast<const char*>(last) - buffer_.get()) + 1 : 0;
-    cursor_ = buffer_.get();
-  }
-
-  std::FILE* f_;
-  std::size_t maxLine_;
-  std::size_t maxCapacity_;
-  std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t size_ = 0;
-  std::size_t pos_ = 0;
-  std::size_t complete_ = 0;
-  const char* cursor_ = nullptr;
-  long long linesRead_ = 0;
-  long long tooLongLine_ = 0;
-  bool eof_ = false;
-  bool readError_ = false;
-};
 
 std::string LineError(const std::string& path, long long lineNumber, const std::string& what) {
   std::string s = "Trace file \"" + path + "\", line ";
@@ -545,7 +412,7 @@ ReadOutcome ReadTraceLines(const std::string& path, std::FILE* f, const TraceTar
   const std::size_t size = ::fstat(::fileno(f), &st) == 0 && st.st_size > 0
                                ? static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{1} << 40))
                                : 0;
-  LineBuffer lines(f, maxLine, size);
+  TextLines::LineBuffer lines(f, maxLine, size);
   double values[kMaxColumns];
   int badColumn = 0, count = 0;
   std::size_t n = 0;
@@ -558,7 +425,7 @@ ReadOutcome ReadTraceLines(const std::string& path, std::FILE* f, const TraceTar
   while (lines.More()) {
     ++lineNumber;
     int c = ParseWrittenLine(lines.Cursor(), values);
-    if (c == 0) c = ParseLineAt(lines.Cursor(), values, badColumn);
+    if (c == 0) c = TextLines::ParseLineAt(lines.Cursor(), values, kMaxColumns, false, badColumn);
     lines.Sync();
     if (c == 0) {  // nothing but blanks
       if (!firstBlank) firstBlank = lineNumber;
