@@ -25,6 +25,8 @@ double decayPerStep = 0;
 std::int64_t period = kNever;
 std::int64_t nextEvent = 0;  // random mode; SMOC.EventStep shows it clipped to 32 bits
 bool eventsOn = false;
+// The second-order kinetics' peak factor of the trace's fixed rates.
+double peakFactor = 0;
 
 // Trunc(x) as a step count; kNever when it is beyond every step index or not finite.
 std::int64_t StepsOf(double x) {
@@ -47,6 +49,7 @@ void SmocInit() {
   eventsOn = SMOC.rate > 0 && std::isfinite(SMOC.rate);
   period = eventsOn ? StepsOf(1000 / (SMOC.rate * AcqTime)) : kNever;
   nextEvent = 0;
+  peakFactor = DualExpRatesValid(SMOC.al, SMOC.be) ? DualExpPeakFactor(SMOC.al, SMOC.be) : 0;
   if (SMOC.IfPoisson == 0 && eventsOn) SMOC.EventStep = Clipped(period);
   Random::Randomize();
 }
@@ -82,7 +85,8 @@ void SmocStep() {
       }
       break;
     case 2:
-      DualExpSynapseStep(0, SMOC.x, SMOC.dxdt, SMOC.al, SMOC.be, AcqTime / 1000, SMOC.Input);
+      DualExpSynapseStepWithFactor(SMOC.x, SMOC.dxdt, SMOC.al, SMOC.be, peakFactor, AcqTime / 1000,
+                                   SMOC.Input);
       SMOC.g = SMOC.g_max * SMOC.x;
       break;
     default:

@@ -36,13 +36,13 @@ void SetUpCurrentClampTrace(std::int32_t stimulusType) {
   Measurement::Choices.ProtocolItemIndex = 1;
 }
 
-void BM_ControlStep_CurrentClamp(benchmark::State& state) {
+// Times ControlStep over a trace prepared from the globals as they are.
+void TimeControlSteps(benchmark::State& state) {
   Daq::FakeBackend card;
   card.RecordCalls = false;
   card.DefaultRead = {0, -0.65, 0.02};
   Daq::SetCurrentBackend(&card);
   EngineSinks::Reset();
-  SetUpCurrentClampTrace(static_cast<std::int32_t>(state.range(0)));
   if (!RealTime::PrepareTrace()) {
     state.SkipWithError("trace refused");
     Daq::SetCurrentBackend(nullptr);
@@ -64,9 +64,68 @@ void BM_ControlStep_CurrentClamp(benchmark::State& state) {
   state.counters["allocations_in_loop"] = static_cast<double>(inLoop);
   if (inLoop != 0) state.SkipWithError("the control step allocated memory");
 }
+
+void BM_ControlStep_CurrentClamp(benchmark::State& state) {
+  SetUpCurrentClampTrace(static_cast<std::int32_t>(state.range(0)));
+  TimeControlSteps(state);
+}
 // Stimulus type 0 (constant current, conductance and capacitance) and type 3 (a sine current and a
 // cosine-modulated conductance: two trigonometric calls per step, the costliest).
 BENCHMARK(BM_ControlStep_CurrentClamp)->Arg(0)->Arg(3);
+
+// What the firing clamp, the noise and the "SMOCs" protocol add to the "Current-Clamp" step of type 0 above.
+enum class Added {
+  FiringClamp,
+  FiringClampWarningEveryPeriod,
+  Noise,
+  SmocsFirstOrderFixed,
+  SmocsSecondOrderRandom,
+  All
+};
+
+void BM_ControlStep_Added(benchmark::State& state) {
+  using namespace Init_DC;
+  const auto added = static_cast<Added>(state.range(0));
+  SetUpCurrentClampTrace(0);
+  const bool firingClamp =
+      added == Added::FiringClamp || added == Added::FiringClampWarningEveryPeriod || added == Added::All;
+  const bool noise = added == Added::Noise || added == Added::All;
+  const bool smocs =
+      added == Added::SmocsFirstOrderFixed || added == Added::SmocsSecondOrderRandom || added == Added::All;
+  Measurement::Choices.FiringClamp = firingClamp;
+  // The card reads -65 mV: with Vmin -70 mV every negative pulse reaches the next period's positive one.
+  FC_online = {};
+  FC_online.rate = 200;
+  FC_online.PositivePulseDuration = 0.81;
+  FC_online.PositivePulseCurrent = 800;
+  FC_online.NegativePulseCurrent = 400;
+  FC_online.Vmin = added == Added::FiringClampWarningEveryPeriod ? -70 : -60;
+  Measurement::Choices.Noise = noise;
+  Noise = {.tau_I = 3, .tau_G = 3, .sgm_I = 10, .sgm_G = 0.5, .xI = 0, .xG = 0};
+  if (smocs) {
+    Measurement::Choices.ProtocolItemIndex = 4;
+    SMOC = {};
+    SMOC.tau_raise = 5;
+    SMOC.tau_decay = 200;
+    SMOC.al = 1000 / SMOC.tau_raise;
+    SMOC.be = 1000 / SMOC.tau_decay;
+    SMOC.g_max = 2;
+    SMOC.V_rev = 0;
+    SMOC.rate = 10;
+    SMOC.OrderOfKinetics = added == Added::SmocsFirstOrderFixed ? 1 : 2;
+    SMOC.IfPoisson = added == Added::SmocsFirstOrderFixed ? 0 : 1;
+  }
+  TimeControlSteps(state);
+  Measurement::Choices = Measurement::WindowChoices{};
+}
+BENCHMARK(BM_ControlStep_Added)
+    ->ArgName("added")
+    ->Arg(static_cast<int>(Added::FiringClamp))
+    ->Arg(static_cast<int>(Added::FiringClampWarningEveryPeriod))
+    ->Arg(static_cast<int>(Added::Noise))
+    ->Arg(static_cast<int>(Added::SmocsFirstOrderFixed))
+    ->Arg(static_cast<int>(Added::SmocsSecondOrderRandom))
+    ->Arg(static_cast<int>(Added::All));
 
 }  // namespace
 

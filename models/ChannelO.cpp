@@ -52,8 +52,12 @@ bool DualExpRatesValid(double a, double b) {
 
 bool DualExpSynapseStep(int kind, double& g, double& dg, double a, double b, double dt, double x) {
   if (kind == 1) b = a;
+  if (!DualExpRatesValid(a, b)) return false;
+  return DualExpSynapseStepWithFactor(g, dg, a, b, DualExpPeakFactor(a, b), dt, x);
+}
+
+bool DualExpSynapseStepWithFactor(double& g, double& dg, double a, double b, double F, double dt, double x) {
   if (!DualExpRatesValid(a, b) || !std::isfinite(dt) || dt <= 0 || !std::isfinite(x)) return false;
-  const double F = DualExpPeakFactor(a, b);
   if (!(F > 0) || !std::isfinite(F)) return false;
   const double target = x / F;
   if ((a + b) * dt < 1) {

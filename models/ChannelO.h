@@ -144,3 +144,8 @@ bool DualExpRatesValid(double a, double b);
 // gives a peak of 1. kind 1: b := a (alpha function). Rates in 1/s, dt in s.
 // Returns false and leaves g and dg unchanged when the rates are not valid or dt is not finite and > 0.
 bool DualExpSynapseStep(int kind, double& g, double& dg, double a, double b, double dt, double x);
+
+// The same step with F = DualExpPeakFactor(a, b) computed once by a caller that steps with fixed rates (kind
+// 0; for kind 1 pass b = a); the same result to the last bit, without the logarithm and two exponentials of
+// F. Also false, with g and dg unchanged, when F is not finite and > 0.
+bool DualExpSynapseStepWithFactor(double& g, double& dg, double a, double b, double F, double dt, double x);

@@ -218,6 +218,30 @@ TEST(DualExp, RefusesRatesThatAreNotPositive) {
   EXPECT_TRUE(DualExpRatesValid(1, 1));
 }
 
+// The factor computed once gives the per-step routine's result to the last bit, on both of its branches.
+TEST(DualExp, AFactorComputedOnceStepsExactlyLikeTheRoutine) {
+  std::mt19937_64 gen(5);
+  std::uniform_real_distribution<double> rate(1, 2000), logDt(-7, -1), input(0, 1);
+  for (int trial = 0; trial < 200; ++trial) {
+    const double a = rate(gen), b = trial % 7 == 0 ? a : rate(gen), dt = std::pow(10.0, logDt(gen));
+    const double F = DualExpPeakFactor(a, b);
+    double g1 = 0, dg1 = 0, g2 = 0, dg2 = 0;
+    for (int n = 0; n < 200; ++n) {
+      const double x = n % 37 == 0 ? 1 / dt : input(gen) < 0.1 ? input(gen) : 0;
+      ASSERT_TRUE(DualExpSynapseStep(0, g1, dg1, a, b, dt, x));
+      ASSERT_TRUE(DualExpSynapseStepWithFactor(g2, dg2, a, b, F, dt, x));
+      ASSERT_EQ(g1, g2) << trial << " " << n;
+      ASSERT_EQ(dg1, dg2) << trial << " " << n;
+    }
+  }
+  double g = 0.25, dg = 0.5;
+  for (const double F : {0.0, -1.0, kNaN})
+    EXPECT_FALSE(DualExpSynapseStepWithFactor(g, dg, 100, 200, F, 1e-4, 1));
+  EXPECT_FALSE(DualExpSynapseStepWithFactor(g, dg, -100, 200, 1, 1e-4, 1));
+  EXPECT_EQ(g, 0.25);
+  EXPECT_EQ(dg, 0.5);
+}
+
 class ConstantChannel : public TChannel {
  public:
   explicit ConstantChannel(TNeuron* owner) : TChannel(owner) {}
