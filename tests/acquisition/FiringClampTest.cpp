@@ -10,21 +10,11 @@
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "RealTime.h"
+#include "WarningLines.h"
 
 namespace {
 
 using namespace Init_DC;
-
-std::vector<std::string> Lines(const std::vector<std::string>& texts) {
-  std::vector<std::string> lines;
-  for (const std::string& text : texts) {
-    std::size_t from = 0;
-    for (std::size_t to; (to = text.find('\n', from)) != std::string::npos; from = to + 1)
-      lines.push_back(text.substr(from, to - from));
-    lines.push_back(text.substr(from));
-  }
-  return lines;
-}
 
 // A "Current-Clamp" trace without stimulus on the scripted card at a constant potential, the clamp on.
 struct ClampedTrace : FakeCardTrace {
@@ -70,7 +60,7 @@ TEST(FiringClamp, ACellThatNeverFallsBelowVminWarnsFromTheThirdPeriodOnAndTheMea
     ASSERT_EQ(Icom[n], expected) << n;
   }
   // Period starts 40, 60, 80 and 100 find the negative pulse still on.
-  const std::vector<std::string> lines = Lines(trace.warnings);
+  const std::vector<std::string> lines = WarningLines(trace.warnings);
   ASSERT_EQ(lines.size(), 4u);
   for (const std::string& l : lines) EXPECT_EQ(l, "FC error: negative step has reached positive pulse!");
 }
@@ -78,7 +68,7 @@ TEST(FiringClamp, ACellThatNeverFallsBelowVminWarnsFromTheThirdPeriodOnAndTheMea
 TEST(FiringClamp, ACellAlwaysBelowVminWarnsAtTheEndOfEachPositivePulseUpToTheLastStep) {
   ClampedTrace trace(0.03, 100, -80);
   ASSERT_TRUE(RealTime::RunTrace());
-  const std::vector<std::string> lines = Lines(trace.warnings);
+  const std::vector<std::string> lines = WarningLines(trace.warnings);
   ASSERT_EQ(trace.warnings.size(), 1u);  // one drain, after the trace
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines.front(), "FC error: V<Vmin before negative pulse! Time=   5.8ms");

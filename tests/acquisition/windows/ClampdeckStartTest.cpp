@@ -35,6 +35,7 @@
 #include "RunControl.h"
 #include "TextNumbers.h"
 #include "Writing.h"
+#include "acquisition/WarningLines.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
@@ -95,6 +96,19 @@ class Clampdeck : public ScratchDirectory {
     Reading::ReadListOfFilesLines(lines, error);
     for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) names.push_back(p.trace);
     return names;
+  }
+
+  // The recording read back into the cleared arrays, ending at `lastIndex`.
+  static void ReadBack(const std::string& name, std::int32_t lastIndex) {
+    ASSERT_TRUE(Measurement::ClearTraceArrays());
+    const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(name);
+    ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+    ASSERT_EQ(r.lastIndex, lastIndex) << name;
+  }
+  void ReadBackTheOnlyRecording(std::int32_t lastIndex) {
+    const std::vector<std::string> names = Listed();
+    ASSERT_EQ(names.size(), 1u);
+    ReadBack(names[0], lastIndex);
   }
 
   // Serves the GUI until no command runs (thread mode): every step of a thread trace towards its end reaches
@@ -463,17 +477,6 @@ MeanderReplay ReplayMeander(const std::vector<double>& v, std::int32_t last, dou
   return r;
 }
 
-std::vector<std::string> LinesOf(const std::vector<std::string>& texts) {
-  std::vector<std::string> lines;
-  for (const std::string& text : texts) {
-    std::size_t from = 0;
-    for (std::size_t to; (to = text.find('\n', from)) != std::string::npos; from = to + 1)
-      lines.push_back(text.substr(from, to - from));
-    lines.push_back(text.substr(from));
-  }
-  return lines;
-}
-
 TEST_F(Clampdeck, FiringClampOnACurrentClampTraceDeliversTheMeanderAndItsWarningsAlsoFromTheThread) {
   Start();  // the "Brasko" rig: 200 Hz, 0.8 and 0.4 nA, 0.81 ms, Vmin -75 mV
   ShortTraces();
@@ -483,12 +486,7 @@ TEST_F(Clampdeck, FiringClampOnACurrentClampTraceDeliversTheMeanderAndItsWarning
   form().PageControl1->setCurrentIndex(DCUnit1::kCurrentClamp);
   form().Button1->click();
   ASSERT_TRUE(Idle());
-  const std::vector<std::string> names = Listed();
-  ASSERT_EQ(names.size(), 1u);
-  ASSERT_TRUE(Measurement::ClearTraceArrays());
-  const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
-  ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
-  ASSERT_EQ(r.lastIndex, 1000);
+  ASSERT_NO_FATAL_FAILURE(ReadBackTheOnlyRecording(1000));
   const std::vector<double> v(V.get(), V.get() + 1001);
   const MeanderReplay replay = ReplayMeander(v, 1000, 0.1);
   for (int n = 0; n <= 1000; ++n) ASSERT_NEAR(Icom[n], replay.command[n], 0.0005) << n;
@@ -496,13 +494,13 @@ TEST_F(Clampdeck, FiringClampOnACurrentClampTraceDeliversTheMeanderAndItsWarning
   EXPECT_NE(std::count(replay.command.begin(), replay.command.end(), 800.0), 0);
   EXPECT_NE(std::count(replay.command.begin(), replay.command.end(), -400.0), 0);
   EXPECT_FALSE(replay.warnings.empty());
-  EXPECT_EQ(LinesOf(warnings), replay.warnings);
+  EXPECT_EQ(WarningLines(warnings), replay.warnings);
 
   warnings.clear();
   form().Button2->click();  // "Run Once in Thread"
   WaitForIdle();
   EXPECT_TRUE(Idle());
-  EXPECT_EQ(LinesOf(warnings), replay.warnings);
+  EXPECT_EQ(WarningLines(warnings), replay.warnings);
 }
 
 TEST_F(Clampdeck, AFiringClampRefusedForItsRateWritesNothingAndReturnsToIdle) {
@@ -533,12 +531,7 @@ TEST_F(Clampdeck, NoiseOfTheCurrentAloneIsTheSeededProcess) {
   form().Button1->click();
   Random::SetSeedOverride(std::nullopt);
   ASSERT_TRUE(Idle());
-  const std::vector<std::string> names = Listed();
-  ASSERT_EQ(names.size(), 1u);
-  ASSERT_TRUE(Measurement::ClearTraceArrays());
-  const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
-  ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
-  ASSERT_EQ(r.lastIndex, 1000);
+  ASSERT_NO_FATAL_FAILURE(ReadBackTheOnlyRecording(1000));
   Random::Seed(2024);
   double xI = 0;
   for (int n = 0; n < 1000; ++n) {  // the last step holds the offset
@@ -570,12 +563,7 @@ class ClampdeckSmocs : public Clampdeck {
     Random::SetSeedOverride(std::nullopt);
     ASSERT_TRUE(Idle());
     ASSERT_TRUE(warnings.empty()) << warnings[0];
-    const std::vector<std::string> names = Listed();
-    ASSERT_EQ(names.size(), 1u);
-    ASSERT_TRUE(Measurement::ClearTraceArrays());
-    const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
-    ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
-    ASSERT_EQ(r.lastIndex, 1000);
+    ASSERT_NO_FATAL_FAILURE(ReadBackTheOnlyRecording(1000));
   }
   // The recorded command against -(V - V_rev) g, g of each step from `conductance`; the file keeps 3
   // decimals.
@@ -589,7 +577,7 @@ class ClampdeckSmocs : public Clampdeck {
 };
 
 TEST_F(ClampdeckSmocs, FirstOrderAtAFixedRateJumpsAtEachEventAndDecaysBetween) {
-  RunSmocs(1, 0, 50);  // events every 200 steps
+  ASSERT_NO_FATAL_FAILURE(RunSmocs(1, 0, 50));  // events every 200 steps
   double g = 0;
   std::vector<double> expected;
   for (int n = 0; n < 1000; ++n) {
@@ -601,7 +589,7 @@ TEST_F(ClampdeckSmocs, FirstOrderAtAFixedRateJumpsAtEachEventAndDecaysBetween) {
 }
 
 TEST_F(ClampdeckSmocs, SecondOrderAtRandomIntervalsFollowsTheSeededEvents) {
-  RunSmocs(2, 1, 40);
+  ASSERT_NO_FATAL_FAILURE(RunSmocs(2, 1, 40));
   Random::Seed(77);
   std::vector<double> expected;
   double x = 0, dxdt = 0;
@@ -663,10 +651,7 @@ TEST_F(ClampdeckPassive, ASeriesOfFiveStepsShowsTheCellsConductanceAndTimeConsta
   ASSERT_EQ(names.size(), 5u);
   for (const std::string& n : names) {
     EXPECT_EQ(n.substr(n.size() - 3), ".pp");
-    ASSERT_TRUE(Measurement::ClearTraceArrays());
-    const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(n);
-    ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
-    EXPECT_EQ(r.lastIndex, 10000) << n;  // 1000 ms whatever T_end
+    ASSERT_NO_FATAL_FAILURE(ReadBack(n, 10000));  // 1000 ms whatever T_end
   }
 
   const TPointSeries& points = *form().PointSeries1;
