@@ -93,13 +93,16 @@ void BM_ControlStep_Added(benchmark::State& state) {
   const bool smocs =
       added == Added::SmocsFirstOrderFixed || added == Added::SmocsSecondOrderRandom || added == Added::All;
   Measurement::Choices.FiringClamp = firingClamp;
-  // The card reads -65 mV: with Vmin -70 mV every negative pulse reaches the next period's positive one.
+  // The card reads a constant -65 mV: with Vmin -70 mV every negative pulse reaches the next period's
+  // positive one, a warning every period. Without warnings the positive pulse fills the period (no negative
+  // pulse).
+  const bool warnings = added == Added::FiringClampWarningEveryPeriod;
   FC_online = {};
   FC_online.rate = 200;
-  FC_online.PositivePulseDuration = 0.81;
+  FC_online.PositivePulseDuration = warnings ? 0.81 : 0;
   FC_online.PositivePulseCurrent = 800;
   FC_online.NegativePulseCurrent = 400;
-  FC_online.Vmin = added == Added::FiringClampWarningEveryPeriod ? -70 : -60;
+  FC_online.Vmin = -70;
   Measurement::Choices.Noise = noise;
   Noise = {.tau_I = 3, .tau_G = 3, .sgm_I = 10, .sgm_G = 0.5, .xI = 0, .xG = 0};
   if (smocs) {
