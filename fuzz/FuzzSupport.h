@@ -32,12 +32,16 @@ inline std::vector<std::string_view> Parts(const std::uint8_t* data, std::size_t
   return parts;
 }
 
-// A fresh directory of this process, made current on the first call and left current; the fuzzer removes it
-// at exit.
+// A fresh directory of this process, made current on the first call and left current; removed at exit.
 inline void EnterScratchDirectory() {
   static const bool entered = [] {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("cd_fuzz_" + std::to_string(::getpid()));
+    // Memory-backed where there is one: the readers open, sync and rename files on every input.
+    std::error_code shm;
+    const fs::path base = fs::is_directory("/dev/shm", shm) && ::access("/dev/shm", W_OK) == 0
+                              ? fs::path("/dev/shm")
+                              : fs::temp_directory_path();
+    const fs::path dir = base / ("cd_fuzz_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::current_path(dir);

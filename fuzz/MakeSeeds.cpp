@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "models/ThresholdTableRows.h"
 #include "platform/text/TextNumbers.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/Init_DC.h"
@@ -85,6 +87,31 @@ int main(int argc, char** argv) {
   for (const char* s : {"     0.000", "   -65.123", "  12345678.250", "-1234567.125", "      -0.000", "1e306",
                         "+5", "-.5", "  3.25  \r\n", "2147483647", "-2147483648", "0.1 0.2 -3e-5"})
     Put(numbers, "n" + std::to_string(++k), {s});
+
+  const fs::path list = out / "list_of_files";
+  Put(list, "pairs", {"1_0_0_trace1_Err0.cc\r\n1_0_0.par\r\n1_0_1_trace2_Err0.us\r\n1_0_1.par\r\n", "\x01"});
+  Put(list, "odd", {"1_0_0_trace1_Err0.cc\r\n1_0_0.par\r\n1_0_1_trace2_Err0.us\n", "\x00\x02"});
+  Put(list, "self", {"1_0_0_trace1_Err0.cc\r\nListOfFiles\r\n..\r\nkeep.txt\r\n", "\x00\x01"});
+
+  const fs::path stim = out / "stim_file";
+  Put(stim, "times", {"   12.345\r\n1234567.500\r\n"});
+  Put(stim, "empty", {""});
+
+  const fs::path threshold = out / "threshold_table";
+  for (auto [name, rows] :
+       {std::pair{"brenk", HHForm18::ListBox2()}, std::pair{"chow", HHForm18::ListBox3()}}) {
+    std::string text;
+    for (std::size_t r = 0; r < rows.size() && r < 60; ++r) {
+      text += rows[r];
+      text += '\n';
+    }
+    Put(threshold, name, {text});
+  }
+
+  const fs::path spin = out / "spin_edit_text";
+  Put(spin, "a", {std::string("\x0a\x03") + "   -65.123"});
+  Put(spin, "b", {std::string("\x02\x00") + "12 5"});
+  Put(spin, "c", {std::string("\x05\x08") + "+1e300"});
 
   const fs::path trace = out / "trace_file";
   Put(trace, "cc", {"1", TraceText(5, false, false), ParText(1)});

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "FileSafety.h"
 #include "Init_DC.h"
@@ -323,9 +324,14 @@ ParFileResult ReadParameterFile(const std::string& FileName) {
   }
   std::ifstream in(FileName, std::ios::binary);
   if (!in) return Fail(0, PathMessage(FileName, "cannot be opened for reading"));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail(0, PathMessage(FileName, "cannot be read"));
-  ParFileResult r = ParseParameterText(text);
+  ParFileResult r;
+  try {
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Fail(0, PathMessage(FileName, "cannot be read"));
+    r = ParseParameterText(text);
+  } catch (const std::bad_alloc&) {
+    return Fail(0, PathMessage(FileName, "does not fit in memory"));
+  }
   if (r.Failed()) r.message = PathMessage(FileName, r.message);
   return r;
 }

@@ -67,7 +67,14 @@ WholeFile ReadWhole(const std::string& path, std::string& text, std::string& err
   text.clear();
   char buffer[1 << 16];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, got);
+  try {
+    while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, got);
+  } catch (const std::bad_alloc&) {
+    text.clear();
+    text.shrink_to_fit();
+    error = "Not enough memory to read \"" + path + "\".";
+    return WholeFile::Failed;
+  }
   if (std::ferror(f.get())) {
     error = "Cannot read \"" + path + "\".";
     return WholeFile::Failed;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -453,6 +456,42 @@ TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
     traces.insert(p.trace);
   }
   EXPECT_EQ(traces.size(), 2u * kEach);
+}
+
+TEST_F(ReadingFiles, FilesLargerThanTheMemoryLeftAreRefusedNotFatal) {
+  // A child with little address space to spare reads 1 GiB files without line ends (sparse: they take no
+  // disk): each reader says so and returns; none lets an allocation failure end the program.
+  for (const char* name : {"ListOfFiles", "1_0_0.par", "1_0_0.stim", "1_0_0_trace1_Err0.cc"}) {
+    WriteText(name, "");
+    std::filesystem::resize_file(name, std::uintmax_t{1} << 30);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    const rlimit r{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(2);
+    int refused = 0;
+    std::vector<std::string> lines;
+    std::string error;
+    if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty()) ++refused;
+    if (ReadWrite_pars::ReadParameterFile("1_0_0.par").Failed()) ++refused;
+    Reading::RecordingNames[1] = "1_0_0_trace1_Err0.cc";
+    Init::CurrentSweep = 1;
+    if (!Reading::ReadStimFile()) ++refused;
+    double t[4], V[4], I[4], J[4];
+    if (TraceFormat::ReadTrace("1_0_0_trace1_Err0.cc", {t, V, I, J, nullptr, nullptr, nullptr, 4}).status ==
+        TraceFormat::ReadStatus::Failed)
+      ++refused;
+    ::_exit(refused == 4 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(ReadingFiles, StimulusFiles) {
