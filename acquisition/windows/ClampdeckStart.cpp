@@ -8,6 +8,7 @@
 #include "DCUnit1.h"
 #include "DCUnit2.h"
 #include "DCUnit9.h"
+#include "Dynamic_VC.h"
 #include "EngineSinks.h"
 #include "RunControlWiring.h"
 #include "Writing.h"
@@ -37,6 +38,9 @@ TClampdeck::TClampdeck() {
   DCForm1->WireSinks();
   RunControl = std::make_unique<TRunControl>(DCForm1.get(), DCForm2.get(), DCForm9.get());
   DCForm1->Hooks.StartUp = [this] { StartUp(); };
+  // The tab, its controls and a trace install and restore through the same two functions.
+  DCForm1->Hooks.DynVcInit = Dynamic_VC::DynVcInit;
+  DCForm1->Hooks.DynVcRestore = Dynamic_VC::DynVcRestore;
   DCForm1->HooksChanged();
   closeWatcher_ = std::make_unique<CloseWatcher>(this);
   DCForm1->installEventFilter(closeWatcher_.get());
@@ -45,6 +49,8 @@ TClampdeck::TClampdeck() {
 TClampdeck::~TClampdeck() {
   DCForm1->removeEventFilter(closeWatcher_.get());
   RunControl.reset();
+  // The installed voltage-clamp scales are the process's; the next windows start from the ordinary ones.
+  Dynamic_VC::DynVcRestore();
   // The engine's and the writer's sinks point into the windows about to go.
   EngineSinks::Reset();
   Writing::SetSink({});

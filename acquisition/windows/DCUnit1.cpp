@@ -417,6 +417,7 @@ void TDCForm1::WireSinks() {
   };
   EngineSinks::ProcessPendingMessages = [] { ProcessMessages(); };
   WirePassiveProperties();
+  EngineSinks::DynVcLayout = [this](bool vc) { InGuiThread([this, vc] { DynVcLayout(vc); }); };
   EngineSinks::Warning = [this](std::string_view s) {
     InGuiThread([this, t = std::string(s)] { ShowWarning(t); });
   };
@@ -503,6 +504,8 @@ void TDCForm1::RadioGroup1Click() {
 }
 
 void TDCForm1::RadioGroup2Click() {
+  // A parameter file being shown leaves "Dynamic VC" when it has written all its values (ParamsToForm).
+  if (Protocol == 5 && RadioGroup2->ItemIndex() != 5 && !fillingForm_) LeaveDynVc();
   Protocol = RadioGroup2->ItemIndex();
   SeriesLength = 0;
 }
@@ -625,7 +628,12 @@ void TDCForm1::DynVcChange() {
   if (PageControl1->currentIndex() != kDynamicVC) return;
   if (Hooks.DynVcRestore) Hooks.DynVcRestore();
   CopyDynVcControls();
+  CopyScalesAndLimits();
   if (Hooks.DynVcInit) Hooks.DynVcInit();
+}
+
+void TDCForm1::LeaveDynVc() {
+  if (Hooks.DynVcRestore) Hooks.DynVcRestore();
 }
 
 void TDCForm1::CopyDynVcControls() {
@@ -677,19 +685,22 @@ void TDCForm1::PageChanged(int index) {
 void TDCForm1::TabSheetShow(int index) {
   switch (index) {
     case kCurrentClamp:
-      if (Protocol == 5 && Hooks.DynVcRestore) Hooks.DynVcRestore();
+      if (Protocol == 5) LeaveDynVc();
       Protocol = 1;
       RadioGroup2->SetItemIndex(1);
       break;
     case kPassiveProperties:
+      if (Protocol == 5) LeaveDynVc();
       Protocol = 2;
       RadioGroup2->SetItemIndex(2);
       break;
     case kTongue:
+      if (Protocol == 5) LeaveDynVc();
       Protocol = 3;
       RadioGroup2->SetItemIndex(3);
       break;
     case kSMOCs:
+      if (Protocol == 5) LeaveDynVc();
       Protocol = 4;
       RadioGroup2->SetItemIndex(4);
       break;
@@ -701,6 +712,7 @@ void TDCForm1::TabSheetShow(int index) {
       Protocol = 5;
       RadioGroup2->SetItemIndex(5);
       CopyDynVcControls();
+      CopyScalesAndLimits();
       if (Hooks.DynVcInit) Hooks.DynVcInit();
       break;
     default:

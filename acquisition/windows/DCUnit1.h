@@ -117,6 +117,10 @@ class TDCForm1 : public QMainWindow {
   void PlotNaKTraces();  // Na_and_K::NaKTraceTable
   void PlotNaKTraces(const DCUnit1::NaKTraceView& table);
   void PlotPointMessage();  // the WM_ADDPOINT message: AddPlotPoint(10)
+  // "Dynamic VC"'s chart layout (EngineSinks::DynVcLayout): "V" to the current chart as "I from VC", "Icom"
+  // and "Ireal" to the voltage chart as "Vh for VC" and "Vreal for VC", "Show command I and G" kept and
+  // unchecked; false puts all of it back. Switching to the layout in force does nothing.
+  void DynVcLayout(bool voltageClamp);
   void WireSinks();
   // The "PassiveProperties" charts as the passive-properties analysis draws them, and the G_L and tau_m
   // hooks.
@@ -294,6 +298,10 @@ class TDCForm1 : public QMainWindow {
   void BindHandlers();
   void PageChanged(int index);
   void CopyDynVcControls();
+  // "Scales:" and "Range checking" into their globals: what DynVcInit keeps as the window's ordinary values.
+  void CopyScalesAndLimits();
+  // Leaving "Dynamic VC" by any path puts the ordinary scales and charts back (nothing when none are kept).
+  void LeaveDynVc();
   // One edit's value into its mirror; a write made by a mirror does not mirror back.
   void Mirror(const TDDSpinEdit* from, TDDSpinEdit* to);
   // Runs fn now on the GUI thread, or queued from another thread.
@@ -305,8 +313,10 @@ class TDCForm1 : public QMainWindow {
   QGridLayout* pageGrids_[DCUnit1::kPageCount] = {};
   class QBoxLayout* chartLayouts_[DCUnit1::kPageCount] = {};
   int shownPage_ = -1;
-  bool mirroring_ = false;     // a mirrored edit is being written
-  bool fillingForm_ = false;   // ParamsToForm runs
-  bool dynVcPending_ = false;  // a "Dynamic VC" value changed while it ran
+  bool mirroring_ = false;         // a mirrored edit is being written
+  bool fillingForm_ = false;       // ParamsToForm runs
+  bool dynVcPending_ = false;      // a "Dynamic VC" value changed while it ran
+  bool dynVcLayout_ = false;       // the charts are in the "Dynamic VC" layout
+  bool dynVcShowCommand_ = false;  // "Show command I and G" before that layout
   bool firstShowDone_ = false;
 };

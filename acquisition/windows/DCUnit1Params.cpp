@@ -85,6 +85,10 @@ struct Row : ParamRow {
     zeroRefused = when;
     return *this;
   }
+  Row& RefuseOutsideLimits() {
+    outsideLimitsRefused = true;
+    return *this;
+  }
 };
 
 // The fields every kind of row shares.
@@ -234,7 +238,8 @@ std::vector<ParamRow> BuildRows() {
           .Int(&EC.Source, 1));
   add(Spin(SPIN(67), kOptions, "Filtering", "NstepsOfDelay=", 0, 0)
           .Trunc(&EC.NstepsOfDelay)
-          .Limits(0, kMaxNstepsOfDelay));
+          .Limits(0, kMaxNstepsOfDelay)
+          .RefuseOutsideLimits());
   add(Spin(SPIN(68), kOptions, "Noise parameters", "tau_I, ms=", 1, 3).To(&Noise.tau_I));
   add(Spin(SPIN(69), kOptions, "Noise parameters", "tau_G, ms=", 1, 3).To(&Noise.tau_G));
   add(Spin(SPIN(70), kOptions, "Noise parameters", "sgm_I, pA=", 1, 0).To(&Noise.sgm_I));
@@ -315,7 +320,9 @@ std::vector<ParamRow> BuildRows() {
   add(Spin(SPIN(54), kPassiveProperties, "Fit tau_m:", "tau_m, ms=", 1, 20).To(&PP.tau_m).Back(55));
 
   // ---- Artifacts
-  add(Spin(SPIN(50), kArtifacts, "Artifacts ", "G2, compensation by amplifier, nS", 2, 0).To(&Art.G2));
+  add(Spin(SPIN(50), kArtifacts, "Artifacts ", "G2, compensation by amplifier, nS", 2, 0)
+          .To(&Art.G2)
+          .NoZero(ZeroRefused::ArtifactsChecked));
 
   // ---- Dynamic VC
   const char* vcModel = "Model parameters";
@@ -323,8 +330,14 @@ std::vector<ParamRow> BuildRows() {
   add(Spin(SPIN(73), kDynamicVC, vcModel, "VL, mV=", 1, 0).To(&DynVC.VL).Back(75));
   add(Spin(SPIN(74), kDynamicVC, vcModel, "Vh0, mV=", 1, 0).To(&DynVC.Vh0).Back(76));
   add(Spin(SPIN(79), kDynamicVC, vcModel, "k=", 4, 0.001).To(&DynVC.k).Back(77));
-  add(Spin(SPIN(76), kDynamicVC, vcScales, "I_scale, pA/V=", 0, 40).To(&DynVC.I_scale).Back(78));
-  add(Spin(SPIN(77), kDynamicVC, vcScales, "Vh_scale, mV/V=", 0, 20).To(&DynVC.Vh_scale).Back(79));
+  add(Spin(SPIN(76), kDynamicVC, vcScales, "I_scale, pA/V=", 0, 40)
+          .To(&DynVC.I_scale)
+          .Back(78)
+          .NoZero(ZeroRefused::DynamicVCAbove0));
+  add(Spin(SPIN(77), kDynamicVC, vcScales, "Vh_scale, mV/V=", 0, 20)
+          .To(&DynVC.Vh_scale)
+          .Back(79)
+          .NoZero(ZeroRefused::DynamicVCChosen));
   add(Spin(SPIN(78), kDynamicVC, vcScales, "Vreal_scale, pA/V=", 0, 100).To(&DynVC.Vreal_scale).Back(80));
   add(Spin(SPIN(75), kDynamicVC, vcScales, "I_offset, pA=", 0, 0).To(&DynVC.I_offset).Back(81));
   return rows;
@@ -422,6 +435,13 @@ bool TruncToInt32(double v, std::int32_t& out) {
     return false;
   out = static_cast<std::int32_t>(t);
   return true;
+}
+
+// The eight values "Dynamic VC" replaces while it is installed; a ".VC" parameter file holds its own.
+bool InstalledByDynVc(const ParamRow& r) {
+  for (const double* g : {&Icom_offset, &V_offset, &Icom_scale, &V_scale, &Ireal_scale, &Vmin, &Vmax, &dVmax})
+    if (r.real == g) return true;
+  return false;
 }
 
 int ListIndexFor(const ParamRow& r, std::int32_t value, int count) {
@@ -550,6 +570,9 @@ std::string TDCForm1::ControlsRefusal() const {
       std::int32_t n = 0;
       if (!TruncToInt32(v, n) || n < 0)
         return (where + QStringLiteral(" must be a count from 0 to 2147483647.")).toStdString();
+      if (r.outsideLimitsRefused && (n < r.minValue || n > r.maxValue))
+        return (where + QStringLiteral(" must be from %1 to %2.").arg(r.minValue).arg(r.maxValue))
+            .toStdString();
     }
     if (r.real && !std::isfinite(v * r.scale))
       return (where + QStringLiteral(" is too large: the value it gives is no finite number.")).toStdString();
@@ -573,6 +596,16 @@ std::string TDCForm1::ControlsRefusal() const {
       case ZeroRefused::CardChosen:
         refused = v == 0 && card;
         break;
+      case ZeroRefused::DynamicVCChosen:
+        refused = v == 0 && protocol == 5;
+        break;
+      case ZeroRefused::DynamicVCAbove0:
+        if (!(v > 0) && protocol == 5)
+          return (where + QStringLiteral(" must be above 0 while \"Dynamic VC\" is chosen.")).toStdString();
+        break;
+      case ZeroRefused::ArtifactsChecked:
+        refused = v == 0 && CheckBox17->isChecked();
+        break;
     }
     if (refused) return (where + QStringLiteral(" must not be 0: the trace divides by it.")).toStdString();
   }
@@ -581,9 +614,19 @@ std::string TDCForm1::ControlsRefusal() const {
   return {};
 }
 
+void TDCForm1::CopyScalesAndLimits() {
+  for (const ParamRow& r : ParamRows())
+    if (r.kind == CtlKind::Spin && r.real && r.page == kOptions &&
+        (std::strcmp(r.group, "Scales:") == 0 || std::strcmp(r.group, "Range checking") == 0))
+      *r.real = (this->*r.spin)->GetValue() * r.scale;
+}
+
 void TDCForm1::ParamsToForm() {
   fillingForm_ = true;
   dynVcPending_ = false;
+  // A "Dynamic VC" recording's file holds the voltage-clamp scales and limits: shown, they would become the
+  // next current-clamp trace's.
+  const bool voltageClampFile = Protocol == 5;
   bool sketchViewShown = false;
   const auto showSketchView = [&] {
     Sketchview1->setChecked(DDSpinEdit27->GetValue() != 0);
@@ -592,6 +635,7 @@ void TDCForm1::ParamsToForm() {
   for (const ParamRow* p : BackRows()) {
     const ParamRow& r = *p;
     if (!sketchViewShown && r.back > kSketchViewBack) showSketchView();
+    if (voltageClampFile && InstalledByDynVc(r)) continue;
     const std::int32_t* from = r.backInt ? r.backInt : r.copyInt;
     switch (r.kind) {
       case CtlKind::Spin:
@@ -620,6 +664,10 @@ void TDCForm1::ParamsToForm() {
   }
   if (!sketchViewShown) showSketchView();
   fillingForm_ = false;
+  if (!voltageClampFile) {
+    LeaveDynVc();
+    CopyScalesAndLimits();
+  }
   if (dynVcPending_) {
     dynVcPending_ = false;
     DynVcChange();

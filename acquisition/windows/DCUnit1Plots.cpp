@@ -177,6 +177,27 @@ void TDCForm1::AddPlotPoint(std::int32_t k) {
   }
 }
 
+void TDCForm1::DynVcLayout(bool voltageClamp) {
+  if (voltageClamp == dynVcLayout_) return;
+  dynVcLayout_ = voltageClamp;
+  // In voltage clamp the potential input carries the amplifier's current and the command is the holding
+  // potential: each series goes to the chart of its unit.
+  TChart* const potential = voltageClamp ? Chart2 : Chart1;
+  TChart* const current = voltageClamp ? Chart1 : Chart2;
+  potential->MoveSeriesTo(LineSeries2, *current);
+  current->MoveSeriesTo(LineSeries4, *potential);
+  current->MoveSeriesTo(LineSeries6, *potential);
+  LineSeries2->SetTitle(voltageClamp ? QStringLiteral("I from VC") : QStringLiteral("V"));
+  LineSeries4->SetTitle(voltageClamp ? QStringLiteral("Vh for VC") : QStringLiteral("Icom"));
+  LineSeries6->SetTitle(voltageClamp ? QStringLiteral("Vreal for VC") : QStringLiteral("Ireal"));
+  if (voltageClamp) {
+    dynVcShowCommand_ = CheckBox4->isChecked();
+    CheckBox4->setChecked(false);
+  } else {
+    CheckBox4->setChecked(dynVcShowCommand_);
+  }
+}
+
 void TDCForm1::PlotTrace() {
   ClearPlots();
   if (!t || !V || !Icom || !Ireal) return;

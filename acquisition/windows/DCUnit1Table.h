@@ -18,7 +18,17 @@ enum class CtlKind { Spin, Check, Combo, Radio };
 enum class OutOfList { SelectNothing, Nearest };
 
 // When a zero in the control is refused at trace start (the value divides).
-enum class ZeroRefused { Never, Always, SMOCsChosen, ModelNeuronUsed, CardChosen };
+// DynamicVCAbove0 refuses any value not above 0 while "Dynamic VC" is chosen.
+enum class ZeroRefused {
+  Never,
+  Always,
+  SMOCsChosen,
+  ModelNeuronUsed,
+  CardChosen,
+  DynamicVCChosen,
+  DynamicVCAbove0,
+  ArtifactsChecked
+};
 
 struct ParamRow {
   CtlKind kind = CtlKind::Spin;
@@ -55,6 +65,9 @@ struct ParamRow {
 
   ZeroRefused zeroRefused = ZeroRefused::Never;
   bool positive = false;  // spin: refused at trace start unless above 0
+  // A truncated count outside minValue..maxValue is refused, not clamped: the spin edit clamps only when it
+  // loses the focus, and a typed value reaches the copy before that.
+  bool outsideLimitsRefused = false;
 };
 
 const std::vector<ParamRow>& ParamRows();

@@ -177,6 +177,17 @@ void TChart::RemoveSeries(TChartSeries* series) {
   Invalidate();
 }
 
+void TChart::MoveSeriesTo(TChartSeries* series, TChart& other) {
+  const int index = IndexOfSeries(series);
+  if (index < 0 || &other == this) return;
+  std::unique_ptr<TChartSeries> moved = std::move(series_[index]);
+  series_.erase(series_.begin() + index);
+  moved->chart_ = &other;
+  other.series_.push_back(std::move(moved));
+  Invalidate();
+  other.Invalidate();
+}
+
 TChartSeries* TChart::Series(int index) const {
   return index >= 0 && index < SeriesCount() ? series_[index].get() : nullptr;
 }

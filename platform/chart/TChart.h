@@ -95,6 +95,9 @@ class TChart : public QWidget {
     return raw;
   }
   void RemoveSeries(TChartSeries* series);
+  // Hands a series of this chart, with its points and settings, to another chart (its last series there);
+  // the pointer stays valid. Nothing happens when the series is not this chart's.
+  void MoveSeriesTo(TChartSeries* series, TChart& other);
   int SeriesCount() const { return static_cast<int>(series_.size()); }
   TChartSeries* Series(int index) const;
   int IndexOfSeries(const TChartSeries* series) const;

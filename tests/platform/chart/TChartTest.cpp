@@ -230,6 +230,31 @@ TEST(ChartSeries, PointsCanBeDeletedAndCleared) {
   EXPECT_TRUE(s->XSorted());
 }
 
+TEST(ChartSeries, AMovedSeriesKeepsItsPointsAndSettingsAndCountsInItsNewChartOnly) {
+  TChart from, to;
+  auto* s = from.AddSeries<TLineSeries>("V", kRed);
+  auto* stays = from.AddSeries<TLineSeries>("Icom", kBlue);
+  stays->AddXY(0, 1);
+  s->AddXY(0, -70);
+  s->AddXY(1, 40);
+  s->SetLineWidth(2);
+  from.MoveSeriesTo(s, to);
+  EXPECT_EQ(s->ParentChart(), &to);
+  EXPECT_EQ(from.SeriesCount(), 1);
+  EXPECT_EQ(to.IndexOfSeries(s), 0);
+  EXPECT_EQ(s->Count(), 2);
+  EXPECT_EQ(s->Title(), "V");
+  EXPECT_EQ(s->SeriesColor(), kRed);
+  EXPECT_EQ(s->LineWidth(), 2);
+  EXPECT_DOUBLE_EQ(to.LeftAxis().Minimum(), -70);
+  EXPECT_DOUBLE_EQ(from.LeftAxis().Maximum(), 1);
+  from.MoveSeriesTo(s, to);  // not from's any more: nothing happens
+  EXPECT_EQ(to.SeriesCount(), 1);
+  to.MoveSeriesTo(s, from);
+  EXPECT_EQ(from.IndexOfSeries(s), 1);
+  EXPECT_EQ(to.SeriesCount(), 0);
+}
+
 TEST(ChartSeries, PointerSizesAreBounded) {
   TChart chart;
   auto* s = chart.AddSeries<TLineSeries>("V");
