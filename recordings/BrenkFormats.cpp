@@ -153,6 +153,55 @@ std::string SubFormatOf(const std::string& headerPath) {
   return {};
 }
 
+// ---- Choosing the files
+// -------------------------------------------------------------------------------------
+
+Choice ChooseOldFormatFiles(const std::string& chosen, const std::vector<std::string>& comboItems,
+                            bool traceRunning) {
+  Choice c;
+  if (chosen.empty()) return c;
+  if (traceRunning) {
+    c.message = "A trace is running; data files can be chosen when it has ended.";
+    return c;
+  }
+  FileSet files;
+  if (!OldFormatFiles(chosen, files, c.message)) return c;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path dir = fs::absolute(fs::path(chosen), ec).parent_path();
+  // The dialog left its directory current: F-I results are written beside the tables.
+  if (!ec) fs::current_path(dir, ec);
+  if (ec) {
+    c.message = "Cannot enter the directory of \"" + chosen + "\": " + ec.message();
+    return c;
+  }
+  Init::VoltageFileName = files.voltage;
+  Init::CurrentFileName = files.current;
+  Init::HeaderFileName = files.header;
+  Init::DataDir = dir.string();
+  c.ok = true;
+  const int first = static_cast<int>(std::min<std::size_t>(comboItems.size(), 20));
+  for (int i = 0; i < first && c.comboIndex < 0; ++i)
+    if (!comboItems[static_cast<std::size_t>(i)].empty() &&
+        files.voltage.find(comboItems[static_cast<std::size_t>(i)]) != std::string::npos)
+      c.comboIndex = i;
+  if (c.comboIndex < 0 && comboItems.size() > 20) c.comboIndex = 20;
+  return c;
+}
+
+Choice ChooseNewFormatDirectory(const std::string& chosen) {
+  Choice c;
+  if (chosen.empty()) return c;
+  const FileSet files = NewFormatFiles(chosen);
+  Init::DataDir = chosen;
+  Init::VoltageFileName = files.voltage;
+  Init::CurrentFileName = files.current;
+  Init::HeaderFileName = files.header;
+  Init::GESequenceFileName = files.geSequence;
+  c.ok = true;
+  return c;
+}
+
 // ---- Header parsers
 // -----------------------------------------------------------------------------------------
 

@@ -55,6 +55,25 @@ FileSet NewFormatFiles(const std::string& directory);
 // "gs1", "gst" or "ivb", the first of them the path contains in that order; empty for none.
 std::string SubFormatOf(const std::string& headerPath);
 
+// ---- Choosing the files: the viewer's dialogs hand in what the user chose
+// ------------------------------------
+
+struct Choice {
+  bool ok = false;
+  std::string message;  // why nothing was chosen, when the user should know
+  int comboIndex = -1;  // the data directory to select in the viewer's box; -1: leave the selection
+};
+// After the old format's file dialog: `chosen` is the file (empty when cancelled), `comboItems` the texts of
+// the data-directory box. On success the three names are the chosen file's, and its directory becomes DataDir
+// and the current directory; nothing changes on a cancel, on a name not ending in "voltage.txt", or while
+// `traceRunning`. The box then selects the first of its first 20 items that occurs in the file's name, else
+// item 20 when there is one.
+Choice ChooseOldFormatFiles(const std::string& chosen, const std::vector<std::string>& comboItems,
+                            bool traceRunning);
+// After the new format's directory dialog: the four names inside `chosen` and DataDir; a cancel (empty)
+// changes nothing.
+Choice ChooseNewFormatDirectory(const std::string& chosen);
+
 // ---- Headers
 // ------------------------------------------------------------------------------------------------
 

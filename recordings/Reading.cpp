@@ -497,12 +497,25 @@ bool WriteStimFileAs(const std::string& path, std::string& message) {
   return true;
 }
 
+namespace {
+
+// Through the current window when the program has one, else with its default settings.
+void ComputeStimuli() {
+  if (sink.ShowExtractedCurrent) {
+    sink.ShowExtractedCurrent();
+    return;
+  }
+  Tell(ExtracelStim::ShowExtractedCurrent({}).message);
+}
+
+}  // namespace
+
 bool ReadStimFile() {
   using namespace ExtracelStim;
   const std::int32_t sweep = Init::CurrentSweep;
   if (sweep >= 1 && sweep <= Init::kMaxSweeps &&
       Init::SweepSources[static_cast<std::size_t>(sweep)] == Init::SweepSource::Table) {
-    if (sink.ShowExtractedCurrent) sink.ShowExtractedCurrent();
+    ComputeStimuli();
     return true;
   }
   const std::string name = StimFileName();
@@ -513,7 +526,7 @@ bool ReadStimFile() {
   std::string text, error;
   switch (ReadWhole(name, text, error)) {
     case WholeFile::Missing:
-      if (sink.ShowExtractedCurrent) sink.ShowExtractedCurrent();
+      ComputeStimuli();
       return true;
     case WholeFile::Failed:
       Tell(error);

@@ -39,7 +39,9 @@ struct ReadingSink {
   std::function<void()> ProcessEvents{};
   std::function<void()> FileListChanged{};                                     // FileList was read anew
   std::function<void(const std::string& name, bool firingClamp)> TraceRead{};  // the file name label and "FC"
-  std::function<void()> ShowExtractedCurrent{};  // finds the stimuli of the current sweep, writes ".stim"
+  // Finds the stimuli of the current sweep (and writes its ".stim") through the current window; unset, the
+  // search runs with its default settings.
+  std::function<void()> ShowExtractedCurrent{};
 };
 void SetSink(ReadingSink sink);
 

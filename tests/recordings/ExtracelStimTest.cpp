@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "recordings/AcqStateReset.h"
 #include "recordings/BrenkFormats.h"
 #include "recordings/ExtracelStim.h"
 #include "recordings/Init.h"
 #include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
+#include "recordings/TraceFormat.h"
 
 namespace {
 
@@ -328,6 +330,62 @@ TEST_F(Stimuli, AStimFileOutOfOrderIsOrderedInMemoryOnly) {
   WriteText("10_20_30.stim", "");
   ASSERT_TRUE(Reading::ReadStimFile());
   EXPECT_EQ(Times(), std::vector<double>{0});
+}
+
+}  // namespace
+
+namespace {
+
+// A recording written by Clampdeck's writer and listed, read by the viewer with "Align to stimuli": the
+// stimuli are computed once and kept in the recording's ".stim", read back the next time.
+TEST_F(Stimuli, ARecordingsStimuliAreComputedOnceAndReadBack) {
+  ResetAcquisitionState();
+  ASSERT_TRUE(Init_DC::EnsureTraceArrays());
+  constexpr std::int32_t kLast = 80000;  // 4 s at 0.05 ms
+  std::vector<double> t(kLast + 1), v(kLast + 1, -65), icom(kLast + 1, 0), ireal(kLast + 1, 20);
+  for (std::int32_t i = 0; i <= kLast; ++i) t[static_cast<std::size_t>(i)] = i * 0.05;
+  for (std::int32_t i = 5000; i <= kLast; i += 10000) ireal[static_cast<std::size_t>(i)] += 1500;
+  const std::string name = "10_0_0_trace1_Err0.cc";
+  TraceFormat::TraceSource source{t.data(), v.data(), icom.data(), ireal.data()};
+  ASSERT_TRUE(TraceFormat::WriteTrace(name, source, kLast).ok);
+  std::string error;
+  ASSERT_TRUE(Reading::AppendToListOfFiles(name, "10_0_0.par", error)) << error;
+
+  Reading::ReadListOfFiles();
+  ASSERT_EQ(Reading::FileList, std::vector<std::string>{name});
+  Reading::RecordingNames[1] = name;
+  ASSERT_TRUE(Reading::ReadTraceFile(name));
+  ASSERT_TRUE(Reading::StoreTrace(1));
+  CurrentSweep = 1;
+  ASSERT_TRUE(Reading::ReadStimFile());
+  const std::vector<double> expected = {250, 750, 1250, 1750, 2250, 2750, 3250, 3750};
+  ASSERT_EQ(Times().size(), expected.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(Times()[k], expected[k], 1e-9);
+  ASSERT_TRUE(Exists("10_0_0.stim"));
+  const std::size_t passes = thresholds.size();
+
+  // The next time the file is read, not searched: a sweep without artifacts keeps the times of its file.
+  std::fill_n(SweepMatrix.Plane(kPlaneIreal, 1), kLast + 1, 20.0);
+  StimCount = 0;
+  ASSERT_TRUE(Reading::ReadStimFile());
+  EXPECT_EQ(thresholds.size(), passes);
+  EXPECT_EQ(Times().size(), expected.size());
+
+  // The plot in times since the last stimulus.
+  std::int32_t k = 0;
+  std::vector<double> since;
+  for (double at : {100.0, 250.0, 600.0, 1300.0, 3999.95}) {
+    double x = at;
+    ExtracelStim::TimeSinceLastStimulus(x, k);
+    since.push_back(x);
+  }
+  EXPECT_NEAR(since[0], 0, 1e-9);
+  EXPECT_NEAR(since[1], 0, 1e-9);
+  EXPECT_NEAR(since[2], 350, 1e-9);
+  EXPECT_NEAR(since[3], 50, 1e-9);
+  EXPECT_NEAR(since[4], 249.95, 1e-6);
+  Reading::RecordingNames[1].clear();
+  ResetAcquisitionState();
 }
 
 }  // namespace
