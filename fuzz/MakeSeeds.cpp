@@ -118,5 +118,27 @@ int main(int argc, char** argv) {
   Put(trace, "us", {"4", TraceText(5, true, false), ParText(3)});
   Put(trace, "pp", {"2", TraceText(5, true, true), ParText(2)});
   Put(trace, "bg", {"1", TraceText(3, false, true), ParText(0)});
+
+  const fs::path fc = out / "fc_tables";
+  std::string table, estimates;
+  for (double I : {-40.0, 0.0, 40.0, 80.0})
+    for (double g : {0.0, 2.0, 4.0}) {
+      const double row[] = {I,   g,       -55 + I / 8 - g, 12.5 - g, -68 + I / 10 - 2 * g,
+                            -40, 2.1 + g, 0.8 - g / 10,    33};
+      for (std::size_t c = 0; c < std::size(row); ++c) {
+        if (c) table += ' ';
+        TextNumbers::AppendFixed(table, row[c], 8, 3);
+      }
+      table += "\r\n";
+    }
+  for (int k = 1; k <= 3; ++k) {
+    for (int c = 0; c < 11; ++c) {
+      if (c) estimates += ' ';
+      TextNumbers::AppendFixed(estimates, 1.5 * c - k, 8, 3);
+    }
+    estimates += "\r\n";
+  }
+  Put(fc, "tables", {table, estimates});
+  Put(fc, "short_rows", {"1 2 3 4 5 6 7 8\r\n\r\n0 0 1 1 1 1 1 1", "1 2 3 4 5\r\n1 2 3 4 5 6 7\n"});
   return 0;
 }
