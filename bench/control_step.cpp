@@ -5,6 +5,7 @@
 
 #include "Acquisition.h"
 #include "CountingAllocator.h"
+#include "Dynamic_VC.h"
 #include "EngineSinks.h"
 #include "FakeBackend.h"
 #include "Init_DC.h"
@@ -36,11 +37,13 @@ void SetUpCurrentClampTrace(std::int32_t stimulusType) {
   Measurement::Choices.ProtocolItemIndex = 1;
 }
 
-// Times ControlStep over a trace prepared from the globals as they are.
-void TimeControlSteps(benchmark::State& state) {
+// Times ControlStep over a trace prepared from the globals as they are; the card answers with `responder`
+// when one is given.
+void TimeControlSteps(benchmark::State& state, Daq::ReadResponder* responder = nullptr) {
   Daq::FakeBackend card;
   card.RecordCalls = false;
   card.DefaultRead = {0, -0.65, 0.02};
+  card.Responder = responder;
   Daq::SetCurrentBackend(&card);
   EngineSinks::Reset();
   if (!RealTime::PrepareTrace()) {
@@ -129,6 +132,65 @@ BENCHMARK(BM_ControlStep_Added)
     ->Arg(static_cast<int>(Added::SmocsFirstOrderFixed))
     ->Arg(static_cast<int>(Added::SmocsSecondOrderRandom))
     ->Arg(static_cast<int>(Added::All));
+
+// A cell that keeps crossing -50 mV: a 100-step sawtooth from -70 to -30.4 mV; ai1 reports the command
+// written, so the measured current switches whenever the command does.
+struct SawtoothCell : Daq::ReadResponder {
+  int k = 0;
+  Daq::ReadScript Read(double lastWrittenVolts) override {
+    k = k == 99 ? 0 : k + 1;
+    return {0, (-70 + 0.4 * k) / 100, lastWrittenVolts * 400 / 1000};
+  }
+};
+
+// An ideal voltage-clamp amplifier on a cell as leaky as G_L and resting at VL: the law stays active and Vh
+// stays put, so the guard never ends it.
+struct BalancedClamp : Daq::ReadResponder {
+  Daq::ReadScript Read(double lastWrittenVolts) override {
+    const double Vh = lastWrittenVolts * Init_DC::Icom_scale;
+    return {0, 10 * (Vh + 60) / Init_DC::V_scale, Vh / Init_DC::Ireal_scale};
+  }
+};
+
+// What the threshold clamp, gel compensation and artifacts add to "Current-Clamp" type 0 on the sawtooth
+// cell, and "Dynamic VC" with its law active.
+enum class Clamp { None, ThresholdClamp, GelCompensation, Artifacts, AllThree, DynamicVc };
+
+void BM_ControlStep_Clamps(benchmark::State& state) {
+  using namespace Init_DC;
+  const auto clamp = static_cast<Clamp>(state.range(0));
+  SetUpCurrentClampTrace(0);
+  const bool all = clamp == Clamp::AllThree;
+  Measurement::Choices.ThresholdClamp = all || clamp == Clamp::ThresholdClamp;
+  TC = {.FixedThreshold = -50, .CurrentPulseAmplitude = 100, .CurrentPulseDuration = 1, .MinISI = 2};
+  Measurement::Choices.GelCompensation = all || clamp == Clamp::GelCompensation;
+  EC.G1 = 20;
+  EC.Source = 1;
+  EC.tau_Vfilt = 0.05;
+  EC.tau_Ifilt = 0.035;
+  Measurement::Choices.Artifacts = all || clamp == Clamp::Artifacts;
+  Art.G2 = 20;
+  SawtoothCell sawtooth;
+  BalancedClamp balanced;
+  Daq::ReadResponder* responder = &sawtooth;
+  if (clamp == Clamp::DynamicVc) {
+    Measurement::Choices.ProtocolItemIndex = 5;
+    PP.G_L = 10;
+    DynVC = {.VL = -60, .Vh0 = -60, .k = 0.001, .I_scale = 40, .Vh_scale = 20, .Vreal_scale = 100};
+    responder = &balanced;
+  }
+  TimeControlSteps(state, responder);
+  Dynamic_VC::DynVcRestore();
+  Measurement::Choices = Measurement::WindowChoices{};
+}
+BENCHMARK(BM_ControlStep_Clamps)
+    ->ArgName("clamp")
+    ->Arg(static_cast<int>(Clamp::None))
+    ->Arg(static_cast<int>(Clamp::ThresholdClamp))
+    ->Arg(static_cast<int>(Clamp::GelCompensation))
+    ->Arg(static_cast<int>(Clamp::Artifacts))
+    ->Arg(static_cast<int>(Clamp::AllThree))
+    ->Arg(static_cast<int>(Clamp::DynamicVc));
 
 }  // namespace
 
