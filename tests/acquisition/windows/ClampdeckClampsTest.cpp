@@ -232,6 +232,9 @@ TEST_F(ClampdeckDynamicVc, TheLawRunsAwayOnAPassiveCellAndIsHeldAtVh0WithOneWarn
   form().PageControl1->setCurrentIndex(DCUnit1::kDynamicVC);
   ExpectClampCharts();
   EXPECT_EQ(V_scale, 40);
+  // Model potentials of an older trace with the Na and K subprotocol: a ".VC" recording must not carry them.
+  ASSERT_TRUE(EnsureTraceArrays());
+  for (std::size_t n = 0; n < 20000; ++n) ModelV[n] = -70;
   const std::string name = RunAndReadBack();
   const std::int32_t tripped = ExpectTheLawThenVh0(name);
   ASSERT_GT(tripped, 0);
@@ -319,6 +322,24 @@ TEST_F(ClampdeckDynamicVc, SettingsThatCannotHoldTheCellAreRefusedAndNothingIsWr
     EXPECT_NE(warnings[0].find(c.caption), std::string::npos) << warnings[0];
     c.edit->SetValue(c.good);
   }
+  EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(ClampdeckClamps, ATypedDelayBeyondTheLineAndArtifactsWithoutG2AreRefused) {
+  PassiveCell();
+  form().DDSpinEdit67->setText("25");  // NstepsOfDelay=, typed: the edit clamps only on leaving
+  form().Button1->click();
+  EXPECT_TRUE(Idle());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("\"NstepsOfDelay=\""), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("0 to 20"), std::string::npos) << warnings[0];
+  form().DDSpinEdit67->setText("2");
+  form().CheckBox17->setChecked(true);
+  form().DDSpinEdit50->SetValue(0);
+  form().Button1->click();
+  EXPECT_TRUE(Idle());
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[1].find("\"G2, compensation by amplifier, nS\""), std::string::npos) << warnings[1];
   EXPECT_TRUE(Listed().empty());
 }
 
