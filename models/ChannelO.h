@@ -3,8 +3,15 @@
 // acquisition. How a channel class is written and registered: see ChannelRegistry.h.
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "NeuronO.h"
+
+// The fourteen channel slots of the conductance-based neuron, in slot order.
+enum class NeuronSlot : unsigned { Na, K, KA, KM, KD, H, NaR, ADP, AHP, CaH, CaT, KCa, NaP, Spare };
+constexpr std::uint32_t NeuronSlotBit(NeuronSlot slot) {
+  return std::uint32_t{1} << static_cast<unsigned>(slot);
+}
 
 // One ionic current of a conductance-based neuron. The gates live in the owner's State (the slot's gate
 // fields); the channel object itself holds at most a few constants set by InitGates (a temperature factor,
@@ -25,10 +32,13 @@ class TChannel {
   virtual void InitGates() = 0;
 
   TNeuron* Owner;
-  // Set by the conductance-based neuron for the registered classes it puts in its slots: their current, and
-  // every other read of their gates inside the neuron, is a multiple of the slot's maximal conductance, so
-  // while that is 0 the neuron need not advance them. A channel put in a slot by other means is always
-  // advanced.
+  // NeuronSlotBit of every slot besides its own whose gates Advance reads (the Naundorf sodium channel reads
+  // the AHP gate). Set by the class's constructor.
+  std::uint32_t OtherGatesRead = 0;
+  // Set by the conductance-based neuron for the registered classes it puts in its slots, unless another of
+  // its channels reads their gates (OtherGatesRead): their current and their share of the conductance sum
+  // are multiples of the slot's maximal conductance, so while that is 0 the neuron need not advance them. A
+  // channel put in a slot by other means is always advanced.
   bool IdleWithoutConductance = false;
 };
 

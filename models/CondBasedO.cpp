@@ -118,6 +118,12 @@ TCondBasedNrn::TCondBasedNrn(const NeuronProperties& props) : TNeuron(props) {
     }
     this->*slots[i] = std::move(channel);
   }
+
+  std::uint32_t readByOthers = 0;
+  for (const auto slot : slots) readByOthers |= (this->*slot)->OtherGatesRead;
+  for (int i = 0; i < 14; ++i)
+    if (readByOthers & NeuronSlotBit(static_cast<NeuronSlot>(i)))
+      (this->*slots[i])->IdleWithoutConductance = false;
 }
 
 double MgBlock(double v, double mg) {
@@ -131,17 +137,20 @@ void TCondBasedNrn::CalciumStep(double i) {
 
 namespace {
 
-// A registered channel whose maximal conductance is 0 passes no current whatever its gates do, and every
-// other reader of its gates in the neuron (the conductance sum, the White AHP's calcium drive) multiplies
-// them by that 0; most families leave most slots at 0, so their kinetics are not computed. Such gates keep
-// their last values (the rest state of Init) until the conductance is set again.
-double AdvanceIfConducting(TChannel& channel, double gmax) {
-  return gmax != 0 || !channel.IdleWithoutConductance ? channel.Advance() : 0;
+// Most families leave most slots at gmax 0, so their kinetics are not computed
+// (TCondBasedNrn::SkipIdleSlots). Gates of such a slot keep their last values (the rest state of Init) until
+// the conductance is set again.
+bool Idle(const TChannel& channel, double gmax) {
+  return gmax == 0 && channel.IdleWithoutConductance && TCondBasedNrn::SkipIdleSlots;
 }
 
-// OpenFraction x gmax, without calling a channel that is idle at gmax 0: the product would be 0.
+double AdvanceIfConducting(TChannel& channel, double gmax) {
+  return Idle(channel, gmax) ? 0 : channel.Advance();
+}
+
+// OpenFraction x gmax, without calling an idle channel: the product would be 0.
 double ConductanceOf(TChannel& channel, double a, double b, double c, double gmax) {
-  return gmax != 0 || !channel.IdleWithoutConductance ? channel.OpenFraction(a, b, c) * gmax : 0;
+  return Idle(channel, gmax) ? 0 : channel.OpenFraction(a, b, c) * gmax;
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ class TCondBasedNrn : public TNeuron {
   // "TNullChannel" for an empty slot.
   std::array<std::string, 14> SlotClassNames;
 
+  // A slot whose maximal conductance is 0 and whose gates no other slot reads is not advanced: its current
+  // and its share of GTotal are 0 whatever its gates do, so skipping it changes no result. Cleared only by
+  // tests that show a run is the same with every slot advanced.
+  static inline bool SkipIdleSlots = true;
+
   // Set by CreateNeuron, which builds neurons whose membrane Step integrates. Init then refuses a leak
   // conductance that comes out negative: such a leak pushes the potential away from EL, the channels hold it
   // at rest, but once the neuron fires they no longer do and the membrane runs away. A neuron whose channels

@@ -6,7 +6,8 @@
 
 class TNaundorfNa final : public TChannel {
  public:
-  explicit TNaundorfNa(TNeuron* owner) : TChannel(owner) {}
+  // The activation is shifted by the AHP gate, which must therefore move even when gAHP is 0.
+  explicit TNaundorfNa(TNeuron* owner) : TChannel(owner) { OtherGatesRead = NeuronSlotBit(NeuronSlot::AHP); }
   double Advance() override;
   double OpenFraction(double a, double b, double c) override;
   void InitGates() override;

@@ -8,7 +8,9 @@
 
 class TWhiteAHP final : public TGatedChannel<TWhiteAHP, AHPSlot, 1> {
  public:
-  using TGatedChannel::TGatedChannel;
+  explicit TWhiteAHP(TNeuron* owner) : TGatedChannel(owner) {
+    OtherGatesRead = NeuronSlotBit(NeuronSlot::CaH);
+  }
   static constexpr double NeuronProperties::*ERev = &NeuronProperties::EK;
   static constexpr GateRule Rule = GateRule::ForwardEuler;
   static constexpr double kTau = 70;  // ms
