@@ -77,7 +77,6 @@ void SetCummins(NeuronProperties& p) {
   p.gK = 2.1;
   p.gL = 0.14;
   p.EL = -0.0543;
-  p.TauGLMode = 1;
   p.NaKVOffset = 0;
   p.ENa = 0.06294;
   p.ENaR = 0.06294;

@@ -14,6 +14,9 @@ enum class Behaviour {
   RestsOnly,
   // No stable rest: the relaxation never settles and the neuron fires on its own now and then.
   Pacemaker,
+  // Its defaults leave a negative leak (gL = Cm / TauM - G at rest), which would run the membrane away once
+  // it fires: Init refuses it as a model neuron and says why.
+  RefusedForANegativeLeak,
 };
 
 struct FamilyCase {
@@ -23,11 +26,16 @@ struct FamilyCase {
 
 // The model neurons the acquisition offers.
 const FamilyCase kFamilies[] = {
-    {"Calmar", Behaviour::RestsAndFires},   {"Destexhe", Behaviour::RestsAndFires},
-    {"Brenk", Behaviour::RestsAndFires},    {"Migliore", Behaviour::RestsAndFires},
-    {"Cummins", Behaviour::RestsAndFires},  {"Chow", Behaviour::RestsAndFires},
-    {"Naundorf", Behaviour::RestsAndFires}, {"White", Behaviour::Pacemaker},
-    {"Shu", Behaviour::RestsAndFires},      {"Passive", Behaviour::RestsOnly},
+    {"Calmar", Behaviour::RestsAndFires},
+    {"Destexhe", Behaviour::RestsAndFires},
+    {"Brenk", Behaviour::RestsAndFires},
+    {"Migliore", Behaviour::RestsAndFires},
+    {"Cummins", Behaviour::RefusedForANegativeLeak},
+    {"Chow", Behaviour::RestsAndFires},
+    {"Naundorf", Behaviour::RestsAndFires},
+    {"White", Behaviour::Pacemaker},
+    {"Shu", Behaviour::RestsAndFires},
+    {"Passive", Behaviour::RestsOnly},
 };
 
 class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
@@ -62,20 +70,31 @@ class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
     return neuron;
   }
 
-  // Runs `ms` of model time with a held current density; returns the number of spikes (upward crossings of
-  // -10 mV) and checks every step stays finite.
+  // Runs `ms` of model time with a held current density; returns the number of spikes and checks every step
+  // stays finite. A spike peaks above 0 mV and counts once the potential is back below -40 mV: a membrane
+  // stuck depolarised after its first upstroke fires once, however it wobbles there.
   int Run(TNeuron& n, double ms, double Iinj, double* vMin = nullptr, double* vMax = nullptr) {
     int spikes = 0;
+    bool armed = n.State.V < -0.04;
+    bool peaked = false;
     const int steps = static_cast<int>(ms / 1000 / NeuronO::ModelDt);
     for (int i = 0; i < steps; ++i) {
       NeuronO::ModelTime += NeuronO::ModelDt;
-      const double before = n.State.V;
       n.Step(0, 0, 0, 0, 0, Iinj, 0);
-      EXPECT_TRUE(std::isfinite(n.State.V) && std::isfinite(n.State.ICommand)) << "step " << i;
-      if (!std::isfinite(n.State.V)) return spikes;
-      if (before < -0.01 && n.State.V >= -0.01) ++spikes;
-      if (vMin) *vMin = std::min(*vMin, n.State.V);
-      if (vMax) *vMax = std::max(*vMax, n.State.V);
+      const double v = n.State.V;
+      EXPECT_TRUE(std::isfinite(v) && std::isfinite(n.State.ICommand)) << "step " << i;
+      if (!std::isfinite(v)) return spikes;
+      if (armed && v > 0) {
+        armed = false;
+        peaked = true;
+      }
+      if (v < -0.04) {
+        if (peaked) ++spikes;
+        armed = true;
+        peaked = false;
+      }
+      if (vMin) *vMin = std::min(*vMin, v);
+      if (vMax) *vMax = std::max(*vMax, v);
     }
     return spikes;
   }
@@ -86,8 +105,21 @@ class ModelFamilies : public ::testing::TestWithParam<FamilyCase> {
 
 TEST_P(ModelFamilies, RestsStablyAndFiresUnderDepolarisingCurrent) {
   const FamilyCase c = GetParam();
-  auto n = Build(c.model);
+  const bool refused = c.behaviour == Behaviour::RefusedForANegativeLeak;
+  auto n = Build(c.model, !refused);
   if (!n) GTEST_SKIP() << c.model << ": channel classes not available yet";
+  if (refused) {
+    // Refused at the start with the reason, never a runaway in the middle of a trace; the state stays finite
+    // and Step leaves it alone.
+    EXPECT_FALSE(n->IsReady());
+    for (const char* part : {"\"Cummins\"", "gL = -0.519", "negative"})
+      EXPECT_NE(n->InitError.find(part), std::string::npos) << n->InitError;
+    const double v = n->State.V;
+    EXPECT_TRUE(std::isfinite(v));
+    n->Step(0, 0, 0, 0, 0, 0.01, 0);
+    EXPECT_EQ(n->State.V, v);
+    return;
+  }
   ASSERT_TRUE(n->IsReady());
 
   const double vRest = n->State.V;
@@ -146,6 +178,38 @@ TEST(ModelFamiliesRelaxation, CalmarWithModelCellConductancesIsReportedNotNaN) {
   EXPECT_NE(n.InitError.find("diverged"), std::string::npos) << n.InitError;
   EXPECT_TRUE(std::isfinite(n.State.V));
   EXPECT_EQ(n.Props.gNa, 12000) << "the caller's conductances are kept";
+}
+
+}  // namespace
+
+namespace {
+
+// The "Cummins" channels stay usable where the family's leak plays no part: advanced one by one at a measured
+// potential (the channels the Na and K subprotocol injects into a real cell), and as the sodium channels of
+// another family's neuron.
+TEST(ModelFamiliesCummins, ChannelsWorkWithoutTheFamilysLeak) {
+  const double savedDt = NeuronO::ModelDt;
+  NeuronO::ModelDt = 3e-5;
+  NeuronProperties p;
+  p.ModelName = "Cummins";
+  p.Compartments = "1-point";
+  SetNeuronDefaults(p);
+  TCondBasedNrn channelsOnly(p);
+  channelsOnly.Props = p;
+  EXPECT_TRUE(channelsOnly.Init()) << channelsOnly.InitError;
+  EXPECT_LT(channelsOnly.Props.gL, 0);
+
+  NeuronProperties q;
+  q.ModelName = "Calmar";
+  q.Compartments = "1-point";
+  SetNeuronDefaults(q);
+  q.NaModel = "Cummins";
+  std::string error;
+  auto n = CreateNeuron(q, error);
+  ASSERT_TRUE(n) << error;
+  EXPECT_TRUE(n->Init()) << n->InitError;
+  EXPECT_EQ(dynamic_cast<TCondBasedNrn&>(*n).SlotClassNames[0], "TCumNa");
+  NeuronO::ModelDt = savedDt;
 }
 
 }  // namespace
