@@ -1,8 +1,10 @@
 // Threshold tables and laws, and the threshold neuron: spike test, reset, refractory freeze, coupling law.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,43 @@ TEST(ThresholdTables, BuiltInTablesCarryTheirRows) {
   ASSERT_TRUE(BuildThresholdTable(1)) << BuildError(1);
   ASSERT_TRUE(BuildThresholdTable(2)) << BuildError(2);
   EXPECT_FALSE(BuildThresholdTable(3));
-  EXPECT_DOUBLE_EQ(Table(1).TMin, 0.007575);
-  EXPECT_DOUBLE_EQ(Table(1).Scale, 3.15965 / 40000);
-  EXPECT_DOUBLE_EQ(Table(2).TMin, 0.00305406);
-  EXPECT_DOUBLE_EQ(Table(2).Scale, 14.12708 / 40000);
+  // Figures of the generated rows: the shortest interval and the largest rate of rise of each family.
+  EXPECT_DOUBLE_EQ(Table(1).TMin, 0.00861138);
+  EXPECT_DOUBLE_EQ(Table(1).Scale, 8.30507 / 40000);
+  EXPECT_DOUBLE_EQ(Table(2).TMin, 0.00285072);
+  EXPECT_DOUBLE_EQ(Table(2).Scale, 24.24638 / 40000);
   EXPECT_DOUBLE_EQ(Table(1).Table[0], 7.033);  // the first kept row
   EXPECT_DOUBLE_EQ(Table(2).Table[0], 3.135);
+}
+
+// The rows are made by tools/threshold_tables.cpp: one per stimulus current (third column) in the order they
+// were generated, the rows quoted with the tables kept as quoted in their places.
+TEST(ThresholdTables, GeneratedRowsKeepTheQuotedRowsInStimulusOrder) {
+  const auto brenk = HHForm18::ListBox2();
+  const auto chow = HHForm18::ListBox3();
+  EXPECT_EQ(brenk[0], "    0.000 -888000.00000   4.00000   0.00000  77.63441   0.07528");
+  EXPECT_EQ(brenk[48], "    7.033 142.02000 196.00000   0.00071   7.17959  -0.00017");
+  EXPECT_EQ(chow[0], "    3.135  36.59105  40.00000   0.02778   2.70897   0.08436  2.73224043715847E+0001");
+  EXPECT_EQ(chow[198],
+            "   28.453   3.05406 4000.00000  14.12708  35.40005  35.94083  3.25203252032520E+0002");
+  const auto column = [](std::string_view row, int index) {
+    std::istringstream in{std::string(row)};
+    double x = 0;
+    for (int i = 0; i <= index; ++i) in >> x;
+    return x;
+  };
+  for (std::size_t r = 0; r < brenk.size(); ++r) {
+    EXPECT_EQ(column(brenk[r], 2), 4.0 * (r + 1)) << "row " << r + 1;
+    if (r < 48) {
+      EXPECT_EQ(column(brenk[r], 1), -888000) << "row " << r + 1 << " fires";
+    }
+  }
+  for (std::size_t r = 0; r < chow.size(); ++r)
+    EXPECT_EQ(column(chow[r], 2), 40.0 + 20.0 * r) << "row " << r + 1;
+  // The keys follow the model, not a sort.
+  EXPECT_FALSE(std::is_sorted(chow.begin(), chow.end(), [&](std::string_view a, std::string_view b) {
+    return column(a, 3) < column(b, 3);
+  }));
 }
 
 // Unsorted keys, skipped rows and a tie on the largest key: the grid takes the first crossing in row order
