@@ -111,7 +111,9 @@ MeanderState NextMeanderState(const MeanderTrace& tr, MeanderState prev, std::in
     return x > tr.HalfPulse ? S::SwitchToPositivePulse : S::DelayPositivePulse;
   }
   if (prev == S::DelayPositivePulse && x > tr.HalfPulse) return S::SwitchToPositivePulse;
-  if ((m - tr.PulseSteps) % tr.Period == 0) return x < 0 ? S::SwitchToNegativePulse : S::DelayNegativePulse;
+  // In 64 bits: a recording's pulse duration may give any 32-bit step count.
+  if ((static_cast<std::int64_t>(m) - tr.PulseSteps) % tr.Period == 0)
+    return x < 0 ? S::SwitchToNegativePulse : S::DelayNegativePulse;
   if (prev == S::DelayNegativePulse && x < 0) return S::SwitchToNegativePulse;
   if (prev == S::NegativePulse && tr.V[i - dV] < tr.EndLevel) return S::EndOfMeander;
   if (prev == S::SwitchToPositivePulse) return S::PositivePulse;

@@ -115,6 +115,16 @@ TEST_F(StateRules, FirstRuleThatAppliesGivesTheState) {
   }
 }
 
+TEST_F(StateRules, PulseStepsOfAnyRangeAreSafe) {
+  FC.StateCode[12] = static_cast<std::int32_t>(S::PositivePulse);
+  I[13] = -5;
+  std::int32_t flaw = 0;
+  Init_DC::FC_online.PositivePulseSteps = -2000000000;  // from a pulse duration of -6e7 ms at 0.03 ms
+  EXPECT_EQ(NextMeanderState(1, 13, 0, 0, 0, flaw), S::PositivePulse);
+  Init_DC::FC_online.PositivePulseSteps = -1999999997;
+  EXPECT_EQ(NextMeanderState(1, 13, 0, 0, 0, flaw), S::SwitchToNegativePulse);
+}
+
 TEST_F(StateRules, DelaysShiftTheCurrentThePotentialAndThePeriod) {
   // Meander time i - 5 = 10 starts a period; the current is read at i - 5, the potential at i - 8.
   FC.StateCode[14] = static_cast<std::int32_t>(S::InterPulseInterval);
