@@ -293,9 +293,10 @@ static_assert(kWidthT == kWidthV && kWidthT == kWidthIcom && kWidthT == kWidthTo
 // Needs 128 readable bytes past the line start.
 int ParseWrittenLine(const char*& cursor, double* values) {
   const char* line = cursor;
-  // Every field is read whatever the others gave (no short cut): the six reads carry no branches.
-  int fields = 1;
-  for (int k = 0; k < kMinColumns; ++k) fields &= static_cast<int>(ReadSpot(line, k, values));
+  // "&", not "&&": all six fields are read, with no branch between them.
+  const int fields = int{ReadSpot(line, 0, values)} & int{ReadSpot(line, 1, values)} &
+                     int{ReadSpot(line, 2, values)} & int{ReadSpot(line, 3, values)} &
+                     int{ReadSpot(line, 4, values)} & int{ReadSpot(line, 5, values)};
   if (!fields || line[10] != ' ' || line[21] != ' ' || line[32] != ' ' || line[45] != ' ' || line[56] != ' ')
     return 0;
   int count = kMinColumns;
