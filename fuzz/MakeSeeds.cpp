@@ -1,5 +1,6 @@
 // Writes the seed inputs of the fuzz targets with our own writers, so the seeds always have the layout the
 // programs write today: make_seeds <directory> fills <directory>/<target>/.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -112,6 +113,22 @@ int main(int argc, char** argv) {
   Put(spin, "a", {std::string("\x0a\x03") + "   -65.123"});
   Put(spin, "b", {std::string("\x02\x00") + "12 5"});
   Put(spin, "c", {std::string("\x05\x08") + "+1e300"});
+
+  const std::string parameters =
+      "Parameters of cell 7\r\n2\r\n4.0 0.5 100 300 9.9 20000\r\n50 5 400 250 8.0\r\n0 0 0 0 0\r\n"
+      "2.0 0 1.0 -60 0.25\r\n";
+  Put(out / "brenk_new_header", "gs1", {parameters, "1 1.5 first\r\n2 0\r\n"});
+  Put(out / "brenk_new_header", "index_only", {parameters, "1\r\n2 0.75\n"});
+  const std::string table =
+      "-69.000\t-68.000\t-67.000  \r\n-68.990\t-67.990\t-66.990  \r\n-68.980\t-67.980\t-66.980\r\n";
+  Put(out / "brenk_tables", "three", {"\x01\x02" + table, table});
+  Put(out / "brenk_tables", "skip", {"\x02\x01" + table, "10 20 30\n11 21 31\n12 22 32\n"});
+  std::string sweep = {'\x04', '\x08', '\x00', '\x64', '\x05'};  // 0.05 ms, 2 Hz, 1000 pA, 6 repeats
+  for (int i = 0; i < 4000; ++i) {
+    const std::int16_t s = i % 1000 == 500 ? 1520 : 20;
+    sweep.append(reinterpret_cast<const char*>(&s), 2);
+  }
+  Put(out / "stim_search", "artifacts", {sweep});
 
   const fs::path trace = out / "trace_file";
   Put(trace, "cc", {"1", TraceText(5, false, false), ParText(1)});
