@@ -1,11 +1,13 @@
 #include "BrenkFormats.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -62,7 +64,8 @@ void Append(std::string& message, const std::string& more) {
 // error ends the lines with Failed() and a message.
 class Lines {
  public:
-  Lines(std::FILE* f, const std::string& name) : buffer_(f, kLongestLine, SizeOf(f)), name_(name) {}
+  Lines(std::FILE* f, const std::string& name)
+      : size_(SizeOf(f)), buffer_(f, kLongestLine, size_), name_(name) {}
 
   bool Next(const char*& begin, const char*& end) {
     if (!buffer_.More()) {
@@ -83,6 +86,7 @@ class Lines {
     return true;
   }
   long long Number() const { return number_; }
+  std::size_t FileSize() const { return size_; }
   bool Failed() const { return !failure_.empty(); }
   const std::string& Failure() const { return failure_; }
 
@@ -95,6 +99,7 @@ class Lines {
   }
   void TooLong(long long line) { failure_ = At(name_, line) + "the line is longer than 64 KiB."; }
 
+  std::size_t size_;
   TextLines::LineBuffer buffer_;
   std::string name_;
   long long number_ = 0;
@@ -462,14 +467,50 @@ Outcome ReadHeaderNewFormat() {
 // ---- Tables
 // ------------------------------------------------------------------------------------------------
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
+template <class T>
+T* LargeRowsAllocator<T>::allocate(std::size_t n) {
+  if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+  const std::size_t bytes = n * sizeof(T);
+  if (bytes < kHugePage) return std::allocator<T>().allocate(n);
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (!p) throw std::bad_alloc();
+  ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: without huge pages the rows work the same
+  return static_cast<T*>(p);
+}
+
+template <class T>
+void LargeRowsAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
+  if (n * sizeof(T) < kHugePage)
+    std::allocator<T>().deallocate(p, n);
+  else
+    std::free(p);
+}
+
+template struct LargeRowsAllocator<double>;
+
 bool ParseTable(std::FILE* f, const std::string& name, std::int32_t skip, int column, std::size_t budget,
                 Table& table, std::string& message) {
   Table t;
+  // The memory of the table parsed before is reused: fresh pages cost more than the parse itself.
+  t.values.swap(table.values);
+  t.values.clear();
+  struct EmptyOnFailure {
+    Table& table;
+    bool parsed = false;
+    ~EmptyOnFailure() {
+      if (!parsed) table = Table{};
+    }
+  } outcome{table};
   skip = std::clamp(skip, 1, kMaxSkip);
   bool holdAll = budget > 0;
   auto holdOnlyColumn = [&] {
     // Past the budget the rows keep only the column asked for.
-    std::vector<double> one(static_cast<std::size_t>(t.rows));
+    std::vector<double, LargeRowsAllocator<double>> one(static_cast<std::size_t>(t.rows));
     if (column >= 1 && column <= t.held)
       for (std::int32_t r = 0; r < t.rows; ++r) one[static_cast<std::size_t>(r)] = t.At(r, column);
     t.values = std::move(one);
@@ -512,6 +553,13 @@ bool ParseTable(std::FILE* f, const std::string& name, std::int32_t skip, int co
         t.held = 1;
         t.heldColumn = column;
       }
+      // Room for the rows the file's size promises, as far as the budget goes, so the rows are not copied
+      // as they grow.
+      const std::size_t lineBytes = static_cast<std::size_t>(e - b) + 2;
+      const std::size_t rows = std::min<std::size_t>(
+          Init::kSweepLength, lines.FileSize() / lineBytes / static_cast<std::size_t>(skip) + 2);
+      const std::size_t want = rows * static_cast<std::size_t>(t.held);
+      if (!holdAll || want * sizeof(double) <= budget) t.values.reserve(want);
     } else if (c != t.columns) {
       message = At(name, lines.Number());
       TextNumbers::AppendInt(message, c);
@@ -545,6 +593,7 @@ bool ParseTable(std::FILE* f, const std::string& name, std::int32_t skip, int co
     return false;
   }
   table = std::move(t);
+  outcome.parsed = true;
   return true;
 }
 
@@ -583,10 +632,14 @@ const Table* TableOf(int p, std::int32_t skip, int column, std::string& message)
     return &k.table;
   File f = Open(path, message);
   if (!f) return nullptr;
-  Table t;
   ++tableParses;
-  if (!ParseTable(f.get(), path, skip, column, tableBudget, t, message)) return nullptr;
-  k = {true, path, size, time, skip, std::move(t)};
+  k.valid = false;
+  if (!ParseTable(f.get(), path, skip, column, tableBudget, k.table, message)) return nullptr;
+  k.valid = true;
+  k.path = path;
+  k.size = size;
+  k.time = time;
+  k.skip = skip;
   return &k.table;
 }
 

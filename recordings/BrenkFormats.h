@@ -116,15 +116,31 @@ bool ParseNewHeader(std::FILE* f, const std::string& name, NewHeader& h, std::st
 bool ParseGESequence(std::FILE* f, const std::string& name, int count, double* ge, int& fallbacks,
                      std::string& message);
 
+// Memory for the rows of a large table, asked of the system in huge pages where it gives them: a first read
+// of a large table otherwise spends as long in page faults as in parsing.
+template <class T>
+struct LargeRowsAllocator {
+  using value_type = T;
+  LargeRowsAllocator() = default;
+  template <class U>
+  LargeRowsAllocator(const LargeRowsAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t) noexcept;
+  template <class U>
+  bool operator==(const LargeRowsAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 // The kept rows of one table.
 struct Table {
-  std::int32_t rows = 0;       // samples kept
-  int columns = 0;             // numbers on every line of the file
-  int held = 0;                // columns held per row in `values` (1 when only `heldColumn` is held)
-  int heldColumn = 0;          // 0: columns 1..held are held; else only this column
-  long long lines = 0;         // lines examined
-  bool cut = false;            // more lines followed line 900001
-  std::vector<double> values;  // row-major, rows x held
+  std::int32_t rows = 0;  // samples kept
+  int columns = 0;        // numbers on every line of the file
+  int held = 0;           // columns held per row in `values` (1 when only `heldColumn` is held)
+  int heldColumn = 0;     // 0: columns 1..held are held; else only this column
+  long long lines = 0;    // lines examined
+  bool cut = false;       // more lines followed line 900001
+  std::vector<double, LargeRowsAllocator<double>> values;  // row-major, rows x held
   // Sample `row` of column n (1-based); n must be held.
   double At(std::int32_t row, int n) const {
     return values[static_cast<std::size_t>(row) * static_cast<std::size_t>(held) +
@@ -132,7 +148,8 @@ struct Table {
   }
 };
 // Parses a whole table, keeping every `skip`-th line from line 0. All columns (at most 50) are held while
-// they fit in `budget` bytes; beyond, only `column` is held.
+// they fit in `budget` bytes; beyond, only `column` is held. `table` may hold an earlier parse, whose memory
+// is reused; a refused table leaves it empty.
 bool ParseTable(std::FILE* f, const std::string& name, std::int32_t skip, int column, std::size_t budget,
                 Table& table, std::string& message);
 
