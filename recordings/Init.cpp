@@ -87,7 +87,7 @@ std::string DataDir;
 std::string SubFormat;
 std::string VoltageFileName, CurrentFileName, HeaderFileName, GESequenceFileName;
 std::array<std::string, 3> SweepFileNames;
-std::array<std::string, kMaxSweeps + 1> DirList;
+std::vector<std::string> DirList(1);
 
 std::array<double, 4> SpikeCriteria{};
 std::array<double, 2> AHPFastCriteria{};

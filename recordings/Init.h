@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Init {
 
@@ -80,7 +81,8 @@ extern std::string DataDir;
 extern std::string SubFormat;
 extern std::string VoltageFileName, CurrentFileName, HeaderFileName, GESequenceFileName;
 extern std::array<std::string, 3> SweepFileNames;  // 1: voltage, 2: current
-extern std::array<std::string, kMaxSweeps + 1> DirList;
+// The recordings found by the directory batch, entries 1..DirCount (entry 0 unused); it grows as needed.
+extern std::vector<std::string> DirList;
 
 // The F-I result files, in the order of their handles.
 inline constexpr std::array<std::string_view, 11> kOutFileNames = {

@@ -299,3 +299,19 @@ TEST_F(AnalyzerTest, SuperimposeLimitsTheSweepAndMeasuresFromTheLastPeak) {
   EXPECT_EQ(SuperimposeSpikes(1, points), 0);
   EXPECT_TRUE(points.empty());
 }
+
+TEST_F(AnalyzerTest, EverySpikeOfALongTrainIsCounted) {
+  // 1000 spikes 50 ms apart over 1,000,000 samples: longer than the store, so through the core.
+  constexpr std::int32_t kLast = 999999;
+  std::vector<double> v(kLast + 1, -60.0);
+  int planted = 0;
+  for (std::int32_t s = 500; s + 300 <= kLast; s += 1000, ++planted) {
+    for (int m = 0; m <= 20; ++m) v[s + m] = -60 + 5.0 * m;
+    for (int m = 0; m <= 44; ++m) v[s + 20 + m] = 40 - 2.5 * m;
+    for (int m = 0; m <= 200; ++m) v[s + 64 + m] = -70 + 0.05 * m;
+  }
+  Init::WindowEnd = kLast * 0.05;
+  DetectSpikes(v.data(), kLast, kDt);
+  EXPECT_EQ(SpikeCount, planted);
+  for (int k = 2; k <= SpikeCount; ++k) ASSERT_NEAR(SpikeISI[k], 0.05, 1e-9) << k;
+}

@@ -58,7 +58,7 @@ class FICurvesTest : public ScratchDirectory {
     };
   }
   void TearDown() override {
-    Main::Brenk = {};
+    Main::Brenk = Main::TableReaders();
     Main::Sink = {};
     Main::FISinks = {};
     ScratchDirectory::TearDown();

@@ -3,6 +3,7 @@
 // the viewer's store, with the analysis options at their defaults.
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
