@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeCardTrace.h"
+#include "StartUpRig.h"
 #include "acquisition/Measurement.h"
 #include "acquisition/NaKSubprotocol.h"
 #include "acquisition/Random.h"
@@ -22,42 +23,6 @@
 namespace {
 
 using namespace Init_DC;
-
-// The main window's values after start-up: the form's values, overwritten by the rig chosen in the form
-// ("Brasko"), on device 0.
-void StartUpValues() {
-  T_end = 1000;
-  t_StartStim = 100;
-  t_EndStim = 600;
-  Epoch = 10000;
-  Vmin = -150;
-  Vmax = 100;
-  dVmax = 20;
-  CC = {};
-  CC.TypeOfInputIndex = 0;
-  NaK.gC = 0.05;
-  NaK.IfIncludeVrestInVshift = 1;
-  NaK.TypeOfExpNrn = "Chow";
-  // "Brasko"
-  PP.G_L = 1.8;
-  Na_and_K::ModelArea = 3.0 / 100000;
-  NaK.gNa = 100;
-  NaK.gK = 160;
-  NaK.TypeOfModNrn = "Brenk";
-  NaK.Vshift = -5;
-  V_offset = 0;
-  Icom_offset = 0;
-  V_scale = 100;
-  Icom_scale = 90;
-  Ireal_scale = 900;
-  CC.I_stim = 20;
-  AcqTime = 0.03;
-  dt_draw = 0;
-  Vus = -60;
-  TC.FixedThreshold = -50;
-  FC_online.Vmin = -75;
-  DeviceNumber = 0;
-}
 
 class EndToEnd : public ScratchDirectory {
  protected:
