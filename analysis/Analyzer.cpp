@@ -266,9 +266,13 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
       nAv = 0;
       vavSum = 0;
       SpikeVav[static_cast<std::size_t>(SpikeCount)] = 0;
-    } else if (!full && Vj < -15.0 && t - d.LastSpikeTime > 0.002 && std::fabs(Vj - V1) < vavSlope) {
-      ++nAv;
-      vavSum += Vj;
+    } else {
+      // Without branches: on noise the slope test is a coin toss the processor cannot predict. Adding 0 for a
+      // sample left out keeps the sum exactly as it was.
+      const bool take =
+          !full & (Vj < -15.0) & (t - d.LastSpikeTime > 0.002) & (std::fabs(Vj - V1) < vavSlope);
+      nAv += take;
+      vavSum += Vj * static_cast<double>(take);
     }
   }
   if (!full && nAv > 0) SpikeVav[static_cast<std::size_t>(SpikeCount)] = vavSum / static_cast<double>(nAv);

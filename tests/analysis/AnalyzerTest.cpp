@@ -315,3 +315,40 @@ TEST_F(AnalyzerTest, EverySpikeOfALongTrainIsCounted) {
   EXPECT_EQ(SpikeCount, planted);
   for (int k = 2; k <= SpikeCount; ++k) ASSERT_NEAR(SpikeISI[k], 0.05, 1e-9) << k;
 }
+
+TEST_F(AnalyzerTest, InterspikeMeansEqualThoseOfAPlainSampleBySampleSum) {
+  // The detection loop sums the interspike samples without branches; a plain loop over the public detector
+  // step must give the same means to the last bit.
+  sweeps::Lcg noise;
+  std::vector<std::pair<std::int32_t, double>> pts{{0, -62}};
+  for (std::int32_t s : {700, 1500, 2300, 4100, 5200}) sweeps::AddSpike(pts, s);
+  std::vector<double> v = PiecewiseLinear(7000, pts);
+  for (double& x : v) x += 0.3 * noise.Uniform();
+  sweeps::StoreSweep(1, v, kDt);
+  Init::WindowStart = 10;
+  Init::WindowEnd = 340;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikeCount, 5);
+
+  const DetectorCriteria c = CriteriaFor(kDt);
+  TSpikeDetector d;
+  std::vector<double> means(6, 0.0);
+  double sum = 0;
+  long long n = 0;
+  int k = 0;
+  for (std::int32_t j = 1; j <= 6800; ++j) {
+    const double t = j * kDt;
+    SpikeDetectorStep(c, d, t, v[j], v[j - 1], v[j >= 2 ? j - 2 : 0]);
+    if (d.State == 2) {
+      if (n > 0) means[k] = sum / static_cast<double>(n);
+      if (t > 0.010) ++k;
+      sum = 0;
+      n = 0;
+    } else if (v[j] < -15.0 && t - d.LastSpikeTime > 0.002 && std::fabs(v[j] - v[j - 1]) < 5.0 * c.dt_ms) {
+      sum += v[j];
+      ++n;
+    }
+  }
+  if (n > 0) means[k] = sum / static_cast<double>(n);
+  for (int s = 1; s <= 5; ++s) EXPECT_EQ(SpikeVav[s], means[s]) << s;
+}
