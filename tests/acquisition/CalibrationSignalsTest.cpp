@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,7 +18,7 @@ struct ScratchDir {
   std::filesystem::path dir;
   ScratchDir() {
     dir = std::filesystem::temp_directory_path() /
-          ("cd_calib_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+          ("cd_calib_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -24,7 +25,8 @@ void StoreSweep(int n, double level) {
 
 struct InScratchDirectory {
   std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "cd_form8_test";
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("cd_form8_test_" + std::to_string(::getpid()));
   InScratchDirectory() {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -1,5 +1,7 @@
 // The main window's parameter controls: rig defaults, mirrors, page and double-click handlers, the copy into
 // the globals, the refusals and the parameter file shown back in the controls.
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -428,7 +430,9 @@ TEST_F(MainWindowTest, ParameterFileWrittenFromTheControlsComesBackIntoThem) {
   Protocol = Measurement::Choices.ProtocolItemIndex;
   for (const Measurement::SubprotocolEntry& s : Measurement::Subprotocols)
     *s.Switch = Measurement::Choices.*s.Checked ? 1 : 0;
-  const std::string file = (std::filesystem::temp_directory_path() / "mainwin_roundtrip.par").string();
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("mainwin_roundtrip_" + std::to_string(::getpid()) + ".par"))
+          .string();
   ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(file).Failed());
 
   ResetAcquisitionState();
