@@ -97,7 +97,7 @@ void CaptureDirectory() {
 // `last` is the last step the trace ran: a "Stop" pressed while the trace was plotted lowered i_end again,
 // and the recording keeps every step all the same.
 // In the thread mode the GUI thread does not touch the current directory while the thread runs.
-bool WriteTrace(bool fromThread, std::int32_t last) {
+bool WriteTrace(bool fromThread, std::int32_t last, std::string* writtenName = nullptr) {
   if (i_end.load() < last) i_end.store(last);
   std::error_code ec;
   if (!traceDirectory.empty() && std::filesystem::current_path(ec) != traceDirectory) {
@@ -113,7 +113,7 @@ bool WriteTrace(bool fromThread, std::int32_t last) {
       return false;
     }
   }
-  return Writing::WriteTraceFiles();
+  return Writing::WriteTraceFiles(writtenName);
 }
 
 // ---- The engine's sinks while a thread trace runs
@@ -228,7 +228,14 @@ std::int32_t KeepStepsRun() {
   return i_end.load();
 }
 
+static TraceOutcome lastRunOnce;
+
+const TraceOutcome& LastRunOnce() {
+  return lastRunOnce;
+}
+
 bool RunOnce() {
+  lastRunOnce = {};
   if (!TryHold()) return false;
   {
     Hold hold(true);
@@ -237,12 +244,14 @@ bool RunOnce() {
     TraceNumber = 1;
     CaptureDirectory();
     if (!RunOneTrace()) return false;
+    lastRunOnce.ran = true;
     const std::int32_t last = KeepStepsRun();
     if (!NoPlotsInBackground) {
       Call(sink.PlotTrace);
       if (If_KillArtifacts == 1) Call(sink.PlotArtifacts);
       if (If_NaAndK == 1) Call(sink.PlotNaKTraces);
-      WriteTrace(false, last);
+      std::string name;
+      if (WriteTrace(false, last, &name)) lastRunOnce.writtenName = name;
     }
   }
   return true;

@@ -59,6 +59,14 @@ inline constexpr std::int32_t kMaxPatchingTraces = 600;
 
 // One trace, plotted and written (unless "No plots in the Background mode"). False when refused or busy.
 bool RunOnce();
+
+// What the last RunOnce did: whether its trace ran, and the trace file name it was written under (empty when
+// "Write in files" is off, the trace was not plotted or the writing failed).
+struct TraceOutcome {
+  bool ran = false;
+  std::string writtenName;
+};
+const TraceOutcome& LastRunOnce();
 // Trials 1 .. SeriesLength (as the last trial's initialisation set it), each plotted, written, analysed and
 // kept in ResultsOfTrial while TraceNumber <= 200. Ends early when a trial is refused.
 bool RunSeries();

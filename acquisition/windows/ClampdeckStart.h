@@ -4,10 +4,17 @@
 // the program when the main window closes.
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QWidget;
 class TDCForm1;
 class TDCForm2;
+class TDCForm3;
+class TDCForm4;
 class TDCForm9;
+class THHForm18;
+class TForm6;
+class TForm8;
 class TRunControl;
 
 // The windows of one Clampdeck process. Tests build it on the offscreen platform in a scratch directory.
@@ -27,9 +34,19 @@ class TClampdeck {
   // Runs when the main window closes, after every run has stopped; ClampdeckStart quits the program there.
   std::function<void()> OnMainWindowClosed;
 
-  // In the order of creation.
+  // The windows in their order of creation; only the main window and the wizard show by themselves.
+  std::vector<QWidget*> Windows() const;
+
+  // In the order of creation (the viewer's main window, its F-I curves, "Form3", its list of files, its
+  // estimations, its warnings and statistics windows take their places between HHForm18 and DCForm4 once
+  // the viewer's window factory makes them).
   std::unique_ptr<TDCForm1> DCForm1;
   std::unique_ptr<TDCForm2> DCForm2;
+  std::unique_ptr<TDCForm3> DCForm3;
+  std::unique_ptr<THHForm18> HHForm18;
+  std::unique_ptr<TForm6> Form6;
+  std::unique_ptr<TDCForm4> DCForm4;
+  std::unique_ptr<TForm8> Form8;
   std::unique_ptr<TDCForm9> DCForm9;
   std::unique_ptr<TRunControl> RunControl;
 

@@ -1,0 +1,224 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "ClampdeckFixture.h"
+#include "DCUnit3.h"
+#include "DCUnit3Form.h"
+#include "DCUnit4.h"
+#include "DDSpinEdit.h"
+
+namespace {
+
+std::string FileText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The value written under `key` in a parameter file (the value is on the next line).
+double ParValue(const std::string& par, const std::string& key) {
+  const std::size_t at = par.find(key + "\r\n");
+  if (at == std::string::npos) return std::nan("");
+  return std::stod(par.substr(at + key.size() + 2));
+}
+
+class Wizard : public Clampdeck {
+ protected:
+  void StartWizard() {
+    Start();
+    wizard().Pause = [this](int ms) { pauses.push_back(ms); };
+    wizard().Model1->trigger();
+  }
+  TDCForm3& wizard() { return *app->DCForm3; }
+  TDCForm4& signalWindow() { return *app->DCForm4; }
+  std::string Status() { return wizard().Label1->text().toStdString(); }
+  std::vector<int> pauses;
+};
+
+}  // namespace
+
+TEST_F(Wizard, StartUpMakesTheWindowsInOrderAndShowsOnlyTheMainWindowAndTheWizard) {
+  Start();
+  struct Expected {
+    const char* className;
+    const char* caption;
+    bool shown;
+  };
+  const std::vector<Expected> expected = {
+      {"TDCForm1", nullptr, true},
+      {"TDCForm2", nullptr, false},
+      {"TDCForm3", "Firing-Clamp: all-in-one", true},
+      {"THHForm18", nullptr, false},
+      {"TForm6", "Form6: current", false},
+      {"TDCForm4", "Parameters of calibration signals", false},
+      {"TForm8", nullptr, false},
+      {"TDCForm9", nullptr, false},
+  };
+  const std::vector<QWidget*> windows = app->Windows();
+  ASSERT_EQ(windows.size(), expected.size());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    EXPECT_STREQ(windows[i]->metaObject()->className(), expected[i].className) << i;
+    if (expected[i].caption) {
+      EXPECT_EQ(windows[i]->windowTitle().toStdString(), expected[i].caption) << i;
+    }
+    EXPECT_EQ(windows[i]->isVisible(), expected[i].shown) << expected[i].className;
+  }
+  EXPECT_EQ(wizard().Label1->text(), " Status: ");
+  EXPECT_FALSE(wizard().Panel4->isVisible());
+  EXPECT_TRUE(wizard().AcquiredatawithDAQcard2->isChecked());
+}
+
+TEST_F(Wizard, MoveAllFramesMovesTheWizardAndTheSignalWindowToo) {
+  Start();
+  wizard().move(300, 200);
+  signalWindow().move(250, 150);
+  form().MoveAllFrames1->trigger();
+  EXPECT_EQ(wizard().pos(), QPoint(0, 0));
+  EXPECT_EQ(signalWindow().pos(), QPoint(0, 0));
+}
+
+// The whole procedure through the buttons on the model cell: "Calibrate", "OK", "Record", "Analyse".
+TEST_F(Wizard, CalibrateOkRecordOnTheModelCell) {
+  StartWizard();
+  EXPECT_EQ(form().ComboBox2->currentIndex(), 0);
+  const std::size_t before = Listed().size();
+  wizard().Panel1->click();
+  ASSERT_EQ(Status(), "If you agree with FC parameters, click OK:");
+  EXPECT_TRUE(wizard().Panel1->isEnabled());
+  // The test traces and the series of five were written.
+  const std::size_t afterCalibrate = Listed().size();
+  EXPECT_GE(afterCalibrate, before + 6);
+  const double gL = form().DDSpinEdit18->GetValue();
+  EXPECT_GT(gL, 0);
+  DCUnit3::FiringClampPulses pulses;
+  ASSERT_TRUE(DCUnit3::PulsesForGL(gL, pulses));
+  EXPECT_DOUBLE_EQ(form().DDSpinEdit12->GetValue(), pulses.positiveNA);
+  EXPECT_DOUBLE_EQ(form().DDSpinEdit13->GetValue(), pulses.negativeNA);
+  EXPECT_TRUE(form().CheckBox16->isChecked());
+  EXPECT_EQ(form().RadioGroup2->ItemIndex(), 1);
+  EXPECT_EQ(form().DDSpinEdit10->GetValue(), 800);
+  EXPECT_EQ(pauses, std::vector<int>{4000});
+  ASSERT_TRUE(signalWindow().isVisible());
+  ASSERT_EQ(signalWindow().CheckListBox1->count(), 18);
+  EXPECT_EQ(signalWindow().Label1->text().toStdString(),
+            "Estimated input conductance: GL=" + DCUnit3::ShortestNumber(gL) + " nS.");
+  EXPECT_TRUE(wizard().Panel4->isVisible());
+  EXPECT_TRUE(signalWindow().Panel1->isVisible());
+
+  // "OK": the six checked signals recorded with the firing clamp on, named in order.
+  std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationTable) << "old\n";
+  wizard().Panel4->click();
+  EXPECT_EQ(Status(), "Ready for recordings");
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), afterCalibrate + 6);
+  std::string expectedNames;
+  for (std::size_t i = afterCalibrate; i < names.size(); ++i) expectedNames += names[i] + "\r\n";
+  EXPECT_EQ(FileText(start / CellDirectory() / DCUnit3::kCalibrationFileNames), expectedNames);
+  EXPECT_FALSE(std::filesystem::exists(start / CellDirectory() / DCUnit3::kCalibrationTable));
+  EXPECT_FALSE(wizard().Panel4->isVisible());
+  EXPECT_TRUE(signalWindow().Panel4->isVisible());
+  EXPECT_FALSE(form().CheckBox16->isChecked());
+  EXPECT_EQ(form().DDSpinEdit3->GetValue(), 10000);
+  EXPECT_EQ(form().ComboBox1->currentIndex(), 0);
+  EXPECT_EQ(form().DDSpinEdit1->GetValue(), 0);
+  EXPECT_EQ(form().DDSpinEdit37->GetValue(), 0);
+  EXPECT_EQ(pauses, (std::vector<int>{4000, 1000}));
+  // The last calibration recording carries signal 18 and the firing clamp.
+  const std::string& last = names.back();
+  const std::string par = FileText(start / CellDirectory() / (last.substr(0, last.find("_trace")) + ".par"));
+  EXPECT_EQ(ParValue(par, "If_FiringClamp="), 1);
+  EXPECT_DOUBLE_EQ(ParValue(par, "CC.I_stim="), std::round(100 * gL * 1000) / 1000);
+  EXPECT_DOUBLE_EQ(ParValue(par, "CC.g_stim="), std::round(2 * gL * 1000) / 1000);
+
+  // "Analyse" with no viewer: it says so, and writes nothing.
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), " Status: Calibrating in Tracedeck: its windows are not available.");
+  EXPECT_TRUE(wizard().Panel3->isEnabled());
+  EXPECT_EQ(Listed().size(), names.size());
+}
+
+TEST_F(Wizard, RecordTakesTheLastCalibrationRecordingsParametersAndRecordsWithZeroStimulus) {
+  StartWizard();
+  ShortTraces();
+  // One recording with a stimulus, named as the calibration's last.
+  form().DDSpinEdit1->SetValue(30);
+  form().Button1->click();
+  ASSERT_EQ(Listed().size(), 1u);
+  DCUnit3::CalibrationFileCount = 1;
+  DCUnit3::SetCalibrationFile(1, Listed()[0]);
+  std::string error;
+  ASSERT_TRUE(DCUnit3::WriteCalibrationFileNames(
+      (start / CellDirectory() / DCUnit3::kCalibrationFileNames).string(), error));
+  form().DDSpinEdit1->SetValue(55);
+  form().DDSpinEdit4->SetValue(0.2);
+  wizard().Panel2->click();
+  EXPECT_EQ(Status(), " Status: Recorded.");
+  ASSERT_EQ(Listed().size(), 2u);
+  // The recording's own time step came back; the stimulus is zero and the trace 10 s long.
+  EXPECT_EQ(form().DDSpinEdit4->GetValue(), 0.1);
+  EXPECT_EQ(form().DDSpinEdit1->GetValue(), 0);
+  EXPECT_EQ(form().DDSpinEdit3->GetValue(), 10000);
+  EXPECT_TRUE(form().CheckBox12->isChecked());
+}
+
+TEST_F(Wizard, RecordWithNoCalibrationNameLoadsNothingAndSaysSo) {
+  StartWizard();
+  ShortTraces();
+  std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationFileNames, std::ios::binary) << "";
+  DCUnit3::CalibrationFileCount = 0;
+  form().DDSpinEdit3->SetValue(100);
+  wizard().Panel2->click();
+  EXPECT_EQ(Status(),
+            " Status: Recorded. No calibration recording was found; its parameters were not loaded.");
+}
+
+TEST_F(Wizard, AFailedTraceStopsCalibrateAndTheOkWritesNoNames) {
+  StartWizard();
+  // A card that is not there: the first test trace does not run.
+  wizard().Model1->setChecked(false);
+  wizard().AcquiredatawithDAQcard2->setChecked(true);
+  form().ComboBox2->setCurrentIndex(1);
+  wizard().Panel1->click();
+  EXPECT_EQ(Status().rfind(" Status: Passive properties, I_min=-10pA: the trace did not run.", 0), 0u)
+      << Status();
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_TRUE(wizard().Panel1->isEnabled());
+  EXPECT_FALSE(wizard().Panel4->isVisible());
+
+  // Recording with "Write in files" off: the sample is not counted and the earlier names stay.
+  std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationFileNames, std::ios::binary) << "earlier\r\n";
+  form().ComboBox2->setCurrentIndex(0);
+  signalWindow().ListCalibrationSignals(2);
+  form().CheckBox9->setChecked(false);
+  ShortTraces();
+  EXPECT_FALSE(wizard().AcceptCalibrationSignals());
+  EXPECT_EQ(
+      Status(),
+      " Status: Calibration: Recording sample 1: the trace was not written in a file; the sample is not "
+      "counted.");
+  EXPECT_EQ(DCUnit3::CalibrationFileCount, 0);
+  EXPECT_EQ(FileText(start / CellDirectory() / DCUnit3::kCalibrationFileNames), "earlier\r\n");
+}
+
+TEST_F(Wizard, NothingStartsWhileATraceRuns) {
+  StartWizard();
+  ShortTraces();
+  std::string during;
+  AfterPlottedTrace(1, [&] {
+    wizard().Panel1->click();
+    wizard().Panel2->click();
+    wizard().Panel4->click();
+    during = Status();
+  });
+  form().Button1->click();
+  EXPECT_EQ(during, " Status: ");
+  EXPECT_EQ(Listed().size(), 1u);
+}
