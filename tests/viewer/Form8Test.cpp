@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "DDSpinEdit.h"
 #include "Init.h"
