@@ -222,3 +222,112 @@ TEST_F(Wizard, NothingStartsWhileATraceRuns) {
   EXPECT_EQ(during, " Status: ");
   EXPECT_EQ(Listed().size(), 1u);
 }
+
+namespace {
+
+// The viewer as the wizard sees it: a list of files, its selection and the batch's outcome.
+struct FakeViewer {
+  std::vector<std::string> rows;
+  std::vector<int> selected;
+  std::vector<std::vector<int>> processed;  // the selection at each batch
+  std::vector<std::string> modes;
+  int analysed = 1;
+  bool busy = false;
+
+  void Wire(TDCForm3& wizard) {
+    wizard.Viewer.ReadListOfFiles = [this] { return rows; };
+    wizard.Viewer.Select = [this](const std::vector<int>& r) { selected = r; };
+    wizard.Viewer.SetMode = [this](bool calibrate) {
+      modes.push_back(calibrate ? "calibrate" : "approximate");
+    };
+    wizard.Viewer.ProcessSelectedFiles = [this] {
+      processed.push_back(selected);
+      return analysed;
+    };
+    wizard.Viewer.Busy = [this] { return busy; };
+  }
+};
+
+}  // namespace
+
+TEST_F(Wizard, AnalyseCalibratesOnTheNamedRecordingsThenEstimatesTheLast) {
+  StartWizard();
+  FakeViewer viewer;
+  viewer.Wire(wizard());
+  viewer.rows = {"a.cc", "b.cc", "c.cc", "b.cc", "d.cc"};
+  std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationFileNames, std::ios::binary)
+      << "b.cc\r\nc.cc\r\nmissing.cc\r\n";
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), " Status: Estimation of input I and G is done.");
+  ASSERT_EQ(viewer.processed.size(), 2u);
+  EXPECT_EQ(viewer.processed[0], (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(viewer.processed[1], (std::vector<int>{4}));
+  EXPECT_EQ(viewer.modes, (std::vector<std::string>{"calibrate", "approximate"}));
+  EXPECT_EQ(pauses, std::vector<int>{2000});
+  EXPECT_TRUE(wizard().Panel3->isEnabled());
+
+  // With a calibration table the estimation comes at once.
+  std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationTable) << "table\n";
+  viewer.processed.clear();
+  wizard().Panel3->click();
+  ASSERT_EQ(viewer.processed.size(), 1u);
+  EXPECT_EQ(viewer.processed[0], (std::vector<int>{4}));
+}
+
+TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
+  StartWizard();
+  FakeViewer viewer;
+  viewer.Wire(wizard());
+  const std::filesystem::path names = start / CellDirectory() / DCUnit3::kCalibrationFileNames;
+  struct Case {
+    std::vector<std::string> rows;
+    std::string namesFile;
+    int analysed;
+    bool table;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {{"a.cc"},
+       "x.cc\r\n",
+       1,
+       false,
+       " Status: Selecting calibration files: no calibration recording is in the list."},
+      {{"a.cc"}, "a.cc\r\n", 0, false, " Status: Calibration: no firing-clamp recording was analysed."},
+      {{"a.cc"}, "a.cc\r\n", -1, false, " Status: Calibration: Tracedeck is busy; nothing was analysed."},
+      {{}, "", 1, true, " Status: Estimation: the list of recordings is empty."},
+      {{"a.cc"}, "", 0, true, " Status: Estimation: the last recording is not a firing-clamp recording."},
+  };
+  for (const Case& c : cases) {
+    viewer.rows = c.rows;
+    viewer.analysed = c.analysed;
+    std::ofstream(names, std::ios::binary) << c.namesFile;
+    std::error_code ec;
+    std::filesystem::remove(start / CellDirectory() / DCUnit3::kCalibrationTable, ec);
+    if (c.table) std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationTable) << "table\n";
+    wizard().Panel3->click();
+    EXPECT_EQ(Status(), c.status) << c.namesFile;
+  }
+}
+
+TEST_F(Wizard, NoActionStartsWhileTheViewersBatchRunsAndEachEntersTheCellDirectory) {
+  StartWizard();
+  FakeViewer viewer;
+  viewer.Wire(wizard());
+  viewer.busy = true;
+  wizard().Panel3->click();
+  wizard().Panel2->click();
+  EXPECT_EQ(Status(), " Status: ");
+  EXPECT_TRUE(viewer.processed.empty());
+  EXPECT_TRUE(Listed().empty());
+
+  // A directory chosen in the viewer receives nothing: the wizard records in the cell directory.
+  viewer.busy = false;
+  const std::filesystem::path elsewhere = start / "chosen_in_viewer";
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::current_path(elsewhere);
+  ShortTraces();
+  wizard().Panel2->click();
+  EXPECT_EQ(Listed().size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(Writing::CellDirectory));
+}
