@@ -13,6 +13,7 @@
 #include "DCUnit3Form.h"
 #include "DCUnit4.h"
 #include "DDSpinEdit.h"
+#include "FakeBackend.h"
 
 namespace {
 
@@ -330,4 +331,57 @@ TEST_F(Wizard, NoActionStartsWhileTheViewersBatchRunsAndEachEntersTheCellDirecto
   EXPECT_EQ(Listed().size(), 1u);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(Writing::CellDirectory));
+}
+
+namespace {
+
+// A passive cell behind the scripted card: V = -65 mV + `mVPerPA` * command (pA), at once.
+class OhmicCell : public Daq::ReadResponder {
+ public:
+  explicit OhmicCell(double mVPerPA) : mVPerPA_(mVPerPA) {}
+  Daq::ReadScript Read(double lastWrittenVolts) override {
+    using namespace Init_DC;
+    const double commandPA = lastWrittenVolts * Icom_scale + Icom_offset;
+    return {0, (-65 + mVPerPA_ * commandPA - V_offset) / V_scale, 0};
+  }
+
+ private:
+  double mVPerPA_;
+};
+
+}  // namespace
+
+TEST_F(Wizard, TheTestCurrentGrowsUntilTheResponseReachesTenMillivolts) {
+  struct Case {
+    double mVPerPA;
+    std::size_t testTraces;
+    double iMin;
+  };
+  // 12 mV at -10 pA: one test trace, then the series from -12 pA. No response: ten, then from -132 pA.
+  for (const Case& c : {Case{1.2, 1, -12}, Case{0, 10, -132}}) {
+    Daq::FakeBackend card;
+    card.RecordCalls = false;
+    OhmicCell cell(c.mVPerPA);
+    card.Responder = &cell;
+    Daq::SetCurrentBackend(&card);
+    StartWizard();
+    wizard().Model1->setChecked(false);
+    wizard().AcquiredatawithDAQcard2->setChecked(true);
+    form().ComboBox2->setCurrentIndex(1);
+    form().DDSpinEdit18->SetValue(2);
+    wizard().Panel1->click();
+    Daq::SetCurrentBackend(nullptr);
+    EXPECT_EQ(Status(), "If you agree with FC parameters, click OK:") << c.mVPerPA;
+    EXPECT_DOUBLE_EQ(form().DDSpinEdit5->GetValue(), c.iMin);
+    EXPECT_EQ(Listed().size(), c.testTraces + 5) << c.mVPerPA;
+    if (c.mVPerPA > 0) {
+      // The series' steps -12, -9, -6, -3, 0 pA give G_L = 1 / 1.2 nS.
+      EXPECT_NEAR(form().DDSpinEdit18->GetValue(), 0.83, 0.01);
+    } else {
+      EXPECT_EQ(form().DDSpinEdit18->GetValue(), 2);  // no usable trial: G_L kept
+    }
+    app.reset();
+    std::filesystem::current_path(start);
+    std::filesystem::remove_all(start / CellDirectory());
+  }
 }
