@@ -9,8 +9,12 @@
 #include "SweepFixture.h"
 #include "analysis/Analyzer.h"
 #include "analysis/FICurves.h"
+#include "platform/text/TextNumbers.h"
+#include "recordings/AcqStateReset.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
+#include "recordings/ReadWrite_pars.h"
+#include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
 
 namespace {
@@ -270,4 +274,41 @@ TEST(ReciprocalAbove, BelowTheLimitIsZero) {
   EXPECT_DOUBLE_EQ(Main::ReciprocalAbove(0.001, 0.001), 1000.0);
   EXPECT_EQ(Main::ReciprocalAbove(0.0009, 0.001), 0.0);
   EXPECT_EQ(Main::ReciprocalAbove(-1, 0.001), 0.0);
+}
+
+TEST_F(FICurvesTest, FiringClampRecordingGetsAMessageInsteadOfLines) {
+  // Two Clampdeck recordings of the same spike, the first made with the firing clamp.
+  const std::vector<double> v = Train({1400}, 3000);
+  std::string text;
+  for (std::size_t j = 0; j < v.size(); ++j) {
+    for (double x : {j * 0.05, v[j], 0.0, 0.0, 0.0, 0.0}) {
+      TextNumbers::AppendFixed(text, x, 10, 3);
+      text += ' ';
+    }
+    text += "\r\n";
+  }
+  using namespace Init_DC;
+  T_end = 150;
+  t_StartStim = 50;
+  t_EndStim = 140;
+  PP.G_L = 2;
+  CC.I_stim = 10;
+  Protocol = 1;
+  for (int k = 1; k <= 2; ++k) {
+    const std::string stamp = "1_0_" + std::to_string(k);
+    WriteText(stamp + "_trace" + std::to_string(k) + "_Err0.cc", text);
+    If_FiringClamp = k == 1 ? 1 : 0;
+    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    Reading::RecordingNames[static_cast<std::size_t>(k)] = stamp + "_trace" + std::to_string(k) + "_Err0.cc";
+  }
+  Init::NumberOfSweeps = 2;
+  Main::Options.Format = Main::kVelmoFormat;
+  auto f = Run();
+  EXPECT_EQ(f["out_Rate.dat"].substr(0, 36), "   0.00    5.00  0.0000  0.0000   1 ");
+  EXPECT_EQ(f["out_Rate.dat"].find("\r\n"), f["out_Rate.dat"].size() - 2);  // one line: sweep 2 only
+  bool told = false;
+  for (const auto& m : messages) told |= m.find("firing clamp") != std::string::npos;
+  EXPECT_TRUE(told);
+  ResetAcquisitionState();
+  for (int k = 1; k <= 2; ++k) Reading::RecordingNames[static_cast<std::size_t>(k)].clear();
 }
