@@ -1,7 +1,10 @@
 #include "main.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 
 #include "Analyzer.h"
 #include "platform/text/TextNumbers.h"
@@ -9,6 +12,7 @@
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 #include "recordings/Reading.h"
+#include "recordings/TraceFormat.h"
 
 namespace Main {
 
@@ -34,6 +38,14 @@ std::function<void(std::int32_t n)> ReconstructMeander;
 namespace {
 
 bool running = false;
+Hooks hooks;
+// The recording whose meanders FC holds (FC.Sweep says which sweep).
+std::string fcRecording;
+
+// Series lists reused from run to run, so a redraw allocates nothing once they have grown.
+std::array<SeriesPoints, static_cast<std::size_t>(Series::Count)> points;
+
+constexpr long long kMaxPointsPerSeries = 560000;
 
 // Trunc of a control value into [low, high]; NaN gives low.
 std::int32_t TruncInto(double x, std::int32_t low, std::int32_t high) {
@@ -44,6 +56,48 @@ std::int32_t TruncInto(double x, std::int32_t low, std::int32_t high) {
 
 bool ValidSweep(std::int32_t n) {
   return n >= 1 && n <= Init::kMaxSweeps;
+}
+
+bool TruncToInt32(double v, std::int32_t& out) {
+  const double t = std::trunc(v);
+  if (!std::isfinite(t) || t < std::numeric_limits<std::int32_t>::min() ||
+      t > std::numeric_limits<std::int32_t>::max())
+    return false;
+  out = static_cast<std::int32_t>(t);
+  return true;
+}
+
+// A sweep with samples and a sample interval to draw.
+bool SweepReady(std::int32_t n) {
+  return ValidSweep(n) && Init::SweepMatrix.IsAllocated(n) && Init::SweepDt > 0 &&
+         std::isfinite(Init::SweepDt);
+}
+
+std::int32_t LastIndexOf(std::int32_t n) {
+  return std::clamp(Init::SweepLength[static_cast<std::size_t>(n)], 0, Init::kSweepLastIndex);
+}
+
+// Sweep n was stored anew without a reconstruction: FC no longer describes it.
+void StoredWithoutMeander(std::int32_t n) {
+  if (Init::FC.Sweep == n) {
+    Init::FC.Sweep = 0;
+    fcRecording.clear();
+  }
+}
+
+SeriesPoints& Points(Series s) {
+  SeriesPoints& p = points[static_cast<std::size_t>(s)];
+  p.Clear();
+  return p;
+}
+
+void Draw(Series s) {
+  if (Sink.Draw) Sink.Draw(s, points[static_cast<std::size_t>(s)]);
+}
+
+bool RecordingExists(const std::string& name) {
+  std::error_code ec;
+  return TraceFormat::IsPlainFileName(name) && std::filesystem::is_regular_file(name, ec);
 }
 
 }  // namespace
@@ -108,7 +162,15 @@ bool ReadRecordingSweep(std::int32_t n) {
     Tell("The recording \"" + name + "\" could not be read; sweep " + std::to_string(n) + " is unchanged.");
     return false;
   }
-  return Reading::StoreTrace(n);
+  if (!Reading::StoreTrace(n)) return false;
+  StoredWithoutMeander(n);
+  return true;
+}
+
+double FilterFactor(double step, double scale) {
+  const double a = step / scale;
+  if (!std::isfinite(a) || a >= 2.0) return 1.0;  // never settles: the values stay as they are
+  return a;
 }
 
 void FilterSweep(std::int32_t p, std::int32_t n) {
@@ -118,9 +180,8 @@ void FilterSweep(std::int32_t p, std::int32_t n) {
     Tell("\"Filter scale\" must be above 0 ms; the sweep is not smoothed.");
     return;
   }
-  double a = Init::SweepDt / scale;
-  if (!(a > 0) || !std::isfinite(a)) return;
-  if (a >= 2.0) a = 1.0;  // never settles: the sweep stays as it is
+  const double a = FilterFactor(Init::SweepDt, scale);
+  if (!(a > 0) || a == 1.0) return;
   const std::int32_t passes = TruncInto(Options.Iterations, 0, 1'000'000);
   double* x = Init::SweepMatrix.Plane(p, n);
   const std::int32_t L = std::clamp(Init::SweepLength[static_cast<std::size_t>(n)], 0, Init::kSweepLastIndex);
@@ -144,6 +205,8 @@ bool ReadSweep(std::int32_t n) {
         message = "Sweep " + std::to_string(n) + " does not exist: the store holds sweeps 1 to 50.";
       else if (Brenk.ReadSweepColumns)
         ok = Brenk.ReadSweepColumns(n, SkipRows(), message);
+      if (ok)
+        StoredWithoutMeander(n);
       else
         message = "The other laboratory's tables cannot be read here.";
       Tell(message);
@@ -157,8 +220,28 @@ bool ReadSweep(std::int32_t n) {
   }
   if (!ok) return false;
   if (Options.Filter) FilterSweep(Init::kPlaneV, n);
-  if (IsFiringClampSweep() && ReconstructMeander) ReconstructMeander(n);
+  Init::TFC& fc = Init::FC;
+  fc.G1 = Options.G1;
+  fc.C1C = Options.C1C;
+  fc.TauIfilt = Options.TauIfilt_us / 1000000.0;
+  TruncToInt32(Options.DelayIreal, fc.DelayIreal);
+  TruncToInt32(Options.DelayMeander, fc.DelayMeander);
+  TruncToInt32(Options.DelayV, fc.DelayV);
+  fc.JunctionV = Options.JunctionV;
+  fc.OffsetI = Options.OffsetI;
+  fc.OffsetG = Options.OffsetG;
+  fc.FilterW = Options.FilterW;
+  if (IsFiringClampSweep() && ReconstructMeander) {
+    ReconstructMeander(n);
+    fc.Sweep = n;
+    fcRecording = Reading::RecordingNames[static_cast<std::size_t>(n)];
+  }
   return true;
+}
+
+bool FCHoldsSweep(std::int32_t n) {
+  return ValidSweep(n) && Init::FC.IsAllocated() && Init::FC.Sweep == n && !fcRecording.empty() &&
+         fcRecording == Reading::RecordingNames[static_cast<std::size_t>(n)];
 }
 
 void RecordingInput(std::int32_t n, double& G, double& I) {
@@ -179,6 +262,233 @@ void SweepInput(std::int32_t n, double& G, double& I) {
     default:
       break;
   }
+}
+
+Hooks& TheHooks() {
+  return hooks;
+}
+
+// ---- Drawing
+// ------------------------------------------------------------------------------------------------
+
+std::string OptionsRefusal() {
+  struct Count {
+    const char* caption;
+    const char* name;
+    double value;
+  };
+  const Count counts[] = {{"Skip", "DDSpinEdit3", Options.Skip},
+                          {"n_Draw", "DDSpinEdit1", Options.n_Draw},
+                          {"Iterations", "DDSpinEdit19", Options.Iterations},
+                          {"Smpl", "DDSpinEdit2", Options.Smpl},
+                          {"delays", "DDSpinEdit29", Options.DelayIreal},
+                          {"delays", "DDSpinEdit34", Options.DelayMeander},
+                          {"delays", "DDSpinEdit35", Options.DelayV}};
+  for (const Count& c : counts) {
+    std::int32_t n = 0;
+    if (!TruncToInt32(c.value, n))
+      return std::string("\"") + c.caption + "\" (" + c.name +
+             ") must be a whole number from -2147483648 to 2147483647.";
+  }
+  if (Options.Filter && !(Options.FilterScale > 0))
+    return "\"Filter scale\" (DDSpinEdit18) must be above 0 ms while \"Filter\" is on: the smoother divides "
+           "by "
+           "it.";
+  return {};
+}
+
+std::int32_t LimitedSweep(double smpl) {
+  std::int32_t n = 1;
+  if (!TruncToInt32(smpl, n)) n = smpl > 0 ? std::numeric_limits<std::int32_t>::max() : 1;
+  return std::max(std::min(n, Init::NumberOfSweeps), 1);
+}
+
+void DrawSweep(std::int32_t n) {
+  SeriesPoints& v = Points(Series::V);
+  SeriesPoints& ireal = Points(Series::Ireal);
+  SeriesPoints& icom = Points(Series::Icom);
+  SeriesPoints& cmdI = Points(Series::I);
+  SeriesPoints& cmdG = Points(Series::G);
+  const bool ready = SweepReady(n);
+  if (ready) {
+    const long long skip = SkipRows();
+    const long long last = std::min<long long>(LastIndexOf(n), skip * kMaxPointsPerSeries - 1);
+    const double* pv = Init::SweepMatrix.Plane(Init::kPlaneV, n);
+    const double* pi = Init::SweepMatrix.Plane(Init::kPlaneIreal, n);
+    const double* pc = Init::SweepMatrix.Plane(Init::kPlaneIcom, n);
+    const std::size_t count = static_cast<std::size_t>(last / skip + 1);
+    for (SeriesPoints* p : {&v, &ireal, &icom}) {
+      p->x.reserve(count);
+      p->y.reserve(count);
+    }
+    // An unknown protocol has no command to draw.
+    const bool command = Options.ShowCommand && Init_DC::Protocol >= 0 && Init_DC::Protocol <= 5;
+    const bool align = Options.AlignToStimuli && static_cast<bool>(hooks.TimeSinceLastStimulus);
+    std::int32_t stimulus = 0;
+    const double msPerSample = Init::SweepDt * 1000.0;
+    for (long long j = 0; j <= last; j += skip) {
+      const double t = static_cast<double>(j) * msPerSample;
+      const double x = align ? hooks.TimeSinceLastStimulus(t, stimulus) : t;
+      v.Add(x, pv[j]);
+      ireal.Add(x, pi[j]);
+      icom.Add(x, pc[j]);
+      if (command && j % 10 == 0) {
+        double I = 0, g = 0, C = 0;
+        Reading::ProtocolCommand(t, I, g, C);
+        if (std::isfinite(I) && std::isfinite(g)) {
+          cmdI.Add(x, I);
+          cmdG.Add(x, g);
+        }
+      }
+    }
+  }
+  for (Series s : {Series::V, Series::Ireal, Series::Icom, Series::I, Series::G}) Draw(s);
+  if (ready) {
+    double G = 0, I = 0;
+    SweepInput(n, G, I);
+    if (Sink.ShowInput) Sink.ShowInput(G, I);
+  }
+  ProcessEvents();
+}
+
+bool ReadAndDrawData() {
+  const std::string refusal = OptionsRefusal();
+  if (!refusal.empty()) {
+    Tell(refusal);
+    return false;
+  }
+  if (!ReadHeaderByFormat()) return false;
+  Init::CurrentSweep = LimitedSweep(Options.Smpl);
+  if (!ReadSweep(Init::CurrentSweep)) return false;
+  if (Sink.Status) Sink.Status("Read extracellular stimuli");
+  if (Options.AlignToStimuliFC || Options.AlignToStimuli) Reading::ReadStimFile();
+  DrawSweep(Init::CurrentSweep);
+  Analyzer::DetectSpikes(Init::CurrentSweep, IsFiringClampSweep());
+  Tell(Analyzer::DetectMessage());
+  if (Sink.SpikesFound) Sink.SpikesFound();
+  if (Options.LissajousShown) DrawLissajous();
+  return true;
+}
+
+namespace {
+
+// The samples strictly inside the analysis window, clipped to sweep n; false without a sweep to draw from.
+bool WindowSamples(std::int32_t n, std::int32_t& first, std::int32_t& last) {
+  if (!SweepReady(n)) return false;
+  const double msPerSample = Init::SweepDt * 1000.0;
+  const double lo = std::floor(Options.LissajousStart / msPerSample);
+  const double hi = std::ceil(Options.LissajousEnd / msPerSample);
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
+  first = static_cast<std::int32_t>(std::clamp<double>(lo, 0, Init::kSweepLastIndex + 1.0));
+  last = static_cast<std::int32_t>(std::clamp<double>(hi, -1, LastIndexOf(n)));
+  // The window's ends are excluded, exactly as the time of each sample compares.
+  while (first <= last && !(first * msPerSample > Options.LissajousStart)) ++first;
+  while (last >= first && !(last * msPerSample < Options.LissajousEnd)) --last;
+  return true;
+}
+
+}  // namespace
+
+void DrawLissajous() {
+  const std::int32_t n = LimitedSweep(Options.Smpl);
+  SeriesPoints& iv = Points(Series::IvsV);
+  SeriesPoints& irv = Points(Series::IrealVsV);
+  SeriesPoints& irm = Points(Series::IrealMeanderVm);
+  SeriesPoints& ivm = Points(Series::IvsVm);
+  SeriesPoints& vd = Points(Series::VdVdt);
+  std::int32_t first = 0, last = -1;
+  const bool any = WindowSamples(n, first, last) && first <= last;
+  if (any) {
+    const double* pv = Init::SweepMatrix.Plane(Init::kPlaneV, n);
+    const double* pi = Init::SweepMatrix.Plane(Init::kPlaneIreal, n);
+    const bool withFC = FCHoldsSweep(n);
+    const Init::TFC& fc = Init::FC;
+    for (std::int32_t j = first; j <= last; ++j) {
+      iv.Add(pv[j], pi[j]);
+      if (withFC) {
+        irv.Add(pv[j], fc.IrealFiltered[j]);
+        irm.Add(fc.CorrectedV[j], fc.IrealFiltered[j] - fc.Meander[j]);
+        ivm.Add(fc.CorrectedV[j], fc.IrealFiltered[j]);
+      }
+    }
+  }
+  for (Series s : {Series::IvsV, Series::IrealVsV, Series::IrealMeanderVm, Series::IvsVm}) Draw(s);
+  ProcessEvents();
+  if (any) {
+    const double* pv = Init::SweepMatrix.Plane(Init::kPlaneV, n);
+    const double msPerSample = Init::SweepDt * 1000.0;
+    for (std::int32_t j = std::max(first, 1); j <= last; ++j)
+      vd.Add(pv[j], (pv[j] - pv[j - 1]) / msPerSample);
+  }
+  Draw(Series::VdVdt);
+  ProcessEvents();
+}
+
+void DrawDIdV() {
+  const std::int32_t n = LimitedSweep(Options.Smpl);
+  if (Sink.ShowDIdVChart) Sink.ShowDIdVChart();
+  SeriesPoints& d = Points(Series::dIdVm);
+  SeriesPoints& pos = Points(Series::dIrealdVmPos);
+  std::int32_t first = 0, last = -1;
+  if (WindowSamples(n, first, last) && FCHoldsSweep(n)) {
+    const Init::TFC& fc = Init::FC;
+    const double msPerSample = Init::SweepDt * 1000.0;
+    // tau <= 0 is no filter; a smoother that would overshoot (factor 2 or more) takes each value as it is.
+    const double k = Options.TauFilt > 0 ? FilterFactor(msPerSample, Options.TauFilt) : 1.0;
+    double f = 0;
+    for (std::int32_t j = std::max(first, 1); j <= last; ++j) {
+      const double dV = fc.CorrectedV[j] - fc.CorrectedV[j - 1];
+      if (!(dV > 0.01)) continue;
+      const double r = (fc.IrealFiltered[j] - fc.IrealFiltered[j - 1]) / dV;
+      if (!std::isfinite(r)) continue;
+      f = f + (r - f) * k;
+      const double t = j * msPerSample;
+      d.Add(t, f);
+      if (fc.StateCode[j] == 3) pos.Add(t, r);
+    }
+  }
+  Draw(Series::dIdVm);
+  Draw(Series::dIrealdVmPos);
+  ProcessEvents();
+}
+
+bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<std::string>& names) {
+  std::string message;
+  if (!Reading::SelectionFits(static_cast<int>(selectedRows.size()), message)) {
+    Tell(message);
+    return false;
+  }
+  // Every name is checked before any is read, so a missing file leaves the store and its names as they were.
+  for (int row : selectedRows) {
+    if (row < 0 || static_cast<std::size_t>(row) >= names.size()) {
+      Tell("The list of files has changed; choose the recordings again.");
+      return false;
+    }
+    const std::string& name = names[static_cast<std::size_t>(row)];
+    if (!RecordingExists(name)) {
+      Tell("\"" + name + "\" does not exist; nothing was read.");
+      return false;
+    }
+  }
+  std::int32_t count = 0;
+  for (int row : selectedRows) {
+    const std::string& name = names[static_cast<std::size_t>(row)];
+    Reading::RecordingNames[static_cast<std::size_t>(count + 1)] = name;
+    if (!Reading::ReadTraceFile(name) || !Reading::StoreTrace(count + 1)) {
+      Tell("\"" + name + "\" could not be read; the sweeps are the " + std::to_string(count) +
+           " recordings read before it.");
+      break;
+    }
+    ++count;
+    StoredWithoutMeander(count);
+  }
+  const bool complete = count == static_cast<std::int32_t>(selectedRows.size());
+  // The names and sweeps of one selection only: a sweep beyond `count` is not shown.
+  Init::NumberOfSweeps = count;
+  Options.Smpl = 1;
+  if (Sink.SetSmpl) Sink.SetSmpl(1);
+  if (count == 0) return false;
+  return ReadAndDrawData() && complete;
 }
 
 bool RunInProgress() {

@@ -1,11 +1,13 @@
 #pragma once
 // Tracedeck's run procedures (unit main): the header of the chosen data format, one sweep read into the store
-// (and smoothed), the nominal input of a sweep, the options copied into the analysis globals. The window
-// copies its controls into `Options` before it runs any of them; results and requests for the window go
-// through `Sink`. GUI thread only.
+// (and smoothed), the nominal input of a sweep, the options copied into the analysis globals, the sweep drawn
+// with its protocol's command and its spikes, the phase-plane and dI/dV plots, the recordings chosen in the
+// list of files loaded as sweeps. The window copies its controls into `Options` before it runs any of them;
+// results and requests for the window go through `Sink` (one bulk point list per series). GUI thread only.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Main {
 
@@ -40,16 +42,79 @@ struct ViewerOptions {
   double Iterations = 2;
   double n_Pointer = 40;  // statistics marker every n_Pointer samples
   FIOptions FI;
+  // Drawing.
+  double Smpl = 1;                // sweep shown
+  bool ShowCommand = true;        // "Show command I and G"
+  bool AlignToStimuli = false;    // on the current chart
+  bool AlignToStimuliFC = false;  // on the firing-clamp chart: the stimulus times are read too
+  double LissajousStart = 20;     // ms, "Window of analysis"
+  double LissajousEnd = 20;       // ms
+  double TauFilt = 1;             // ms, dI/dV smoothing; 0 or less: none
+  bool LissajousShown = false;    // the "Lissajous" page is the one shown
+  // Offline electrode compensation, copied into FC at every sweep read (the last four from the estimations
+  // window; 0 while it is absent).
+  double G1 = 0, C1C = 0, TauIfilt_us = 0;
+  double DelayIreal = 5, DelayMeander = 5, DelayV = 8;
+  double JunctionV = 0, OffsetI = 0, OffsetG = 0, FilterW = 0;
 };
 extern ViewerOptions Options;
+
+// The series the drawing procedures fill, by their window names.
+enum class Series : int {
+  V,               // Series1 "V, exp."
+  Ireal,           // Series2 "Ireal, exp."
+  Icom,            // Series31 "Icom, exp."
+  I,               // Series18 "I"
+  G,               // Series19 "G"
+  IvsV,            // Series10 "I vs. V"
+  IrealVsV,        // Series22 "Ireal vs. V"
+  IrealMeanderVm,  // Series23 "Ireal-Meander vs. Vm"
+  IvsVm,           // Series24 "I vs. Vm"
+  VdVdt,           // Series11 "V-dVdt"
+  dIdVm,           // Series25 "dI/dVm"
+  dIrealdVmPos,    // Series26 "dIreal/dVm at PosPulse"
+  Count
+};
+
+struct SeriesPoints {
+  std::vector<double> x, y;
+  void Clear() {
+    x.clear();
+    y.clear();
+  }
+  void Add(double px, double py) {
+    x.push_back(px);
+    y.push_back(py);
+  }
+};
 
 // What the window receives. Every member may be left empty.
 struct ViewerSink {
   std::function<void(const std::string&)> Message{};
   std::function<void()> ProcessEvents{};
   std::function<void()> ShowFileList{};  // TForm4 shown (the list of Clampdeck's recordings)
+  // Replaces every point of a series; the lists are reused from run to run.
+  std::function<void(Series, const SeriesPoints&)> Draw{};
+  std::function<void(const std::string&)> Status{};     // the firing-clamp tab's status label
+  std::function<void(double G, double I)> ShowInput{};  // "g_Clamped", "I_Clamped"
+  std::function<void(std::int32_t)> SetSmpl{};          // "Smpl" shown without a new read
+  std::function<void()> ShowDIdVChart{};
+  std::function<void()> SpikesFound{};  // the spikes of the current sweep are in Analyzer's arrays
 };
 extern ViewerSink Sink;
+
+// What other units do for the viewer. An unset hook disables its menu item or button, or (inside a run) does
+// nothing.
+struct Hooks {
+  std::function<bool()> ChooseOldFormatFiles, ChooseNewFormatDirectory;
+  // x (ms) measured from the last stimulus before it; the index is carried from point to point.
+  std::function<double(double x, std::int32_t& stimulusIndex)> TimeSinceLastStimulus;
+  std::function<void()> ResetOutputFiles, BuildFICurves, TreatAllDirs, AnalyzeStatistics, SuperimposeSpikes;
+  std::function<bool()> RunFiringClampBatch;
+  std::function<void()> ClearFCSeries, WriteCalibrationTableClean, WriteTrueIG, ApproximateAndWriteEquations;
+  std::function<void()> DrawApproximatedVsTrue, DrawLattices, RescaleLattices, WriteLattices;
+};
+Hooks& TheHooks();
 
 // The other laboratory's readers, which live with the recordings. Each returns false with a message when it
 // cannot read; an unset one refuses its format.
@@ -86,15 +151,40 @@ bool ReadRecordingSweep(std::int32_t n);
 // Smooths plane p of sweep n in place, forward and backward, "Iterations" times with the time constant
 // "Filter scale". A factor SweepDt/scale of 2 or more would never settle: the sweep is then left as it is.
 void FilterSweep(std::int32_t p, std::int32_t n);
+// The smoothing factor step/scale, held at 1 from 2 up (there the smoother would not settle).
+double FilterFactor(double step, double scale);
 
-// Sweep n by the chosen format, smoothed when "Filter" is on; a firing-clamp recording has its meander
-// reconstructed through `ReconstructMeander`. False when the sweep could not be read.
+// Sweep n by the chosen format, smoothed when "Filter" is on, the ten compensation settings copied into FC; a
+// firing-clamp recording has its meander reconstructed through `ReconstructMeander`. False when the sweep
+// could not be read.
 bool ReadSweep(std::int32_t n);
 extern std::function<void(std::int32_t n)> ReconstructMeander;
 
 // Nominal conductance and current of sweep n (g/G_L and I/G_L for Clampdeck recordings).
 void RecordingInput(std::int32_t n, double& G, double& I);
 void SweepInput(std::int32_t n, double& G, double& I);
+
+// Whether FC holds the recording now stored as sweep n: set by ReadSweep's reconstruction, cleared whenever
+// sweep n is stored without it.
+bool FCHoldsSweep(std::int32_t n);
+
+// Refusal of options that would divide by zero or overflow a count, naming the control; empty when a run may
+// start.
+std::string OptionsRefusal();
+// The sweep a run shows: Trunc("Smpl") limited to 1..NumberOfSweeps (1 without sweeps).
+std::int32_t LimitedSweep(double smpl);
+
+// Sweep n on the potential and current charts, every Skip-th sample (at most 560000 a series), with the
+// protocol's command I and G; its nominal input shown.
+void DrawSweep(std::int32_t n);
+// The complete display of the sweep chosen in "Smpl": header, sweep, stimuli, drawing, spikes, phase plane.
+bool ReadAndDrawData();
+// Phase-plane plots of the "Lissajous" tab inside the analysis window.
+void DrawLissajous();
+// dI/dVm of the firing-clamp reconstruction inside the analysis window.
+void DrawDIdV();
+// The recordings at `selectedRows` of the list showing `names` loaded as sweeps 1.., then the first drawn.
+bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<std::string>& names);
 
 // The loaded sweeps come from a Clampdeck recording made with the firing clamp. The flag comes from a
 // Clampdeck parameter file, so it never applies to the other laboratory's tables.

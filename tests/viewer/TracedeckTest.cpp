@@ -1,0 +1,126 @@
+// Tracedeck started in a cell directory: its windows, its list of recordings, a click that plots a sweep.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <cmath>
+
+#include "ViewerFixture.h"
+#include "platform/chart/TChart.h"
+#include "viewer/DDSpinEdit.h"
+#include "viewer/Unit7.h"
+
+namespace {
+
+// The value a trace file keeps: three decimals.
+double Stored(double v) {
+  return std::round(v * 1000) / 1000;
+}
+
+}  // namespace
+
+TEST_F(ViewerFixture, StartsWithItsWindowsInOrderAndListsTheRecordings) {
+  WriteRecording(1, 0);
+  WriteRecording(2, 20);
+  WriteRecording(3, 40);
+  Start();
+  EXPECT_EQ(W().CreationOrder(),
+            (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm7"}));
+  EXPECT_EQ(F1().windowTitle(), "Tracedeck v.13.2");
+  EXPECT_EQ(F1().size(), QSize(1209, 860));
+  EXPECT_EQ(W().Form4->ListBox1->count(), 3);
+  EXPECT_TRUE(W().Form4->isVisible());
+  EXPECT_EQ(F1().DDSpinEdit2->GetValue(), 1);
+  EXPECT_EQ(F1().PageControl1->currentIndex(), 3);
+  EXPECT_EQ(F1().PageControl1->tabText(3), "Firing-Clamp");
+  EXPECT_FALSE(F1().ComboBox2->isVisible());
+  EXPECT_EQ(F1().ComboBox2->currentIndex(), 2);
+  EXPECT_FALSE(F1().Button1->isEnabled());
+  // The directory box: the start directory, then "New directory".
+  ASSERT_EQ(F1().ComboBox1->count(), 2);
+  EXPECT_EQ(F1().ComboBox1->itemText(1), "New directory");
+  EXPECT_EQ(std::filesystem::path(F1().ComboBox1->itemText(0).toStdString()),
+            std::filesystem::current_path());
+}
+
+TEST_F(ViewerFixture, TheWindowsOfOtherUnitsFillTheirSlotsInTracedecksOrder) {
+  ViewerSlotFactories saved = ViewerSlots();
+  auto make = [](const char* title) {
+    return [title](TViewerWindows&) {
+      auto w = std::make_unique<QWidget>();
+      w->setWindowTitle(title);
+      return w;
+    };
+  };
+  ViewerSlots().Form13 = make("Form13: Statistics");
+  ViewerSlots().Form5 = make("Form5: Estimations_FC");
+  ViewerSlots().Form6 = make("Form6: current");
+  ViewerSlots().Form8 = make("Form8");
+  Start();
+  EXPECT_EQ(W().CreationOrder(), (std::vector<std::string>{"TForm1", "TForm13", "TForm2", "TForm3", "TForm4",
+                                                           "TForm5", "TForm6", "TForm7", "TForm8"}));
+  EXPECT_FALSE(W().Form13->isVisible());
+  tracedeck_.reset();
+  ViewerSlots() = saved;
+  TViewerWindows clampdeck(ViewerProgram::Clampdeck);
+  EXPECT_EQ(clampdeck.CreationOrder(),
+            (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm7"}));
+}
+
+TEST_F(ViewerFixture, ClosingTheMainWindowEndsTracedeck) {
+  Start();
+  int ended = 0;
+  tracedeck_->OnMainWindowClosed = [&ended] { ++ended; };
+  F1().close();
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(ViewerFixture, AClickOnARowPlotsItsSweepThinned) {
+  WriteRecording(1, 0);
+  const std::string second = WriteRecording(2, 20);
+  WriteRecording(3, 40);
+  Start();
+  ClickRow(1);
+  ASSERT_EQ(Init::NumberOfSweeps, 1);
+  const std::int32_t samples = 4001;
+  const int expected = (samples - 1) / 30 + 1;
+  TChartSeries* v = F1().Series(1);
+  TChartSeries* ireal = F1().Series(2);
+  TChartSeries* icom = F1().Series(31);
+  ASSERT_EQ(v->Count(), expected);
+  ASSERT_EQ(ireal->Count(), expected);
+  ASSERT_EQ(icom->Count(), expected);
+  for (int k = 0; k < expected; ++k) {
+    const double t = k * 30 * 0.05;
+    ASSERT_NEAR(v->XValue(k), t, 1e-9);
+    ASSERT_NEAR(v->YValue(k), Stored(SyntheticV(t, 20, 20)), 1e-9) << k;
+    const bool on = t >= 50 && t < 150;
+    ASSERT_NEAR(icom->YValue(k), on ? 20 : 0, 1e-9);
+    ASSERT_NEAR(ireal->YValue(k), on ? 18 : 0, 1e-9);
+  }
+  // Command I and G at the drawn samples that are multiples of 10: every one at Skip 30.
+  TChartSeries* cmdI = F1().Series(18);
+  TChartSeries* cmdG = F1().Series(19);
+  ASSERT_EQ(cmdI->Count(), expected);
+  ASSERT_EQ(cmdG->Count(), expected);
+  for (int k = 0; k < cmdI->Count(); ++k) {
+    const double t = cmdI->XValue(k);
+    EXPECT_NEAR(cmdI->YValue(k), (t >= 50 && t < 150) ? 20 : 0, 1e-9) << t;
+  }
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit8->GetValue(), 4.0);  // I_stim / G_L
+  EXPECT_TRUE(F1().Label7->text().contains(QString::fromStdString(second)));
+  EXPECT_TRUE(F1().Panel1->styleSheet().contains("#65b306"));
+  // One "Spikes" point at each peak: five 1 ms spikes, 20 ms apart from 50 ms.
+  TChartSeries* spikes = F1().Series(6);
+  ASSERT_EQ(spikes->Count(), 5);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_NEAR(spikes->XValue(k), 50.5 + 20 * k, 0.051);
+    EXPECT_NEAR(spikes->YValue(k), 30, 1e-9);
+  }
+  ClickRow(0);
+  EXPECT_EQ(spikes->Count(), 0);
+  // The compensation settings went into FC with their units.
+  EXPECT_DOUBLE_EQ(Init::FC.TauIfilt, 0);
+  EXPECT_EQ(Init::FC.DelayV, 8);
+  EXPECT_EQ(F1().Panel1->text(), "");
+}

@@ -1,0 +1,252 @@
+// TForm1's option controls against their table: defaults, the copy into the run options, presets,
+// compensation defaults, the small rules of the handlers, and bad inputs.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cmath>
+
+#include "ViewerFixture.h"
+#include "platform/chart/TChart.h"
+#include "platform/ui/RadioGroup.h"
+#include "viewer/DDSpinEdit.h"
+#include "viewer/Unit1Table.h"
+#include "viewer/Unit7.h"
+
+using namespace Unit1;
+
+TEST_F(ViewerFixture, AFreshWindowShowsEveryDefaultOfTheTable) {
+  Start();
+  for (const OptionRow& r : OptionRows()) {
+    SCOPED_TRACE(r.name);
+    if (r.kind == CtlKind::Check) {
+      EXPECT_EQ((F1().*r.check)->isChecked(), r.value != 0);
+    } else {
+      TDDSpinEdit* e = F1().*r.spin;
+      EXPECT_DOUBLE_EQ(e->GetValue(), r.value);
+      EXPECT_EQ(e->StrDecimals, r.decimals);
+      EXPECT_DOUBLE_EQ(e->Increment, r.step);
+      EXPECT_EQ(e->isEnabled(), r.enabled);
+    }
+  }
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit41->GetValue(), 8888888);
+  EXPECT_EQ(F1().ComboBox5->currentIndex(), 4);
+  EXPECT_EQ(F1().ComboBox4->currentIndex(), 2);
+  EXPECT_EQ(F1().ComboBox3->currentIndex(), 1);
+  EXPECT_EQ(F1().RadioGroup1->ItemIndex(), -1);
+  EXPECT_TRUE(F1().Sketchview1->isChecked());
+}
+
+TEST_F(ViewerFixture, EveryTypedValueReachesItsOptionAndStaysInTheControl) {
+  Start();
+  int seen = 0;
+  for (const OptionRow& r : OptionRows()) {
+    if (r.kind != CtlKind::Spin || !r.real) continue;
+    // "Smpl" is limited to the sweeps loaded and "End, ms" kept 10 ms after the start by their handlers.
+    if (r.spin == &TForm1::DDSpinEdit2 || r.spin == &TForm1::DDSpinEdit27) continue;
+    SCOPED_TRACE(r.name);
+    TDDSpinEdit* e = F1().*r.spin;
+    const double typed = 7.25 + seen;
+    e->setText(QString::number(typed));
+    Main::ViewerOptions o = F1().Options();
+    EXPECT_DOUBLE_EQ(r.real(o), typed);
+    EXPECT_DOUBLE_EQ(e->GetValue(), typed);
+    ++seen;
+  }
+  EXPECT_GE(seen, 15);
+  // The check boxes reach theirs too.
+  F1().CheckBox25->setChecked(true);
+  F1().CheckBox13->setChecked(false);
+  const Main::ViewerOptions o = F1().Options();
+  EXPECT_TRUE(o.FI.nuLastLastTwoThirds);
+  EXPECT_FALSE(o.ShowCommand);
+}
+
+TEST_F(ViewerFixture, PresetsCompensationDefaultsAndExclusiveBoxes) {
+  Start();
+  F1().RadioGroup1->SetItemIndex(1);
+  EXPECT_TRUE(F1().CheckBox7->isChecked());
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit19->GetValue(), 10);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit14->GetValue(), -15);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit11->GetValue(), 5);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit12->GetValue(), 2);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit20->GetValue(), 1);
+  F1().DDSpinEdit19->SetValue(4);
+  F1().RadioGroup1->SetItemIndex(0);
+  EXPECT_FALSE(F1().CheckBox7->isChecked());
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit19->GetValue(), 4);  // "Default" leaves it
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit14->GetValue(), -35);
+
+  F1().CheckBox20->click();
+  EXPECT_EQ(F1().ComboBox5->currentIndex(), 4);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit21->GetValue(), 15);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit37->GetValue(), 0.8);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit28->GetValue(), 60);
+  for (TDDSpinEdit* e : {F1().DDSpinEdit28, F1().DDSpinEdit29, F1().DDSpinEdit34, F1().DDSpinEdit35})
+    EXPECT_FALSE(e->isEnabled());
+  F1().CheckBox20->click();
+  for (TDDSpinEdit* e : {F1().DDSpinEdit28, F1().DDSpinEdit29, F1().DDSpinEdit34, F1().DDSpinEdit35})
+    EXPECT_TRUE(e->isEnabled());
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit21->GetValue(), 15);
+
+  F1().CheckBox25->click();
+  F1().CheckBox24->click();
+  EXPECT_TRUE(F1().CheckBox24->isChecked());
+  EXPECT_FALSE(F1().CheckBox25->isChecked());
+  F1().CheckBox21->click();
+  EXPECT_TRUE(F1().DDSpinEdit30->isEnabled());
+  F1().CheckBox21->click();
+  EXPECT_FALSE(F1().DDSpinEdit30->isEnabled());
+
+  F1().CheckBox14->setChecked(true);
+  F1().SetCalibrateMode();
+  EXPECT_FALSE(F1().CheckBox14->isChecked());
+  EXPECT_TRUE(F1().CheckBox11->isChecked());
+  EXPECT_FALSE(F1().CheckBox12->isChecked());
+  EXPECT_TRUE(F1().Button17->font().bold());
+  F1().SetApproximateMode();
+  EXPECT_TRUE(F1().CheckBox14->isChecked());
+  EXPECT_TRUE(F1().Button18->font().bold());
+  EXPECT_FALSE(F1().Button17->font().bold());
+
+  // Double clicks set their controls to 0.
+  for (const OptionRow& r : OptionRows()) {
+    if (!IsSet(r.dblClickValue)) continue;
+    (F1().*r.spin)->SetValue(3);
+    (F1().*r.spin)->OnDblClick();
+    EXPECT_DOUBLE_EQ((F1().*r.spin)->GetValue(), 0) << r.name;
+  }
+}
+
+TEST_F(ViewerFixture, SketchPlottingPointSizesAndDetailedOptions) {
+  Start();
+  F1().Sketchview1->trigger();  // F3
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit3->GetValue(), 1);
+  EXPECT_FALSE(F1().Sketchview1->isChecked());
+  F1().Sketchview1->trigger();
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit3->GetValue(), 33);
+  EXPECT_TRUE(F1().Sketchview1->isChecked());
+  F1().DDSpinEdit3->OnDblClick();
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit3->GetValue(), 1);
+  F1().DDSpinEdit3->OnDblClick();
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit3->GetValue(), 30);
+
+  const int before = F1().Series(6)->Pointer().HorizSize;
+  F1().DDSpinEdit24->SetValue(1);
+  F1().DDSpinEdit24->SetValue(2);
+  EXPECT_EQ(F1().Series(6)->Pointer().HorizSize, before + 3);
+  F1().DDSpinEdit24->SetValue(100);
+  F1().DDSpinEdit24->SetValue(99);
+  EXPECT_GT(F1().Series(6)->Pointer().HorizSize, 50);
+  EXPECT_LE(F1().Series(6)->Pointer().HorizSize, 100);
+  F1().DDSpinEdit24->SetValue(-100);
+  EXPECT_EQ(F1().Series(6)->Pointer().HorizSize, 0);
+
+  F1().Detailed1->trigger();
+  EXPECT_TRUE(F1().ComboBox2->isVisibleTo(&F1()));
+  EXPECT_TRUE(F1().Button3->isVisibleTo(&F1()));
+  F1().Detailed1->trigger();
+  EXPECT_FALSE(F1().ComboBox2->isVisibleTo(&F1()));
+
+  // A switched-off series comes back with "Activate all curves".
+  F1().Series(1)->SetActive(false);
+  F1().Activateallcurves1->trigger();
+  EXPECT_TRUE(F1().Series(1)->Active());
+  // Hooks not set leave their items disabled.
+  EXPECT_FALSE(F1().FIcurves1->isEnabled());
+  EXPECT_FALSE(F1().Button8->isEnabled());
+}
+
+TEST_F(ViewerFixture, SmplIsLimitedToTheSweepsLoaded) {
+  WriteRecording(1, 0);
+  WriteRecording(2, 20);
+  WriteRecording(3, 40);
+  Start();
+  F1().DDSpinEdit2->SetValue(5);  // no sweeps yet
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit2->GetValue(), 1);
+  ClickRow(0);
+  ClickRow(2, Qt::ShiftModifier);
+  ASSERT_EQ(Init::NumberOfSweeps, 3);
+  F1().DDSpinEdit2->SetValue(9);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit2->GetValue(), 3);
+  EXPECT_EQ(Init::CurrentSweep, 3);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit8->GetValue(), 8);  // 40 pA / 5 nS
+  F1().DDSpinEdit2->SetValue(0);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit2->GetValue(), 1);
+  EXPECT_EQ(Init::CurrentSweep, 1);
+}
+
+namespace {
+bool AllFinite(const TChartSeries* s) {
+  for (int k = 0; k < s->Count(); ++k)
+    if (!std::isfinite(s->XValue(k)) || !std::isfinite(s->YValue(k))) return false;
+  return true;
+}
+}  // namespace
+
+TEST_F(ViewerFixture, BadInputsAreRefusedOrLimitedWithoutHarm) {
+  WriteRecording(1, 20);
+  WriteRecording(2, 40);
+  Start();
+  struct Case {
+    const char* what;
+    std::function<void(TForm1&)> set;
+    bool drawn;  // the sweep is read and drawn
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"Skip 0", [](TForm1& f) { f.DDSpinEdit3->SetValue(0); }, true, ""},
+      {"Skip -5", [](TForm1& f) { f.DDSpinEdit3->SetValue(-5); }, true, ""},
+      {"Skip 1e12", [](TForm1& f) { f.DDSpinEdit3->SetValue(1e12); }, false, "\"Skip\""},
+      {"Filter scale 0",
+       [](TForm1& f) {
+         f.CheckBox17->setChecked(true);
+         f.DDSpinEdit18->SetValue(0);
+       },
+       false, "\"Filter scale\""},
+      {"Filter scale -1",
+       [](TForm1& f) {
+         f.CheckBox17->setChecked(true);
+         f.DDSpinEdit18->SetValue(-1);
+       },
+       false, "\"Filter scale\""},
+      {"Filter scale 0.01 at 0.05",
+       [](TForm1& f) {
+         f.CheckBox17->setChecked(true);
+         f.DDSpinEdit18->SetValue(0.01);
+       },
+       true, ""},
+      {"Iterations 1e12",
+       [](TForm1& f) {
+         f.CheckBox17->setChecked(true);
+         f.DDSpinEdit19->SetValue(1e12);
+       },
+       false, "\"Iterations\""},
+      {"tau_filt -1", [](TForm1& f) { f.DDSpinEdit36->SetValue(-1); }, true, ""},
+      {"n_Draw 0", [](TForm1& f) { f.DDSpinEdit1->SetValue(0); }, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    F1().DDSpinEdit3->SetValue(30);
+    F1().CheckBox17->setChecked(false);
+    F1().DDSpinEdit18->SetValue(0.1);
+    F1().DDSpinEdit19->SetValue(2);
+    F1().Series(1)->Clear();
+    W().Form7->Memo1->clear();
+    W().Form4->ListBox1->clearSelection();
+    c.set(F1());
+    ClickRow(1);
+    if (c.drawn) {
+      EXPECT_GT(F1().Series(1)->Count(), 0);
+    } else {
+      EXPECT_EQ(F1().Series(1)->Count(), 0);
+      EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(c.message))
+          << W().Form7->Memo1->toPlainText().toStdString();
+    }
+    for (int k : {1, 2, 18, 19, 31}) EXPECT_TRUE(AllFinite(F1().Series(k)));
+    F1().TabSheet3Show();
+    F1().StartRun([] { Main::DrawDIdV(); });
+    for (int k : {10, 11, 25}) EXPECT_TRUE(AllFinite(F1().Series(k)));
+  }
+}

@@ -1,0 +1,56 @@
+#include "TracedeckStart.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <clocale>
+
+#include "DDSpinEdit.h"
+#include "recordings/FileSafety.h"
+#include "Unit1.h"
+#include "ViewerWindows.h"
+
+class TTracedeck::CloseWatcher : public QObject {
+ public:
+  explicit CloseWatcher(TTracedeck* owner) : owner_(owner) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == owner_->Windows->Form1.get() && event->type() == QEvent::Close &&
+        owner_->OnMainWindowClosed)
+      owner_->OnMainWindowClosed();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TTracedeck* owner_;
+};
+
+TTracedeck::TTracedeck() {
+  // The viewer reads a number followed by blanks as that number; set before the first spin edit exists.
+  DDSpinEdit::TracedeckGetValue = true;
+  Windows = std::make_unique<TViewerWindows>(ViewerProgram::Tracedeck);
+  closeWatcher_ = std::make_unique<CloseWatcher>(this);
+  Windows->Form1->installEventFilter(closeWatcher_.get());
+}
+
+TTracedeck::~TTracedeck() {
+  Windows->Form1->removeEventFilter(closeWatcher_.get());
+}
+
+void TTracedeck::Show() {
+  Windows->Form1->show();
+}
+
+int TracedeckStart(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // Every number in our text files uses "." whatever the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
+  // The list of files and the warnings may stay open: the main window alone ends the program.
+  app.setQuitOnLastWindowClosed(false);
+  // What a write killed midway left in the directory Tracedeck starts in.
+  FileSafety::RemoveLeftoverTemporaries(".");
+  TTracedeck tracedeck;
+  tracedeck.OnMainWindowClosed = [] { QCoreApplication::quit(); };
+  tracedeck.Show();
+  return app.exec();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// "Form4: List of files": one row per recording of "ListOfFiles". A click runs the firing-clamp batch on the
+// rows selected (ProcessSelectedFiles); "d" deletes the selected recordings; "Refresh" reads the list again.
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+class TViewerWindows;
+
+class TForm4 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm4(TViewerWindows* windows);
+
+  QListWidget* ListBox1 = nullptr;
+  QPushButton* Button1 = nullptr;
+
+  // The rows shown and the selected rows, in list order.
+  std::vector<std::string> Names() const;
+  std::vector<int> SelectedRows() const;
+  // Shows `names`, selecting nothing.
+  void SetNames(const std::vector<std::string>& names);
+
+  void ListBox1Click();
+  void Button1Click();
+  void ListBox1KeyPress(char key);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TViewerWindows* windows_;
+};
+
+// The firing-clamp analysis of the recordings selected in TForm4 (the batch of another unit; without it the
+// selection is read as sweeps and the first is drawn). Panel1 is red meanwhile, green after, with a beep.
+void ProcessSelectedFiles(TViewerWindows& windows);

@@ -1,0 +1,89 @@
+#include "Unit7.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStorageInfo>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "Unit1.h"
+#include "ViewerWindows.h"
+#include "platform/ui/DirectoryListBox.h"
+#include "recordings/Reading.h"
+
+namespace {
+
+// The directory a drive item stands for: "C" the root, then the mounted volumes other than the root.
+QString DriveDirectory(int item) {
+  if (item == 0) return QDir::rootPath();
+  QStringList volumes;
+  for (const QStorageInfo& s : QStorageInfo::mountedVolumes())
+    if (s.isValid() && s.isReady() && s.rootPath() != QDir::rootPath()) volumes << s.rootPath();
+  volumes.sort();
+  return item - 1 < volumes.size() ? volumes.at(item - 1) : QString();
+}
+
+}  // namespace
+
+TForm7::TForm7(TViewerWindows* windows) : windows_(windows) {
+  setWindowTitle("Form7: Warnings");
+  resize(420, 420);
+  Memo1 = new QPlainTextEdit;
+  Memo1->setObjectName("Memo1");
+  Memo1->setReadOnly(true);
+  DirectoryListBox1 = new TDirectoryListBox;
+  DirectoryListBox1->setObjectName("DirectoryListBox1");
+  DirectoryListBox1->setToolTip("Right button click to change the disk");
+  DirectoryListBox1->SetDirectory(QDir::currentPath());
+  PopupMenu1 = new QMenu(this);
+  const char* drives[] = {"C", "D", "E", "F", "G", "H"};
+  for (int i = 0; i < 6; ++i) PopupMenu1->addAction(drives[i], this, [this, i] { DriveClick(i); });
+  DirectoryListBox1->setContextMenuPolicy(Qt::DefaultContextMenu);
+  DirectoryListBox1->installEventFilter(this);
+  Memo1->viewport()->installEventFilter(this);
+  DirectoryListBox1->OnChange = [this] { DirectoryListBox1Change(); };
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Memo1, 1);
+  layout->addWidget(DirectoryListBox1, 1);
+}
+
+void TForm7::Warning(const std::string& text) {
+  Memo1->appendPlainText(QString::fromStdString(text));
+  show();
+  raise();
+}
+
+void TForm7::Memo1DblClick() {
+  Memo1->clear();
+}
+
+void TForm7::DirectoryListBox1Change() {
+  if (windows_->Form1->RecordingsLocked()) return;
+  const std::string dir = DirectoryListBox1->Directory().toStdString();
+  std::error_code ec;
+  std::filesystem::current_path(dir, ec);
+  if (ec) {
+    Warning("Cannot enter \"" + dir + "\": " + ec.message() + "; the list of files was not reloaded.");
+    return;
+  }
+  Reading::ReadListOfFiles();
+}
+
+bool TForm7::DriveClick(int item) {
+  const QString dir = DriveDirectory(item);
+  return !dir.isEmpty() && DirectoryListBox1->SetDirectory(dir);
+}
+
+bool TForm7::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DirectoryListBox1 && event->type() == QEvent::ContextMenu) {
+    PopupMenu1->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
+  if (watched == Memo1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    Memo1DblClick();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}

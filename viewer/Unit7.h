@@ -1,0 +1,34 @@
+#pragma once
+// "Form7: Warnings": every warning of the viewer (and of Clampdeck), and a directory list for choosing the
+// data directory. Its pop-up menu "C" shows the root, "D" to "H" the mounted volumes in order.
+#include <QWidget>
+#include <string>
+
+class QMenu;
+class QPlainTextEdit;
+class TDirectoryListBox;
+class TViewerWindows;
+
+class TForm7 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm7(TViewerWindows* windows);
+
+  QPlainTextEdit* Memo1 = nullptr;
+  TDirectoryListBox* DirectoryListBox1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+
+  // Adds a line to the memo, then shows the window in front.
+  void Warning(const std::string& text);
+
+  void Memo1DblClick();
+  void DirectoryListBox1Change();
+  // Item "C" .. "H": 0 .. 5. False when there is no such volume.
+  bool DriveClick(int item);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TViewerWindows* windows_;
+};

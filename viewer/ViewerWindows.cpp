@@ -1,0 +1,141 @@
+#include "ViewerWindows.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
+#include <array>
+#include <map>
+
+#include "DDSpinEdit.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "Unit7.h"
+#include "analysis/main.h"
+#include "platform/chart/TChart.h"
+#include "recordings/Reading.h"
+
+ViewerSlotFactories& ViewerSlots() {
+  static ViewerSlotFactories factories;
+  return factories;
+}
+
+namespace {
+
+// The two programs' orders of creation.
+constexpr std::array<const char*, 9> kTracedeckOrder = {"TForm1", "TForm13", "TForm2", "TForm3", "TForm4",
+                                                        "TForm5", "TForm6",  "TForm7", "TForm8"};
+constexpr std::array<const char*, 9> kClampdeckOrder = {"TForm1", "TForm2", "TForm3",  "TForm4", "TForm5",
+                                                        "TForm6", "TForm7", "TForm13", "TForm8"};
+
+std::unique_ptr<QWidget> FromSlot(const std::function<std::unique_ptr<QWidget>(TViewerWindows&)>& make,
+                                  TViewerWindows& w) {
+  return make ? make(w) : nullptr;
+}
+
+}  // namespace
+
+TViewerWindows::TViewerWindows(ViewerProgram program) : program_(program) {
+  const auto& order = program == ViewerProgram::Tracedeck ? kTracedeckOrder : kClampdeckOrder;
+  for (const char* name : order) Create(name);
+  Wire();
+}
+
+TViewerWindows::~TViewerWindows() {
+  // The sinks point into the windows about to go.
+  Reading::SetSink({});
+  Main::Sink = {};
+}
+
+void TViewerWindows::Create(const std::string& name) {
+  const ViewerSlotFactories& factories = ViewerSlots();
+  if (name == "TForm1")
+    Form1 = std::make_unique<TForm1>(this);
+  else if (name == "TForm2")
+    Form2 = std::make_unique<TForm2>();
+  else if (name == "TForm3")
+    Form3 = std::make_unique<TForm3>();
+  else if (name == "TForm4")
+    Form4 = std::make_unique<TForm4>(this);
+  else if (name == "TForm7")
+    Form7 = std::make_unique<TForm7>(this);
+  else if (name == "TForm13")
+    Form13 = FromSlot(factories.Form13, *this);
+  else if (name == "TForm5")
+    Form5 = FromSlot(factories.Form5, *this);
+  else if (name == "TForm6")
+    Form6 = FromSlot(factories.Form6, *this);
+  else if (name == "TForm8")
+    Form8 = FromSlot(factories.Form8, *this);
+  const std::map<std::string, QWidget*> made = {
+      {"TForm1", Form1.get()}, {"TForm2", Form2.get()}, {"TForm3", Form3.get()},
+      {"TForm4", Form4.get()}, {"TForm7", Form7.get()}, {"TForm13", Form13.get()},
+      {"TForm5", Form5.get()}, {"TForm6", Form6.get()}, {"TForm8", Form8.get()}};
+  if (made.at(name)) order_.push_back(name);
+}
+
+void TViewerWindows::Warning(const std::string& text) {
+  Form7->Warning(text);
+}
+
+void TViewerWindows::SetPanelColour(const QColor& colour) {
+  Form1->Panel1->setStyleSheet(QStringLiteral("background-color: %1; font-weight: bold;").arg(colour.name()));
+}
+
+void TViewerWindows::ProcessEvents() {
+  if (ProcessEventsHook)
+    ProcessEventsHook();
+  else
+    QCoreApplication::processEvents();
+}
+
+void TViewerWindows::MoveAllToTopLeft() {
+  for (QWidget* w : {static_cast<QWidget*>(Form1.get()), static_cast<QWidget*>(Form2.get()),
+                     static_cast<QWidget*>(Form3.get()), static_cast<QWidget*>(Form4.get()), Form5.get(),
+                     Form6.get(), static_cast<QWidget*>(Form7.get()), Form13.get()}) {
+    if (!w) continue;
+    w->adjustSize();
+    w->move(0, 0);
+  }
+}
+
+void TViewerWindows::Wire() {
+  Reading::ReadingSink rs;
+  rs.Message = [this](const std::string& m) { Warning(m); };
+  rs.ProcessEvents = [this] { ProcessEvents(); };
+  rs.FileListChanged = [this] { Form4->SetNames(Reading::FileList); };
+  rs.TraceRead = [this](const std::string& name, bool fc) {
+    Form1->Label7->setText(QString::fromStdString("File  name: " + name));
+    Form1->Panel1->setText(fc ? "FC" : "");
+  };
+  Reading::SetSink(std::move(rs));
+
+  Main::ViewerSink& ms = Main::Sink;
+  ms.Draw = [this](Main::Series s, const Main::SeriesPoints& p) {
+    TChartSeries* series = Form1->SeriesOf(s);
+    if (!series) return;
+    series->Clear();
+    series->Reserve(p.x.size());
+    for (std::size_t i = 0; i < p.x.size(); ++i) series->AddXY(p.x[i], p.y[i]);
+  };
+  ms.Message = [this](const std::string& m) { Warning(m); };
+  ms.Status = [this](const std::string& m) { Form1->Label19->setText(QString::fromStdString(m)); };
+  ms.ShowInput = [this](double G, double I) {
+    Form1->DDSpinEdit7->SetValue(G);
+    Form1->DDSpinEdit8->SetValue(I);
+  };
+  ms.SetSmpl = [this](int n) { Form1->ShowSmpl(n); };
+  ms.ShowFileList = [this] { Form4->show(); };
+  ms.ShowDIdVChart = [this] { Form1->Chart6->show(); };
+  ms.SpikesFound = [this] { Form1->DrawSpikes(); };
+  ms.ProcessEvents = [this] { ProcessEvents(); };
+}
+
+void TViewerWindows::ShowViewer(const std::string& directory) {
+  Form1->show();
+  Form1->raise();
+  if (!directory.empty()) Form1->EnterDirectory(directory, true);
+  Form4->show();
+}
