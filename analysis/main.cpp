@@ -11,10 +11,13 @@
 #include "recordings/BrenkFormats.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
+#include "recordings/MathMy.h"
 #include "recordings/Reading.h"
 #include "recordings/TraceFormat.h"
 
 namespace Main {
+
+using MathMy::TruncToInt32;
 
 ViewerOptions Options;
 ViewerSink Sink;
@@ -56,15 +59,6 @@ std::int32_t TruncInto(double x, std::int32_t low, std::int32_t high) {
 
 bool ValidSweep(std::int32_t n) {
   return n >= 1 && n <= Init::kMaxSweeps;
-}
-
-bool TruncToInt32(double v, std::int32_t& out) {
-  const double t = std::trunc(v);
-  if (!std::isfinite(t) || t < std::numeric_limits<std::int32_t>::min() ||
-      t > std::numeric_limits<std::int32_t>::max())
-    return false;
-  out = static_cast<std::int32_t>(t);
-  return true;
 }
 
 // A sweep with samples and a sample interval to draw.

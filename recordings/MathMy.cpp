@@ -1,6 +1,7 @@
 #include "MathMy.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace MathMy {
@@ -117,6 +118,14 @@ void LowPass2Step(int32_t mode, double& y, double& z, double a, double b, double
   }
   z += dt * (a * b * (x - y) - (a + b) * z);
   y += dt * z;
+}
+
+bool TruncToInt32(double v, int32_t& out) {
+  const double t = std::trunc(v);
+  if (!std::isfinite(t) || t < std::numeric_limits<int32_t>::min() || t > std::numeric_limits<int32_t>::max())
+    return false;
+  out = static_cast<int32_t>(t);
+  return true;
 }
 
 }  // namespace MathMy

@@ -11,6 +11,9 @@ double MinReal(double a, double b);
 int32_t MaxInt(int32_t a, int32_t b);
 int32_t MinInt(int32_t a, int32_t b);
 
+// Trunc(v) into `out` when it fits an int32; false (out unchanged) for a value out of range or not finite.
+bool TruncToInt32(double v, int32_t& out);
+
 // The argument nearer zero; the first one on a tie.
 double SmallerMagnitude(double a, double b);
 

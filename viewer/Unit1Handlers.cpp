@@ -26,6 +26,7 @@
 #include "platform/chart/TChart.h"
 #include "platform/ui/RadioGroup.h"
 #include "recordings/Init.h"
+#include "recordings/MathMy.h"
 #include "recordings/Reading.h"
 
 using namespace Unit1;
@@ -36,9 +37,9 @@ constexpr const char* kSetDirectory = "Set the directory of data-files in the bo
 constexpr const char* kNewDirectory = "New directory";
 
 std::int32_t TruncOr(double v, std::int32_t fallback) {
-  const double t = std::trunc(v);
-  if (!std::isfinite(t) || t < -2147483648.0 || t > 2147483647.0) return fallback;
-  return static_cast<std::int32_t>(t);
+  std::int32_t n = fallback;
+  MathMy::TruncToInt32(v, n);
+  return n;
 }
 
 }  // namespace

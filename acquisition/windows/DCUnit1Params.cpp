@@ -15,6 +15,7 @@
 #include "DCUnit1.h"
 #include "DCUnit1Table.h"
 #include "Init_DC.h"
+#include "MathMy.h"
 #include "Measurement.h"
 #include "NaKSubprotocol.h"
 #include "Writing.h"
@@ -421,20 +422,12 @@ std::span<const char* const> RigNames() {
 
 using namespace DCUnit1;
 
+using MathMy::TruncToInt32;
+
 namespace {
 
 double SpinIncrement(int decimals) {
   return decimals <= 0 ? 1.0 : std::pow(10.0, -std::min(decimals, 6)) * 10;
-}
-
-// Trunc of a control's value into an int32; false when it does not fit.
-bool TruncToInt32(double v, std::int32_t& out) {
-  const double t = std::trunc(v);
-  if (!std::isfinite(t) || t < std::numeric_limits<std::int32_t>::min() ||
-      t > std::numeric_limits<std::int32_t>::max())
-    return false;
-  out = static_cast<std::int32_t>(t);
-  return true;
 }
 
 // The eight values "Dynamic VC" replaces while it is installed; a ".VC" parameter file holds its own.

@@ -2,7 +2,6 @@
 // A scratch cell directory with current-clamp recordings written as Clampdeck writes them, and Tracedeck's
 // windows started there on the offscreen platform.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QListWidget>
@@ -18,23 +17,17 @@
 #include "recordings/Init_DC.h"
 #include "recordings/ReadWrite_pars.h"
 #include "recordings/Reading.h"
+#include "recordings/ScratchDirectory.h"
 #include "recordings/TraceFormat.h"
 #include "viewer/TracedeckStart.h"
 #include "viewer/Unit1.h"
 #include "viewer/Unit4.h"
 #include "viewer/ViewerWindows.h"
 
-class ViewerFixture : public ::testing::Test {
+class ViewerFixture : public ScratchDirectory {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    previous_ = fs::current_path();
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("viewer_scratch_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    ScratchDirectory::SetUp();
     Init::NumberOfSweeps = 0;
     Init::SweepMatrix.Clear();
     Init_DC::i_end = 0;
@@ -42,9 +35,7 @@ class ViewerFixture : public ::testing::Test {
   void TearDown() override {
     tracedeck_.reset();
     Main::TheHooks() = {};
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    ScratchDirectory::TearDown();
   }
 
   // The potential of a synthetic recording: rest at -65 mV, during the stimulus one spike every `period` ms
@@ -116,6 +107,5 @@ class ViewerFixture : public ::testing::Test {
     QApplication::sendEvent(vp, &release);
   }
 
-  std::filesystem::path dir_, previous_;
   std::unique_ptr<TTracedeck> tracedeck_;
 };
