@@ -199,10 +199,9 @@ bool ReadSweep(std::int32_t n) {
         message = "Sweep " + std::to_string(n) + " does not exist: the store holds sweeps 1 to 50.";
       else if (Brenk.ReadSweepColumns)
         ok = Brenk.ReadSweepColumns(n, SkipRows(), message);
-      if (ok)
-        StoredWithoutMeander(n);
       else
         message = "The other laboratory's tables cannot be read here.";
+      if (ok) StoredWithoutMeander(n);
       Tell(message);
       break;
     }
