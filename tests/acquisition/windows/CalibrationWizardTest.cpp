@@ -385,3 +385,41 @@ TEST_F(Wizard, TheTestCurrentGrowsUntilTheResponseReachesTenMillivolts) {
     std::filesystem::remove_all(start / CellDirectory());
   }
 }
+
+// Each calibration signal, recorded with the firing clamp off, commands I(t) - (V of the step before - Vus) *
+// g(t) inside the stimulus window and nothing outside it.
+TEST_F(Wizard, EachCalibrationSignalCommandsItsFormulaInsideTheWindow) {
+  using namespace Init_DC;
+  StartWizard();
+  ShortTraces();
+  form().DDSpinEdit53->SetValue(0);  // no capacitive term
+  form().CheckBox16->setChecked(false);
+  DCUnit3::BuildCalibrationSignals(2);
+  for (int k = 1; k <= DCUnit3::kSignalCount; ++k) {
+    const DCUnit3::TSignal s = DCUnit3::CalibrationSignals[static_cast<std::size_t>(k)];
+    ASSERT_TRUE(wizard().RecordCalibrationSignal(s.Kind, s.T_I, s.T_g, s.I_stim, s.g_stim)) << k << Status();
+    form().CheckBox16->setChecked(false);
+    const double vus = form().DDSpinEdit30->GetValue();
+    int first = -1;
+    for (int n = 1; n <= 1000; ++n) {
+      const double tn = t[n];
+      const bool inside = tn >= 20 - 1e-9 && tn < 80 - 1e-9;
+      if (!inside) {
+        EXPECT_EQ(Icom[n], 0) << "signal " << k << " n " << n;
+        continue;
+      }
+      if (first < 0) first = n;
+      if (n != first && n % 97 != 0) continue;
+      double i = s.I_stim, g = s.g_stim;
+      if (s.Kind == 3) {
+        i = s.I_stim * std::sin(2 * M_PI * tn / s.T_I);
+        g = s.g_stim * (std::cos(2 * M_PI * tn / s.T_g) + 1);
+      }
+      EXPECT_NEAR(Icom[n], i - (V[n - 1] - vus) * g, 1e-6 * (1 + std::fabs(Icom[n])))
+          << "signal " << k << " n " << n;
+    }
+    EXPECT_EQ(first, 200) << k;
+  }
+  EXPECT_EQ(DCUnit3::CalibrationFileCount, 18);
+  EXPECT_EQ(Listed().size(), 18u);
+}
