@@ -5,9 +5,11 @@
 #include <clocale>
 
 #include "DDSpinEdit.h"
-#include "recordings/FileSafety.h"
 #include "Unit1.h"
+#include "Unit6.h"
+#include "Unit8Form.h"
 #include "ViewerWindows.h"
+#include "recordings/FileSafety.h"
 
 class TTracedeck::CloseWatcher : public QObject {
  public:
@@ -28,6 +30,10 @@ class TTracedeck::CloseWatcher : public QObject {
 TTracedeck::TTracedeck() {
   // The viewer reads a number followed by blanks as that number; set before the first spin edit exists.
   DDSpinEdit::TracedeckGetValue = true;
+  // The current window and the conductance splitting fill their slots; the others wait for their units.
+  ViewerSlotFactories& factories = ViewerSlots();
+  if (!factories.Form6) factories.Form6 = [](TViewerWindows&) { return std::make_unique<TForm6>(); };
+  if (!factories.Form8) factories.Form8 = [](TViewerWindows&) { return std::make_unique<TForm8>(); };
   Windows = std::make_unique<TViewerWindows>(ViewerProgram::Tracedeck);
   closeWatcher_ = std::make_unique<CloseWatcher>(this);
   Windows->Form1->installEventFilter(closeWatcher_.get());

@@ -41,6 +41,8 @@ TViewerWindows::TViewerWindows(ViewerProgram program) : program_(program) {
   const auto& order = program == ViewerProgram::Tracedeck ? kTracedeckOrder : kClampdeckOrder;
   for (const char* name : order) Create(name);
   Wire();
+  // The items of windows made after TForm1 follow whether those windows are there.
+  Form1->HooksChanged();
 }
 
 TViewerWindows::~TViewerWindows() {

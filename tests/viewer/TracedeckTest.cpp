@@ -1,4 +1,5 @@
 // Tracedeck started in a cell directory: its windows, its list of recordings, a click that plots a sweep.
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -24,8 +25,10 @@ TEST_F(ViewerFixture, StartsWithItsWindowsInOrderAndListsTheRecordings) {
   WriteRecording(2, 20);
   WriteRecording(3, 40);
   Start();
+  // The current window and the conductance splitting are there; statistics and estimations wait for theirs.
   EXPECT_EQ(W().CreationOrder(),
-            (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm7"}));
+            (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm6", "TForm7", "TForm8"}));
+  EXPECT_TRUE(F1().Brenksmethodofsplittingconductances1->isEnabled());
   EXPECT_EQ(F1().windowTitle(), "Tracedeck v.13.2");
   EXPECT_EQ(F1().size(), QSize(1209, 860));
   EXPECT_EQ(W().Form4->ListBox1->count(), 3);
@@ -61,10 +64,11 @@ TEST_F(ViewerFixture, TheWindowsOfOtherUnitsFillTheirSlotsInTracedecksOrder) {
                                                            "TForm5", "TForm6", "TForm7", "TForm8"}));
   EXPECT_FALSE(W().Form13->isVisible());
   tracedeck_.reset();
-  ViewerSlots() = saved;
+  ViewerSlots() = {};
   TViewerWindows clampdeck(ViewerProgram::Clampdeck);
   EXPECT_EQ(clampdeck.CreationOrder(),
             (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm7"}));
+  ViewerSlots() = saved;
 }
 
 TEST_F(ViewerFixture, ClosingTheMainWindowEndsTracedeck) {
