@@ -1,17 +1,24 @@
 // The viewer's drawing of one sweep: DrawSweep at "Skip" 30 and 1 into the chart series the main window uses,
 // and a repaint of the two charts of the "Plots" tab with the Skip-1 sweep.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
+#include "recordings/ReadWrite_pars.h"
+#include "recordings/Reading.h"
+#include "recordings/TraceFormat.h"
 
 namespace {
 
@@ -77,6 +84,61 @@ void BM_RepaintPlotsTab(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RepaintPlotsTab)->Unit(benchmark::kMillisecond);
+
+// kB of a line of /proc/self/status ("VmRSS:", "VmHWM:").
+double StatusKb(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size()));
+  return 0;
+}
+
+// A click on a row: a 1,000,000-line "Current-Clamp" recording read as sweep 1, drawn, its spikes found.
+void BM_ClickToPlottedSweep(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("viewer_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  using namespace Init_DC;
+  if (!EnsureTraceArrays()) state.SkipWithError("no memory");
+  const std::int32_t lines = 1000000;
+  AcqTime = 0.05;
+  T_end = (lines - 1) * AcqTime;
+  Protocol = 1;
+  t_StartStim = 100;
+  t_EndStim = 40000;
+  CC.I_stim = 40;
+  PP.G_L = 5;
+  for (std::int32_t j = 0; j < lines; ++j) {
+    const double tj = j * AcqTime;
+    const double phase = std::fmod(tj, 20.0);
+    t[j] = tj;
+    V[j] = phase < 1 ? -65 + 95 * (1 - std::abs(phase - 0.5) * 2) : -65;
+    Icom[j] = 40;
+    Ireal[j] = 36;
+  }
+  const std::string name = TraceFormat::TraceFileName(TraceFormat::TimeStamp(12, 0, 1), 1, 0, ".cc");
+  TraceFormat::TraceSource src;
+  src.t = t.get();
+  src.V = V.get();
+  src.Icom = Icom.get();
+  src.Ireal = Ireal.get();
+  (void)TraceFormat::WriteTrace(name, src, lines - 1);
+  (void)ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(name));
+  Charts charts;
+  Main::Options = {};
+  Main::Options.Skip = static_cast<double>(state.range(0));
+  const std::vector<std::string> names{name};
+  for (auto _ : state) Main::ReadSelectedFiles({0}, names);
+  state.counters["points"] = charts.series[0]->Count();
+  state.counters["VmRSS_MB"] = StatusKb("VmRSS:") / 1024;
+  state.counters["VmHWM_MB"] = StatusKb("VmHWM:") / 1024;
+  fs::current_path(previous);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_ClickToPlottedSweep)->Arg(30)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
