@@ -1,0 +1,323 @@
+// The firing-clamp batch over recordings of the passive RC cell: calibration of many recordings at once,
+// approximation and estimation of each selected recording on its own reconstruction, the page rules and the
+// requests that arrive while a batch runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AnalyzeFC.h"
+#include "AnalyzeFCBatch.h"
+#include "EstimateFC.h"
+#include "FCFiles.h"
+#include "FCTestSupport.h"
+#include "RCCellRecording.h"
+#include "main.h"
+#include "recordings/Init.h"
+#include "recordings/Reading.h"
+
+namespace {
+
+using namespace AnalyzeFC;
+
+struct Input {
+  double I, g;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::size_t LinesOf(const std::string& path) {
+  const std::string text = Slurp(path);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class FiringClampBatch : public FCTest {
+ protected:
+  void SetUp() override {
+    FCTest::SetUp();
+    Main::Options = {};
+    FCOptions::Sink s = sink.Make();
+    s.ShowEstimations = [this] {
+      ++sink.showEstimations;
+      estimationsVisible = true;
+    };
+    s.ProcessEvents = [this] {
+      if (duringBatch) duringBatch();
+    };
+    FCOptions::SetSink(s);
+  }
+
+  // The test's list of files: the selected recordings read as sweeps 1, 2, ... in the order selected.
+  BatchHost Host() {
+    BatchHost h;
+    h.Status = [this](const std::string& s) { statuses.push_back(s); };
+    h.Message = [this](const std::string& m) { messages.push_back(m); };
+    h.ReadSelectedFiles = [this]() -> std::int32_t {
+      std::int32_t n = 0;
+      for (const std::string& name : selected) {
+        Reading::RecordingNames[static_cast<std::size_t>(++n)] = name;
+        if (!Main::ReadRecordingSweep(n)) return 0;
+      }
+      Init::NumberOfSweeps = n;
+      Init::CurrentSweep = 1;
+      return n;
+    };
+    h.ShownPage = [this] { return page; };
+    h.ShowPage = [this](BatchPage p) { page = p; };
+    h.EstimationsVisible = [this] { return estimationsVisible; };
+    h.ShowAverages = [this](const Unit5::Averages& a) { averages = a; };
+    return h;
+  }
+
+  BatchOutcome Run(const BatchOptions& o, BatchRequest request = BatchRequest::ListClick) {
+    statuses.clear();
+    return RunFiringClampBatch(o, Host(), request);
+  }
+
+  std::string Record(Input in, double durationMs, bool firingClamp = true) {
+    std::string why;
+    const std::string name = RCCell::WriteRecording(++trace_, in.I, in.g, durationMs, &why, firingClamp);
+    EXPECT_FALSE(name.empty()) << why;
+    return name;
+  }
+
+  std::vector<std::string> RecordCalibrationSet() {
+    std::vector<std::string> names;
+    for (double I : {-40.0, 0.0, 40.0, 80.0})
+      for (double g : {0.0, 2.0, 4.0}) names.push_back(Record({I, g}, 400));
+    ResetAcquisitionState();  // everything the batch uses comes from the files
+    return names;
+  }
+
+  static int Count(const std::vector<std::string>& v, const std::string& s) {
+    return static_cast<int>(std::count(v.begin(), v.end(), s));
+  }
+
+  static constexpr BatchOptions kCalibrate{.WriteInFile = true, .Approximate = false};
+  static constexpr BatchOptions kApproximate{.WriteInFile = false, .Approximate = true};
+
+  std::vector<std::string> selected, statuses, messages;
+  BatchPage page = BatchPage::FiringClamp;
+  bool estimationsVisible = false;
+  Unit5::Averages averages;
+  std::function<void()> duringBatch;
+  int trace_ = 0;
+};
+
+TEST_F(FiringClampBatch, CalibratingTwelveRecordingsAtOnceWritesTheTableOfCalibratingThemOneByOne) {
+  const std::vector<std::string> names = RecordCalibrationSet();
+  for (const std::string& name : names) {
+    selected = {name};
+    const BatchOutcome out = Run(kCalibrate);
+    ASSERT_TRUE(out.Completed()) << out.why;
+    EXPECT_EQ(out.rowsAppended, 58);
+  }
+  const std::vector<std::string> oneRecording{
+      kStatusRead,         kStatusAnalyze, kStatusDraw, kStatusCorrelations, kStatusNoApproximation,
+      kStatusNoEstimation, kStatusDone};
+  EXPECT_EQ(statuses, oneRecording);
+  const std::string oneByOne = Slurp(kCalibrationTable);
+  ASSERT_EQ(LinesOf(kCalibrationTable), 696u);
+  std::remove(kCalibrationTable);
+
+  selected = names;
+  const BatchOutcome out = Run(kCalibrate);
+  ASSERT_TRUE(out.Completed()) << out.why;
+  EXPECT_EQ(out.read, 12);
+  EXPECT_EQ(out.analysed, 12);
+  EXPECT_EQ(out.rowsAppended, 696);
+  EXPECT_EQ(out.estimated, 0);
+  EXPECT_EQ(out.status, kStatusDone);
+  EXPECT_EQ(Count(statuses, kStatusAnalyze), 12);
+  EXPECT_EQ(Slurp(kCalibrationTable), oneByOne);
+  // Each recording's rows carry its own input, in the order of the selection.
+  std::istringstream table(oneByOne);
+  std::size_t row = 0;
+  for (std::string line; std::getline(table, line); ++row) {
+    double v[2];
+    ASSERT_EQ(FCFiles::ParseRow(line, v), 2) << line;
+    const std::size_t r = row / 58;
+    EXPECT_DOUBLE_EQ(v[0], -40.0 + 40.0 * static_cast<double>(r / 3)) << row;
+    EXPECT_DOUBLE_EQ(v[1], 2.0 * static_cast<double>(r % 3)) << row;
+  }
+  EXPECT_EQ(Init::CurrentSweep, 12);
+  EXPECT_TRUE(sink.warnings.empty()) << sink.warnings.front();
+}
+
+TEST_F(FiringClampBatch, PagePlotsWithoutFiringClampAnalysesNothingAndStays) {
+  selected = {Record({0, 0}, 400, false), Record({40, 2}, 400, false)};
+  ResetAcquisitionState();
+  page = BatchPage::Plots;
+  BatchOutcome out = Run({.WriteInFile = true, .Approximate = true});
+  EXPECT_TRUE(out.Completed());
+  EXPECT_EQ(out.read, 2);
+  EXPECT_EQ(out.analysed, 0);
+  EXPECT_EQ(page, BatchPage::Plots);
+  EXPECT_EQ(statuses, std::vector<std::string>{kStatusRead});
+  EXPECT_FALSE(std::ifstream(kCalibrationTable).good());
+
+  // Without firing clamp the firing-clamp page gives way to "Plots"; a firing-clamp recording brings it back.
+  page = BatchPage::FiringClamp;
+  out = Run(kCalibrate);
+  EXPECT_EQ(page, BatchPage::Plots);
+  EXPECT_EQ(out.analysed, 0);
+  selected = {Record({0, 0}, 400)};
+  out = Run(kCalibrate);
+  EXPECT_EQ(page, BatchPage::FiringClamp);
+  EXPECT_EQ(out.analysed, 1);
+}
+
+TEST_F(FiringClampBatch, NothingSelectedEndsAfterReading) {
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.stop, BatchStop::NothingRead);
+  EXPECT_EQ(statuses, std::vector<std::string>{kStatusRead});
+}
+
+TEST_F(FiringClampBatch, ApproximatingWithoutATableStopsAtApproximationWithTheWarning) {
+  selected = {Record({0, 0}, 400), Record({40, 2}, 400)};
+  ResetAcquisitionState();
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.stop, BatchStop::Approximation);
+  EXPECT_EQ(out.status, kStatusApproximation);
+  EXPECT_EQ(out.lastSweep, 1);
+  EXPECT_TRUE(sink.Warned("Warning! Calibration has not been done yet!"));
+}
+
+TEST_F(FiringClampBatch, ApproximateModeEstimatesEachRecordingOnItsOwnReconstruction) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  FCOptions::Form1.Form = FCOptions::kQuadratic;
+  FCOptions::Form1.TypeZ1 = FCOptions::kFeatureDVdt;
+  FCOptions::Form1.TypeZ2 = FCOptions::kFeatureDV;
+  const Input unknowns[] = {{15, 1.5}, {50, 0.5}, {-30, 3.5}, {30, 2.5}, {0, 0}};
+  std::vector<std::string> names;
+  for (const Input in : unknowns) names.push_back(Record(in, 2000));
+  ResetAcquisitionState();
+
+  ASSERT_FALSE(estimationsVisible);  // the approximation shows the window, so the first one is estimated too
+  for (std::size_t r = 0; r < names.size(); ++r) {
+    const Input in = unknowns[r];
+    SCOPED_TRACE(testing::Message() << "unknown I=" << in.I << " g=" << in.g);
+    selected = {names[r]};
+    const BatchOutcome out = Run(kApproximate);
+    ASSERT_TRUE(out.Completed()) << out.why;
+    EXPECT_EQ(out.estimated, 1);
+    EXPECT_EQ(out.rowsAppended, 0);
+    ASSERT_GT(MeanderCount, 300);
+    double worstI = 0, worstG = 0;
+    for (std::int32_t k = 1; k <= MeanderCount; ++k) {
+      worstI = std::max(worstI, std::abs(MeanderEstI[static_cast<std::size_t>(k)] - in.I));
+      worstG = std::max(worstG, std::abs(MeanderEstG[static_cast<std::size_t>(k)] - in.g));
+    }
+    EXPECT_LT(worstI, 2.0);
+    EXPECT_LT(worstG, 0.1);
+    ASSERT_FALSE(averages.meanI.empty());
+    for (std::size_t b = 0; b < averages.meanI.size(); ++b) {
+      EXPECT_NEAR(averages.meanI[b].second, in.I, 2.0) << averages.meanI[b].first;
+      EXPECT_NEAR(averages.meanG[b].second, in.g, 0.1) << averages.meanG[b].first;
+    }
+  }
+  EXPECT_EQ(LinesOf(kCalibrationTable), 696u);  // approximating never appends
+  const std::string lastAlone = Slurp(EstimateFC::kEstimatesFile);
+  const std::string lastTrue = Slurp(kTrueIGFile);
+
+  selected = names;
+  const BatchOutcome out = Run(kApproximate);
+  ASSERT_TRUE(out.Completed()) << out.why;
+  EXPECT_EQ(out.estimated, 5);
+  EXPECT_EQ(Count(statuses, kStatusEstimation), 5);
+  EXPECT_EQ(Slurp(EstimateFC::kEstimatesFile), lastAlone);
+  EXPECT_EQ(Slurp(kTrueIGFile), lastTrue);
+
+  // "Average" reads the estimates back from the file: the same bins as the batch's, within the file's
+  // three decimals.
+  const Unit5::Averages inMemory = averages;
+  ASSERT_TRUE(EstimateFC::ReadTrueAndEstimated());
+  const Unit5::Averages fromFile = Unit5::AverageEstimations(250);
+  ASSERT_EQ(fromFile.meanI.size(), inMemory.meanI.size());
+  for (std::size_t b = 0; b < inMemory.meanI.size(); ++b) {
+    EXPECT_EQ(fromFile.meanI[b].first, inMemory.meanI[b].first);
+    EXPECT_NEAR(fromFile.meanI[b].second, inMemory.meanI[b].second, 1e-3);
+    EXPECT_NEAR(fromFile.meanG[b].second, inMemory.meanG[b].second, 1e-3);
+  }
+  EXPECT_TRUE(sink.warnings.empty()) << sink.warnings.front();
+}
+
+TEST_F(FiringClampBatch, DefaultSurfacesRecoverTheMeansOfARecording) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const Input in{30, 2.5};
+  selected = {Record(in, 2000)};
+  ResetAcquisitionState();
+  estimationsVisible = true;
+  const BatchOutcome out = Run(kApproximate);
+  ASSERT_EQ(out.estimated, 1) << out.why;
+  double sumI = 0, sumG = 0;
+  for (std::int32_t k = 1; k <= MeanderCount; ++k) {
+    sumI += MeanderEstI[static_cast<std::size_t>(k)];
+    sumG += MeanderEstG[static_cast<std::size_t>(k)];
+  }
+  EXPECT_NEAR(sumI / MeanderCount, in.I, 3.0);
+  EXPECT_NEAR(sumG / MeanderCount, in.g, 0.2);
+}
+
+TEST_F(FiringClampBatch, RequestsDuringABatchRunOnceAfterItAndTheWizardIsRefused) {
+  selected = {Record({0, 0}, 400), Record({40, 2}, 400)};
+  ResetAcquisitionState();
+  std::vector<BatchOutcome> inner;
+  duringBatch = [&] {
+    if (!inner.empty()) return;
+    inner.push_back(RunFiringClampBatch(kCalibrate, Host(), BatchRequest::ListClick));
+    inner.push_back(RunFiringClampBatch(kCalibrate, Host(), BatchRequest::ListClick));
+    inner.push_back(RunFiringClampBatch(kCalibrate, Host(), BatchRequest::Wizard));
+  };
+  const BatchOutcome out = Run(kCalibrate);
+  ASSERT_EQ(inner.size(), 3u);
+  EXPECT_EQ(inner[0].stop, BatchStop::Queued);
+  EXPECT_EQ(inner[1].stop, BatchStop::Queued);
+  EXPECT_EQ(inner[2].stop, BatchStop::Busy);
+  EXPECT_EQ(inner[2].why, kBatchBusy);
+  EXPECT_EQ(Count(messages, kBatchBusy), 1);
+  EXPECT_TRUE(out.Completed());
+  EXPECT_EQ(Count(statuses, kStatusRead), 2);  // the batch and one rerun
+  EXPECT_EQ(LinesOf(kCalibrationTable), 4u * 58u);
+  EXPECT_FALSE(FiringClampBatchRunning());
+}
+
+TEST_F(FiringClampBatch, ARerunForAToleranceChangeNeverAppends) {
+  selected = {Record({0, 0}, 400)};
+  ResetAcquisitionState();
+  bool asked = false;
+  duringBatch = [&] {
+    if (asked) return;
+    asked = true;
+    EXPECT_EQ(RunFiringClampBatch(kCalibrate, Host(), BatchRequest::ToleranceChange).stop, BatchStop::Queued);
+  };
+  const BatchOutcome out = Run(kCalibrate);
+  EXPECT_EQ(Count(statuses, kStatusRead), 2);
+  EXPECT_EQ(out.rowsAppended, 0);  // the outcome of the rerun
+  EXPECT_EQ(LinesOf(kCalibrationTable), 58u);
+  // Started on its own it does not append either.
+  EXPECT_EQ(Run(kCalibrate, BatchRequest::ToleranceChange).rowsAppended, 0);
+  EXPECT_EQ(LinesOf(kCalibrationTable), 58u);
+}
+
+TEST_F(FiringClampBatch, AnotherRunInProgressStartsNothing) {
+  selected = {Record({0, 0}, 400)};
+  Main::RunScope other;
+  ASSERT_TRUE(other.Entered());
+  const BatchOutcome out = Run(kCalibrate, BatchRequest::Wizard);
+  EXPECT_EQ(out.stop, BatchStop::Busy);
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(messages.size(), 1u);
+}
+
+}  // namespace
