@@ -287,6 +287,12 @@ void TLineSeries::Draw(QPainter& painter, const TChartFrame& frame) const {
   if (MarkersShown(frame)) DrawPointers(painter, frame);
 }
 
+void TLineSeries::SetLinesVisible(bool visible) {
+  if (drawLine_ == visible) return;
+  drawLine_ = visible;
+  Changed();
+}
+
 bool TLineSeries::MarkersShown(const TChartFrame& frame) const {
   if (!allowPointer_ || !Pointer().Visible) return false;
   if (!drawLine_) return true;

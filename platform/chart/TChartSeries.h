@@ -123,6 +123,10 @@ class TLineSeries : public TChartSeries {
   void DrawLegendSymbol(QPainter& painter, const QRectF& box) const override;
   // Whether the markers show in `frame` (always for a point series with visible markers).
   bool MarkersShown(const TChartFrame& frame) const;
+  // Whether the points are joined. Without lines a series with visible markers shows them at every density,
+  // as a point series does.
+  bool LinesVisible() const { return drawLine_; }
+  void SetLinesVisible(bool visible);
 
  protected:
   bool drawLine_ = true;

@@ -298,6 +298,29 @@ TEST(ChartSeries, LineMarkersShowOnlyWherePointsAreSparse) {
   }
 }
 
+TEST(ChartSeries, LineSwitchLeavesTheMarkersAlone) {
+  TChart chart;
+  chart.SetLegendVisible(false);
+  auto* s = chart.AddSeries<TLineSeries>("Estimated I", kRed);
+  s->SetPointer({.Visible = true, .HorizSize = 2, .VertSize = 2, .Style = TPointerStyle::Rectangle});
+  for (int i = 0; i < 20000; ++i) s->AddXY(i, i % 2 ? 1 : -1);
+  chart.LeftAxis().SetMinMax(-2, 2);
+  const QRect rect(0, 0, 600, 300);
+  const TChartFrame f = chart.Layout(rect).frame;
+  ASSERT_TRUE(s->LinesVisible());
+  EXPECT_FALSE(s->MarkersShown(f));
+  // Half-way between the two levels only the zigzag joining them draws.
+  const int middle = static_cast<int>(std::lround(f.PixelY(0)));
+  EXPECT_GT(CountColor(chart.Render(rect.size()), kRed, QRect(0, middle - 1, 600, 3)), 0);
+  s->SetLinesVisible(false);
+  EXPECT_FALSE(s->LinesVisible());
+  EXPECT_TRUE(s->MarkersShown(f));
+  EXPECT_EQ(CountColor(chart.Render(rect.size()), kRed, QRect(0, middle - 1, 600, 3)), 0);
+  EXPECT_GT(CountColor(chart.Render(rect.size()), kRed), 0);
+  s->SetLinesVisible(true);
+  EXPECT_GT(CountColor(chart.Render(rect.size()), kRed, QRect(0, middle - 1, 600, 3)), 0);
+}
+
 TEST(ChartSeries, HiddenSeriesIsNotDrawnNorListed) {
   TChart chart;
   auto* red = chart.AddSeries<TLineSeries>("Icom", kRed);
