@@ -1,0 +1,128 @@
+// The estimations window: its boxes feed the estimation's options and corrections, "show lines" and
+// "Activate all curves" reach all seventeen series, "VL=" zeroes VL, and "Average" plots the file and gives
+// "Align to stimuli" back whatever happens.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "AnalyzeFC.h"
+#include "DDSpinEdit.h"
+#include "EstimateFC.h"
+#include "FCOptions.h"
+#include "Init.h"
+#include "TChart.h"
+#include "Unit5Form.h"
+#include "recordings/ScratchDirectory.h"
+
+namespace {
+
+class Form5 : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    FCOptions::Form1 = {};
+    FCOptions::Form5 = {};
+    FCOptions::SetSink({});
+  }
+  static void Estimates(int count) {
+    using namespace AnalyzeFC;
+    MeanderCount = count;
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(count); ++k) {
+      MeanderTime[k] = 5.0 * static_cast<double>(k);
+      MeanderTrueI[k] = 10;
+      MeanderTrueG[k] = 1;
+      MeanderEstI[k] = 12;
+      MeanderEstG[k] = 2;
+      MeanderZ1[k] = MeanderZ2[k] = MeanderGE[k] = MeanderGI[k] = 1;
+    }
+  }
+};
+
+TEST_F(Form5, BoxesFeedTheEstimationOptionsAndTheCorrections) {
+  FCOptions::Form5.VI = 12345;
+  TForm5 f;
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_EQ(f.windowTitle(), "Form5: Estimations_FC");
+  const FCOptions::EstimationOptions d;
+  const FCOptions::EstimationOptions& o = FCOptions::Form5;
+  EXPECT_EQ(o.VI, d.VI);
+  EXPECT_EQ(o.Tau1, d.Tau1);
+  EXPECT_EQ(o.KConc, d.KConc);
+  EXPECT_EQ(o.Veff, d.Veff);
+  EXPECT_EQ(o.VSyn, d.VSyn);
+  EXPECT_EQ(f.AverageDt(), 250);
+  f.DDSpinEdit1->SetValue(-12);
+  f.DDSpinEdit5->SetValue(7);
+  f.CheckBox4->setChecked(true);
+  EXPECT_EQ(Init::FC.JunctionV, -12);
+  EXPECT_EQ(Init::FC.OffsetI, 7);
+  EXPECT_TRUE(o.NMDA);
+
+  // "VL=" zeroes VL; the junction potential stays.
+  f.DDSpinEdit11->SetValue(-65);
+  EXPECT_EQ(o.VL, -65);
+  f.DDSpinEdit11->OnDblClick();
+  EXPECT_EQ(o.VL, 0);
+  EXPECT_EQ(Init::FC.JunctionV, -12);
+  f.DDSpinEdit1->OnDblClick();
+  EXPECT_EQ(Init::FC.JunctionV, 0);
+  Init::FC.JunctionV = Init::FC.OffsetI = 0;
+
+  f.show();
+  f.close();
+  EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(Form5, ShowLinesAndActivateAllReachEverySeries) {
+  TForm5 f;
+  Estimates(4);
+  f.CheckBox1->setChecked(false);
+  f.CheckBox3->setChecked(true);
+  f.DrawEstimations();
+  for (std::size_t k = 1; k <= 17; ++k) EXPECT_FALSE(f.Series[k]->LinesVisible()) << k;
+  EXPECT_FALSE(f.Chart4->isHidden());
+  EXPECT_TRUE(f.Chart2->isHidden());
+  EXPECT_EQ(f.Series[1]->Count(), 4);
+  EXPECT_EQ(f.Series[17]->Count(), 4);
+  f.CheckBox1->setChecked(true);
+  f.DrawEstimations();
+  for (std::size_t k = 1; k <= 17; ++k) EXPECT_TRUE(f.Series[k]->LinesVisible()) << k;
+
+  for (std::size_t k = 1; k <= 17; ++k) f.Series[k]->SetActive(false);
+  f.Button4->click();
+  for (std::size_t k = 1; k <= 17; ++k) EXPECT_TRUE(f.Series[k]->Active()) << k;
+  EXPECT_EQ(f.SinkSeries(FCOptions::Series::TrueI), f.Series[5]);
+  EXPECT_EQ(f.SinkSeries(FCOptions::Series::TrueG), f.Series[6]);
+  EXPECT_EQ(f.SinkSeries(FCOptions::Series::V), nullptr);
+}
+
+TEST_F(Form5, AverageReadsTheFileAndRestoresAlignToStimuli) {
+  TForm5 f;
+  std::vector<std::string> told;
+  f.Tell = [&](const std::string& m) { told.push_back(m); };
+  FCOptions::Form1.AlignToStimuli = true;
+  f.Button1->click();  // no file yet
+  EXPECT_TRUE(FCOptions::Form1.AlignToStimuli);
+  EXPECT_EQ(f.Series[1]->Count(), 0);
+
+  Estimates(120);
+  FCOptions::Form1.AlignToStimuli = false;  // the file holds the times as they are
+  ASSERT_TRUE(EstimateFC::WriteTrueAndEstimated());
+  FCOptions::Form1.AlignToStimuli = true;
+  Estimates(0);
+  f.DDSpinEdit10->SetValue(100);
+  f.Button1->click();
+  EXPECT_TRUE(FCOptions::Form1.AlignToStimuli);
+  EXPECT_EQ(f.Series[1]->Count(), 120);
+  ASSERT_EQ(f.Series[7]->Count(), 7);  // 5..600 ms in 100 ms windows: bins 0..6
+  EXPECT_NEAR(f.Series[7]->YValue(3), 12, 1e-9);
+  EXPECT_NEAR(f.Series[8]->YValue(3), 2, 1e-9);
+
+  f.DDSpinEdit10->SetValue(0);
+  f.Button1->click();
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(f.Series[7]->Count(), 7);  // refused: the last averages stay
+  EXPECT_TRUE(FCOptions::Form1.AlignToStimuli);
+}
+
+}  // namespace
