@@ -269,3 +269,15 @@ void TDDSpinEdit::dropEvent(QDropEvent* e) {
   }
   QLineEdit::dropEvent(e);
 }
+
+TDDSpinEdit* MakeSpinEdit(QWidget* parent, double value, double increment, int decimals, int width) {
+  auto* s = new TDDSpinEdit(parent);
+  TDDSpinEditSettings settings;
+  settings.Increment = increment;
+  settings.StrDecimals = decimals;
+  settings.StrWidth = 2;
+  settings.Value = value;
+  s->Apply(settings);
+  s->setFixedWidth(width);
+  return s;
+}

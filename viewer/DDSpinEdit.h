@@ -116,3 +116,7 @@ class TDDSpinEdit : public QLineEdit {
 
   TSpinButton* button_;
 };
+
+// An unlimited edit of `parent` showing `value` with `decimals` decimals, stepping by `increment`, `width`
+// pixels wide: the form of the boxes of the analysis windows.
+TDDSpinEdit* MakeSpinEdit(QWidget* parent, double value, double increment, int decimals, int width);

@@ -19,15 +19,7 @@
 namespace {
 
 TDDSpinEdit* Spin(QWidget* parent, double value, double increment, int decimals) {
-  auto* s = new TDDSpinEdit(parent);
-  TDDSpinEditSettings settings;
-  settings.Increment = increment;
-  settings.StrDecimals = decimals;
-  settings.StrWidth = 2;
-  settings.Value = value;
-  s->Apply(settings);
-  s->setFixedWidth(80);
-  return s;
+  return MakeSpinEdit(parent, value, increment, decimals, 80);
 }
 
 TLineSeries* EstimateSeries(TChart* chart, const QString& title, const QColor& colour, bool right = false) {
