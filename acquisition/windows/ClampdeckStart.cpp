@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QListWidget>
 #include <clocale>
+#include <filesystem>
 
 #include "ComediBackend.h"
 #include "DCUnit1.h"
@@ -14,8 +16,14 @@
 #include "EngineSinks.h"
 #include "HHUnit18.h"
 #include "RunControlWiring.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
 #include "Unit6.h"
+#include "Unit7.h"
 #include "Unit8Form.h"
+#include "ViewerWindows.h"
 #include "Writing.h"
 
 // Ends every run when the main window is closed; the window then hides as usual.
@@ -41,9 +49,17 @@ TClampdeck::TClampdeck() {
   DCForm2 = std::make_unique<TDCForm2>();
   DCForm3 = std::make_unique<TDCForm3>(DCForm1.get());
   HHForm18 = std::make_unique<THHForm18>();
-  Form6 = std::make_unique<TForm6>();
-  DCForm4 = std::make_unique<TDCForm4>();
-  Form8 = std::make_unique<TForm8>();
+  {
+    // The splitting window comes after the signal window here: the factory leaves its slot empty.
+    ViewerSlotFactories& factories = ViewerSlots();
+    const auto form8 = factories.Form8;
+    factories.Form8 = nullptr;
+    if (!factories.Form6) factories.Form6 = [](TViewerWindows&) { return std::make_unique<TForm6>(); };
+    Viewer = std::make_unique<TViewerWindows>(ViewerProgram::Clampdeck);
+    factories.Form8 = form8;
+    DCForm4 = std::make_unique<TDCForm4>();
+    Form8 = form8 ? form8(*Viewer) : std::make_unique<TForm8>();
+  }
   DCForm9 = std::make_unique<TDCForm9>(DCForm1.get());
   // The wizard records through the signal window, made after it: the two are wired once both exist.
   DCForm3->SetSignalWindow(DCForm4.get());
@@ -59,6 +75,7 @@ TClampdeck::TClampdeck() {
   // The tab, its controls and a trace install and restore through the same two functions.
   DCForm1->Hooks.DynVcInit = Dynamic_VC::DynVcInit;
   DCForm1->Hooks.DynVcRestore = Dynamic_VC::DynVcRestore;
+  WireViewer();
   DCForm1->HooksChanged();
   closeWatcher_ = std::make_unique<CloseWatcher>(this);
   DCForm1->installEventFilter(closeWatcher_.get());
@@ -75,8 +92,71 @@ TClampdeck::~TClampdeck() {
 }
 
 std::vector<QWidget*> TClampdeck::Windows() const {
-  return {DCForm1.get(), DCForm2.get(), DCForm3.get(), HHForm18.get(),
-          Form6.get(),   DCForm4.get(), Form8.get(),   DCForm9.get()};
+  std::vector<QWidget*> all = {DCForm1.get(), DCForm2.get(), DCForm3.get(), HHForm18.get()};
+  for (const std::string& name : Viewer->CreationOrder()) {
+    QWidget* w = name == "TForm1"    ? static_cast<QWidget*>(Viewer->Form1.get())
+                 : name == "TForm2"  ? static_cast<QWidget*>(Viewer->Form2.get())
+                 : name == "TForm3"  ? static_cast<QWidget*>(Viewer->Form3.get())
+                 : name == "TForm4"  ? static_cast<QWidget*>(Viewer->Form4.get())
+                 : name == "TForm7"  ? static_cast<QWidget*>(Viewer->Form7.get())
+                 : name == "TForm5"  ? Viewer->Form5.get()
+                 : name == "TForm6"  ? Viewer->Form6.get()
+                 : name == "TForm13" ? Viewer->Form13.get()
+                                     : nullptr;
+    if (w) all.push_back(w);
+  }
+  for (QWidget* w : {static_cast<QWidget*>(DCForm4.get()), Form8.get(), static_cast<QWidget*>(DCForm9.get())})
+    all.push_back(w);
+  return all;
+}
+
+// The viewer's modified time of a file of the cell directory, or the lowest time when it is missing.
+static std::filesystem::file_time_type Written(const char* name) {
+  std::error_code ec;
+  const auto at = std::filesystem::last_write_time(std::filesystem::path(Writing::CellDirectory) / name, ec);
+  return ec ? std::filesystem::file_time_type::min() : at;
+}
+
+void TClampdeck::WireViewer() {
+  TViewerWindows& v = *Viewer;
+  DCForm1->Hooks.ShowViewer = [this] { DCForm3->ShowViewer(); };
+  DCForm1->Hooks.Warning = [&v](const std::string& text) { v.Warning(text); };
+  TDCForm3Viewer& w = DCForm3->Viewer;
+  w.ShowViewer = [&v] { v.ShowViewer(Writing::CellDirectory); };
+  w.ShowEstimations = [&v] {
+    v.ShowViewer(Writing::CellDirectory);
+    if (v.Form5) v.Form5->show();
+  };
+  w.ReadListOfFiles = [&v] {
+    v.ShowViewer(Writing::CellDirectory);
+    std::vector<std::string> rows;
+    for (int i = 0; i < v.Form4->ListBox1->count(); ++i)
+      rows.push_back(v.Form4->ListBox1->item(i)->text().toStdString());
+    return rows;
+  };
+  w.ShowFiringClampPage = [] {};
+  w.Select = [&v](const std::vector<int>& rows) {
+    QListWidget* list = v.Form4->ListBox1;
+    list->clearSelection();
+    for (int r : rows)
+      if (r >= 0 && r < list->count()) list->item(r)->setSelected(true);
+  };
+  w.SetMode = [&v](bool calibrate) {
+    if (calibrate)
+      v.Form1->SetCalibrateMode();
+    else
+      v.Form1->SetApproximateMode();
+  };
+  // Until the batch reports its outcome, what it wrote tells: the calibration table, or the estimates.
+  w.ProcessSelectedFiles = [&v] {
+    const auto table = Written("I_G_VT_dV_subV_PulseV_PulseDur.dat");
+    const auto estimates = Written("TrueAndEstimated_I_G.dat");
+    ProcessSelectedFiles(v);
+    return Written("I_G_VT_dV_subV_PulseV_PulseDur.dat") != table ||
+                   Written("TrueAndEstimated_I_G.dat") != estimates
+               ? 1
+               : 0;
+  };
 }
 
 void TClampdeck::Show() {

@@ -15,6 +15,7 @@ class TDCForm9;
 class THHForm18;
 class TForm6;
 class TForm8;
+class TViewerWindows;
 class TRunControl;
 
 // The windows of one Clampdeck process. Tests build it on the offscreen platform in a scratch directory.
@@ -37,20 +38,20 @@ class TClampdeck {
   // The windows in their order of creation; only the main window and the wizard show by themselves.
   std::vector<QWidget*> Windows() const;
 
-  // In the order of creation (the viewer's main window, its F-I curves, "Form3", its list of files, its
-  // estimations, its warnings and statistics windows take their places between HHForm18 and DCForm4 once
-  // the viewer's window factory makes them).
+  // In the order of creation; the viewer's windows (TForm1 ... TForm7, TForm13) come from its window factory
+  // between HHForm18 and DCForm4, made as Tracedeck makes them. The splitting window TForm8 follows DCForm4.
   std::unique_ptr<TDCForm1> DCForm1;
   std::unique_ptr<TDCForm2> DCForm2;
   std::unique_ptr<TDCForm3> DCForm3;
   std::unique_ptr<THHForm18> HHForm18;
-  std::unique_ptr<TForm6> Form6;
+  std::unique_ptr<TViewerWindows> Viewer;
   std::unique_ptr<TDCForm4> DCForm4;
-  std::unique_ptr<TForm8> Form8;
+  std::unique_ptr<QWidget> Form8;
   std::unique_ptr<TDCForm9> DCForm9;
   std::unique_ptr<TRunControl> RunControl;
 
  private:
+  void WireViewer();
   class CloseWatcher;
   std::unique_ptr<CloseWatcher> closeWatcher_;
 };

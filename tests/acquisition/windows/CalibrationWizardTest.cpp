@@ -58,7 +58,12 @@ TEST_F(Wizard, StartUpMakesTheWindowsInOrderAndShowsOnlyTheMainWindowAndTheWizar
       {"TDCForm2", nullptr, false},
       {"TDCForm3", "Firing-Clamp: all-in-one", true},
       {"THHForm18", nullptr, false},
+      {"TForm1", nullptr, false},
+      {"TForm2", "Form2: F_I_curves", false},
+      {"TForm3", "Form3", false},
+      {"TForm4", "Form4: List of files", false},
       {"TForm6", "Form6: current", false},
+      {"TForm7", "Form7: Warnings", false},
       {"TDCForm4", "Parameters of calibration signals", false},
       {"TForm8", nullptr, false},
       {"TDCForm9", nullptr, false},
@@ -75,6 +80,11 @@ TEST_F(Wizard, StartUpMakesTheWindowsInOrderAndShowsOnlyTheMainWindowAndTheWizar
   EXPECT_EQ(wizard().Label1->text(), " Status: ");
   EXPECT_FALSE(wizard().Panel4->isVisible());
   EXPECT_TRUE(wizard().AcquiredatawithDAQcard2->isChecked());
+  // Ctrl+V of the main window shows the viewer in the cell directory.
+  ASSERT_TRUE(form().Tracedeck1->isEnabled());
+  form().Tracedeck1->trigger();
+  EXPECT_TRUE(windows[4]->isVisible());
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(Writing::CellDirectory));
 }
 
 TEST_F(Wizard, MoveAllFramesMovesTheWizardAndTheSignalWindowToo) {
@@ -139,9 +149,13 @@ TEST_F(Wizard, CalibrateOkRecordOnTheModelCell) {
   EXPECT_DOUBLE_EQ(ParValue(par, "CC.I_stim="), std::round(100 * gL * 1000) / 1000);
   EXPECT_DOUBLE_EQ(ParValue(par, "CC.g_stim="), std::round(2 * gL * 1000) / 1000);
 
-  // "Analyse" with no viewer: it says so, and writes nothing.
+  // "Analyse": the viewer's batch over the six; "done" only when it wrote the calibration table.
   wizard().Panel3->click();
-  EXPECT_EQ(Status(), " Status: Calibrating in Tracedeck: its windows are not available.");
+  if (!std::filesystem::exists(start / CellDirectory() / DCUnit3::kCalibrationTable)) {
+    EXPECT_EQ(Status(), " Status: Calibration: no firing-clamp recording was analysed.");
+  } else {
+    EXPECT_NE(Status(), " Status: Calibrating in Tracedeck: its windows are not available.");
+  }
   EXPECT_TRUE(wizard().Panel3->isEnabled());
   EXPECT_EQ(Listed().size(), names.size());
 }
