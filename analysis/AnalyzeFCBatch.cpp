@@ -155,13 +155,10 @@ BatchOutcome RunFiringClampBatch(const BatchOptions& options, const BatchHost& h
     out.stop = BatchStop::Queued;
     return out;
   }
-  Main::RunScope scope;
-  if (!scope.Entered()) {
-    out.stop = BatchStop::Busy;
-    out.why = "Another analysis is running; the firing-clamp analysis was not started.";
-    Tell(host, out.why);
-    return out;
-  }
+  // The viewer starts the batch inside its own run (which refuses to start beside another); started
+  // alone, the batch holds the run itself so that "Average", a fit or a lattice drawing wait for it.
+  std::optional<Main::RunScope> scope;
+  if (!Main::RunInProgress()) scope.emplace();
   struct Running {
     Running() { batchRunning = true; }
     ~Running() {

@@ -56,7 +56,7 @@ enum class BatchStop {
   Approximation,  // the surfaces could not be fitted (no calibration table)
   WriteFailed,    // the calibration table could not be appended to
   Queued,         // a batch is running: this request runs once, after it
-  Busy,           // another run is in progress: nothing was done
+  Busy,           // a batch is running and the wizard's request was refused
 };
 
 struct BatchOutcome {
@@ -76,7 +76,8 @@ inline constexpr const char* kBatchBusy =
 
 // Runs the batch. A list click or tolerance change arriving while a batch runs (the batch processes window
 // messages) is kept and run once after it, with the options and host it came with; a wizard request then is
-// refused (Busy) with kBatchBusy. While another viewer run is in progress nothing is done (Busy).
+// refused (Busy) with kBatchBusy. The caller decides whether it may start beside another viewer run (the
+// viewer's StartRun refuses then); the batch counts as a run while it goes.
 BatchOutcome RunFiringClampBatch(const BatchOptions& options, const BatchHost& host,
                                  BatchRequest request = BatchRequest::ListClick);
 

@@ -310,14 +310,19 @@ TEST_F(FiringClampBatch, ARerunForAToleranceChangeNeverAppends) {
   EXPECT_EQ(LinesOf(kCalibrationTable), 58u);
 }
 
-TEST_F(FiringClampBatch, AnotherRunInProgressStartsNothing) {
+TEST_F(FiringClampBatch, RunsInsideTheCallersRunAndCountsAsARunWhenAlone) {
   selected = {Record({0, 0}, 400)};
-  Main::RunScope other;
-  ASSERT_TRUE(other.Entered());
-  const BatchOutcome out = Run(kCalibrate, BatchRequest::Wizard);
-  EXPECT_EQ(out.stop, BatchStop::Busy);
-  EXPECT_TRUE(statuses.empty());
-  EXPECT_EQ(messages.size(), 1u);
+  ResetAcquisitionState();
+  {
+    Main::RunScope viewerRun;  // the viewer's StartRun around ProcessSelectedFiles
+    ASSERT_TRUE(viewerRun.Entered());
+    EXPECT_TRUE(Run(kCalibrate).Completed());
+  }
+  bool runDuringBatch = false;
+  duringBatch = [&] { runDuringBatch = Main::RunInProgress(); };
+  EXPECT_TRUE(Run(kCalibrate).Completed());
+  EXPECT_TRUE(runDuringBatch);
+  EXPECT_FALSE(Main::RunInProgress());
 }
 
 }  // namespace
