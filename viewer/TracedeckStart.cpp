@@ -5,7 +5,9 @@
 #include <clocale>
 
 #include "DDSpinEdit.h"
+#include "FiringClampBatchWiring.h"
 #include "Unit1.h"
+#include "Unit5Form.h"
 #include "Unit6.h"
 #include "Unit8Form.h"
 #include "ViewerWindows.h"
@@ -32,9 +34,11 @@ TTracedeck::TTracedeck() {
   DDSpinEdit::TracedeckGetValue = true;
   // The current window and the conductance splitting fill their slots; the others wait for their units.
   ViewerSlotFactories& factories = ViewerSlots();
+  if (!factories.Form5) factories.Form5 = [](TViewerWindows&) { return std::make_unique<TForm5>(); };
   if (!factories.Form6) factories.Form6 = [](TViewerWindows&) { return std::make_unique<TForm6>(); };
   if (!factories.Form8) factories.Form8 = [](TViewerWindows&) { return std::make_unique<TForm8>(); };
   Windows = std::make_unique<TViewerWindows>(ViewerProgram::Tracedeck);
+  WireFiringClampBatch(*Windows);
   closeWatcher_ = std::make_unique<CloseWatcher>(this);
   Windows->Form1->installEventFilter(closeWatcher_.get());
 }

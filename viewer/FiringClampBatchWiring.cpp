@@ -1,0 +1,60 @@
+#include "FiringClampBatchWiring.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTabWidget>
+
+#include "Init.h"
+#include "Unit1.h"
+#include "Unit1Table.h"
+#include "Unit4.h"
+#include "Unit5Form.h"
+#include "ViewerWindows.h"
+#include "main.h"
+
+namespace {
+
+using namespace Unit1;
+
+AnalyzeFC::BatchPage PageOf(int index) {
+  switch (index) {
+    case kPlots:
+      return AnalyzeFC::BatchPage::Plots;
+    case kFiringClamp:
+      return AnalyzeFC::BatchPage::FiringClamp;
+    case kApproximate:
+      return AnalyzeFC::BatchPage::ApproximateFC;
+    default:
+      return AnalyzeFC::BatchPage::Other;
+  }
+}
+
+}  // namespace
+
+AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(TViewerWindows& w, AnalyzeFC::BatchRequest request) {
+  TForm1& f = *w.Form1;
+  auto* form5 = dynamic_cast<TForm5*>(w.Form5.get());
+  AnalyzeFC::BatchOptions o;
+  o.WriteInFile = f.CheckBox11 && f.CheckBox11->isChecked();
+  o.Approximate = f.CheckBox12 && f.CheckBox12->isChecked();
+  if (form5) o.AverageDt = form5->AverageDt();
+  AnalyzeFC::BatchHost h;
+  h.Status = [&f](const std::string& s) { f.Label19->setText(QString::fromStdString(s)); };
+  h.Message = [&w](const std::string& m) { w.Warning(m); };
+  h.ReadSelectedFiles = [&w]() -> std::int32_t {
+    return Main::ReadSelectedFiles(w.Form4->SelectedRows(), w.Form4->Names()) ? Init::NumberOfSweeps : 0;
+  };
+  h.ShownPage = [&f] { return PageOf(f.PageControl1->currentIndex()); };
+  h.ShowPage = [&f](AnalyzeFC::BatchPage p) {
+    f.PageControl1->setCurrentIndex(p == AnalyzeFC::BatchPage::Plots ? kPlots : kFiringClamp);
+  };
+  h.EstimationsVisible = [form5] { return form5 && form5->isVisible(); };
+  h.ShowAverages = [form5](const Unit5::Averages& a) {
+    if (form5) form5->ShowAverages(a);
+  };
+  return AnalyzeFC::RunFiringClampBatch(o, h, request);
+}
+
+void WireFiringClampBatch(TViewerWindows& w) {
+  Main::TheHooks().RunFiringClampBatch = [&w] { return RunViewerFiringClampBatch(w).Completed(); };
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The firing-clamp batch in Tracedeck's windows: the list of files' selection, the "Firing-Clamp" tab's
+// status label, page and mode boxes, and the estimations window. ProcessSelectedFiles runs it through the
+// hook this sets; the calibration wizard reads the outcome of RunViewerFiringClampBatch.
+#include "AnalyzeFCBatch.h"
+
+class TViewerWindows;
+
+AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(
+    TViewerWindows& windows, AnalyzeFC::BatchRequest request = AnalyzeFC::BatchRequest::ListClick);
+// Sets Main::TheHooks().RunFiringClampBatch to run the batch in `windows`.
+void WireFiringClampBatch(TViewerWindows& windows);
