@@ -26,8 +26,8 @@ TEST_F(ViewerFixture, StartsWithItsWindowsInOrderAndListsTheRecordings) {
   WriteRecording(3, 40);
   Start();
   // The current window and the conductance splitting are there; statistics and estimations wait for theirs.
-  EXPECT_EQ(W().CreationOrder(),
-            (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm6", "TForm7", "TForm8"}));
+  EXPECT_EQ(W().CreationOrder(), (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm5",
+                                                           "TForm6", "TForm7", "TForm8"}));
   EXPECT_TRUE(F1().Brenksmethodofsplittingconductances1->isEnabled());
   EXPECT_EQ(F1().windowTitle(), "Tracedeck v.13.2");
   EXPECT_EQ(F1().size(), QSize(1209, 860));
