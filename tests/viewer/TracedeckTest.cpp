@@ -25,7 +25,7 @@ TEST_F(ViewerFixture, StartsWithItsWindowsInOrderAndListsTheRecordings) {
   WriteRecording(2, 20);
   WriteRecording(3, 40);
   Start();
-  // The current window and the conductance splitting are there; statistics and estimations wait for theirs.
+  // The estimations, current and conductance-splitting windows are there; statistics waits for its unit.
   EXPECT_EQ(W().CreationOrder(), (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm5",
                                                            "TForm6", "TForm7", "TForm8"}));
   EXPECT_TRUE(F1().Brenksmethodofsplittingconductances1->isEnabled());
