@@ -15,6 +15,7 @@
 #include "Dynamic_VC.h"
 #include "EngineSinks.h"
 #include "HHUnit18.h"
+#include "RunControl.h"
 #include "RunControlWiring.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -119,6 +120,9 @@ static std::filesystem::file_time_type Written(const char* name) {
 
 void TClampdeck::WireViewer() {
   TViewerWindows& v = *Viewer;
+  // A trace runs beside the viewer and every file is relative to the current directory: while it runs the
+  // viewer reads, deletes and lists no recording and changes no directory.
+  v.Form1->ProgramHooks.TraceRunning = [] { return RunControl::Running(); };
   DCForm1->Hooks.ShowViewer = [this] { DCForm3->ShowViewer(); };
   DCForm1->Hooks.Warning = [&v](const std::string& text) { v.Warning(text); };
   TDCForm3Viewer& w = DCForm3->Viewer;
