@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 
+#include "BrenkChooser.h"
 #include "DDSpinEdit.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -15,6 +16,7 @@
 #include "Unit7.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
+#include "recordings/ExtracelStim.h"
 #include "recordings/Reading.h"
 
 ViewerSlotFactories& ViewerSlots() {
@@ -133,6 +135,32 @@ void TViewerWindows::Wire() {
   ms.ShowDIdVChart = [this] { Form1->Chart6->show(); };
   ms.SpikesFound = [this] { Form1->DrawSpikes(); };
   ms.ProcessEvents = [this] { ProcessEvents(); };
+
+  // The other laboratory's file choice and the stimulus alignment, which live in their own units.
+  Main::Hooks& h = Main::TheHooks();
+  auto dialogs = [this] {
+    BrenkDialogs d;
+    d.ChooseFile = Form1->ProgramHooks.ChooseFile;
+    d.ChooseDirectory = Form1->ProgramHooks.ChooseDirectory;
+    return d;
+  };
+  h.ChooseOldFormatFiles = [this, dialogs] {
+    std::string message;
+    const bool traceRunning = Form1->ProgramHooks.TraceRunning && Form1->ProgramHooks.TraceRunning();
+    const bool ok = ::ChooseOldFormatFiles(Form1.get(), Form1->ComboBox1, dialogs(), traceRunning, message);
+    if (!message.empty()) Warning(message);
+    return ok;
+  };
+  h.ChooseNewFormatDirectory = [this, dialogs] {
+    std::string message;
+    const bool ok = ::ChooseNewFormatDirectory(Form1.get(), Form1->ComboBox1, dialogs(), message);
+    if (!message.empty()) Warning(message);
+    return ok;
+  };
+  h.TimeSinceLastStimulus = [](double x, std::int32_t& k) {
+    ExtracelStim::TimeSinceLastStimulus(x, k);
+    return x;
+  };
 }
 
 void TViewerWindows::ShowViewer(const std::string& directory) {

@@ -1,5 +1,6 @@
 // Tracedeck started in a cell directory: its windows, its list of recordings, a click that plots a sweep.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -127,4 +128,23 @@ TEST_F(ViewerFixture, AClickOnARowPlotsItsSweepThinned) {
   EXPECT_DOUBLE_EQ(Init::FC.TauIfilt, 0);
   EXPECT_EQ(Init::FC.DelayV, 8);
   EXPECT_EQ(F1().Panel1->text(), "");
+}
+
+TEST_F(ViewerFixture, TableFormatChoiceAndStimulusAlignmentGoThroughTheirUnits) {
+  WriteRecording(1, 20);
+  Start();
+  int asked = 0;
+  F1().ProgramHooks.ChooseFile = [&asked](const std::string&) {
+    ++asked;
+    return std::string();  // cancelled
+  };
+  F1().ComboBox2->setCurrentIndex(0);
+  EXPECT_FALSE(F1().ChooseDataFiles());
+  EXPECT_EQ(asked, 1);
+  F1().ComboBox2->setCurrentIndex(2);
+  F1().CheckBox15->setChecked(true);
+  ClickRow(0);
+  TChartSeries* v = F1().Series(1);
+  ASSERT_GT(v->Count(), 0);
+  for (int k = 0; k < v->Count(); ++k) ASSERT_TRUE(std::isfinite(v->XValue(k)) && v->XValue(k) >= 0);
 }
