@@ -14,6 +14,7 @@
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit7.h"
+#include "analysis/FICurves.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
 #include "recordings/ExtracelStim.h"
@@ -51,6 +52,7 @@ TViewerWindows::~TViewerWindows() {
   // The sinks point into the windows about to go.
   Reading::SetSink({});
   Main::Sink = {};
+  Main::FISinks = {};
 }
 
 void TViewerWindows::Create(const std::string& name) {
@@ -156,6 +158,23 @@ void TViewerWindows::Wire() {
     const bool ok = ::ChooseNewFormatDirectory(Form1.get(), Form1->ComboBox1, dialogs(), message);
     if (!message.empty()) Warning(message);
     return ok;
+  };
+  // F-I curves: the run holds itself, so the batch's in-run form is the one called.
+  h.ResetOutputFiles = [] { Main::ResetOutputFiles(); };
+  h.BuildFICurves = [] { Main::BuildFICurvesInRun(); };
+  Main::FISinks.ShowForm = [this] { Form2->show(); };
+  Main::FISinks.ShowSweep = [this](std::int32_t n) {
+    Form1->ShowSmpl(n);
+    Main::DrawSweep(n);
+    Form1->DrawSpikes();
+  };
+  Main::FISinks.AddPoints = [this](const Main::FIPoints& p) {
+    for (std::size_t i = 0; i < 6; ++i)
+      if (p.HasISI[i]) Form2->Series[i + 1]->AddXY(p.IC, p.ISIRate[i]);
+    Form2->Series[7]->AddXY(p.IC, p.SpikeCount);
+    Form2->Series[8]->AddXY(p.IC, p.nu_Last);
+    Form2->LineSeries7->AddXY(p.gC, p.SpikeCount);
+    Form2->LineSeries8->AddXY(p.gC, p.nu_Last);
   };
   h.TimeSinceLastStimulus = [](double x, std::int32_t& k) {
     ExtracelStim::TimeSinceLastStimulus(x, k);

@@ -10,6 +10,7 @@
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
 #include "viewer/DDSpinEdit.h"
+#include "viewer/Unit2.h"
 #include "viewer/Unit7.h"
 
 namespace {
@@ -147,4 +148,18 @@ TEST_F(ViewerFixture, TableFormatChoiceAndStimulusAlignmentGoThroughTheirUnits) 
   TChartSeries* v = F1().Series(1);
   ASSERT_GT(v->Count(), 0);
   for (int k = 0; k < v->Count(); ++k) ASSERT_TRUE(std::isfinite(v->XValue(k)) && v->XValue(k) >= 0);
+}
+
+TEST_F(ViewerFixture, FICurvesOfTheSelectedRecordingsReachTheFICurvesWindow) {
+  WriteRecording(1, 0);
+  WriteRecording(2, 20);
+  WriteRecording(3, 40);
+  Start();
+  ClickRow(0);
+  ClickRow(2, Qt::ShiftModifier);
+  ASSERT_EQ(Init::NumberOfSweeps, 3);
+  ASSERT_TRUE(F1().FIcurves1->isEnabled());
+  F1().FIcurves1->trigger();
+  EXPECT_GT(W().Form2->Series[7]->Count(), 0);
+  EXPECT_TRUE(std::filesystem::exists("out_nu.dat"));
 }

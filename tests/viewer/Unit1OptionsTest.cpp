@@ -154,7 +154,6 @@ TEST_F(ViewerFixture, SketchPlottingPointSizesAndDetailedOptions) {
   F1().Activateallcurves1->trigger();
   EXPECT_TRUE(F1().Series(1)->Active());
   // Hooks not set leave their items disabled.
-  EXPECT_FALSE(F1().FIcurves1->isEnabled());
   EXPECT_FALSE(F1().Button8->isEnabled());
 }
 
