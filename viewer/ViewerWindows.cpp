@@ -14,6 +14,7 @@
 #include "Unit3.h"
 #include "Unit4.h"
 #include "Unit7.h"
+#include "analysis/Analyzer.h"
 #include "analysis/FICurves.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
@@ -175,6 +176,16 @@ void TViewerWindows::Wire() {
     Form2->Series[8]->AddXY(p.IC, p.nu_Last);
     Form2->LineSeries7->AddXY(p.gC, p.SpikeCount);
     Form2->LineSeries8->AddXY(p.gC, p.nu_Last);
+  };
+  // "SuperimposeV": the spikes of the sweep shown, laid over one another in "Form3".
+  h.SuperimposeSpikes = [this] {
+    std::vector<std::pair<double, double>> points;
+    Analyzer::SuperimposeSpikes(Main::LimitedSweep(Main::Options.Smpl), points, Main::IsFiringClampSweep());
+    TChartSeries* s = Form3->Series1;
+    s->Clear();
+    s->Reserve(points.size());
+    for (const auto& [x, y] : points) s->AddXY(x, y);
+    Form3->show();
   };
   h.TimeSinceLastStimulus = [](double x, std::int32_t& k) {
     ExtracelStim::TimeSinceLastStimulus(x, k);

@@ -11,6 +11,7 @@
 #include "platform/chart/TChart.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/Unit2.h"
+#include "viewer/Unit3.h"
 #include "viewer/Unit7.h"
 
 namespace {
@@ -162,4 +163,14 @@ TEST_F(ViewerFixture, FICurvesOfTheSelectedRecordingsReachTheFICurvesWindow) {
   F1().FIcurves1->trigger();
   EXPECT_GT(W().Form2->Series[7]->Count(), 0);
   EXPECT_TRUE(std::filesystem::exists("out_nu.dat"));
+}
+
+TEST_F(ViewerFixture, SuperimposeVLaysTheSpikesOfTheSweepShownInForm3) {
+  WriteRecording(1, 20);
+  Start();
+  ClickRow(0);
+  ASSERT_TRUE(F1().SuperimposeV1->isEnabled());
+  F1().SuperimposeV1->trigger();
+  EXPECT_GT(W().Form3->Series1->Count(), 0);
+  EXPECT_TRUE(W().Form3->isVisible());
 }
