@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Analyzer.h"
+#include "Compensation.h"
 #include "platform/text/TextNumbers.h"
 #include "recordings/BrenkFormats.h"
 #include "recordings/Init.h"
@@ -36,7 +37,10 @@ BrenkReaders TableReaders() {
 }
 
 BrenkReaders Brenk = TableReaders();
-std::function<void(std::int32_t n)> ReconstructMeander;
+// The firing-clamp reconstruction of the analysis library; tests may replace it.
+std::function<void(std::int32_t n)> ReconstructMeander = [](std::int32_t n) {
+  Compensation::ReconstructMeander(n);
+};
 
 namespace {
 

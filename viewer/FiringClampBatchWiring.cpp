@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QTabWidget>
 
+#include "FCOptions.h"
 #include "Init.h"
+#include "TChart.h"
 #include "Unit1.h"
 #include "Unit1Table.h"
 #include "Unit4.h"
@@ -57,4 +59,28 @@ AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(TViewerWindows& w, AnalyzeFC::
 
 void WireFiringClampBatch(TViewerWindows& w) {
   Main::TheHooks().RunFiringClampBatch = [&w] { return RunViewerFiringClampBatch(w).Completed(); };
+  // What the firing-clamp analysis shows: its warnings in Form7, the estimations window and its series.
+  FCOptions::Sink s;
+  s.Warning = [&w](const std::string& text) { w.Warning(text); };
+  s.ShowEstimations = [&w] {
+    if (w.Form5) w.Form5->show();
+  };
+  s.DrawEstimations = [&w] {
+    if (auto* form5 = dynamic_cast<TForm5*>(w.Form5.get())) form5->DrawEstimations();
+  };
+  auto seriesOf = [&w](FCOptions::Series series) -> TLineSeries* {
+    auto* form5 = dynamic_cast<TForm5*>(w.Form5.get());
+    return form5 ? form5->SinkSeries(series) : nullptr;
+  };
+  s.ClearSeries = [seriesOf](FCOptions::Series series) {
+    if (TLineSeries* target = seriesOf(series)) target->Clear();
+  };
+  s.AddPoints = [seriesOf](FCOptions::Series series, std::span<const double> x, std::span<const double> y) {
+    TLineSeries* target = seriesOf(series);
+    if (!target) return;
+    target->Reserve(target->Count() + x.size());
+    for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) target->AddXY(x[k], y[k]);
+  };
+  s.ProcessEvents = [&w] { w.ProcessEvents(); };
+  FCOptions::SetSink(std::move(s));
 }

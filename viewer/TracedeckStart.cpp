@@ -36,7 +36,7 @@ TTracedeck::TTracedeck() {
   ViewerSlotFactories& factories = ViewerSlots();
   if (!factories.Form5) factories.Form5 = [](TViewerWindows&) { return std::make_unique<TForm5>(); };
   if (!factories.Form6) factories.Form6 = [](TViewerWindows&) { return std::make_unique<TForm6>(); };
-  if (!factories.Form8) factories.Form8 = [](TViewerWindows&) { return std::make_unique<TForm8>(); };
+  if (!factories.Form8) factories.Form8 = MakeForm8;
   Windows = std::make_unique<TViewerWindows>(ViewerProgram::Tracedeck);
   WireFiringClampBatch(*Windows);
   closeWatcher_ = std::make_unique<CloseWatcher>(this);

@@ -10,6 +10,8 @@
 #include "DDSpinEdit.h"
 #include "Init_DC.h"
 #include "TChart.h"
+#include "Unit1.h"
+#include "ViewerWindows.h"
 
 namespace {
 
@@ -243,4 +245,11 @@ void TForm8::DrawConductances() {
   // Both charts over the same time window.
   Chart2->BottomAxis().SetMinMax(Chart1->BottomAxis().Minimum(), Chart1->BottomAxis().Maximum());
   QCoreApplication::processEvents();
+}
+
+std::unique_ptr<QWidget> MakeForm8(TViewerWindows& windows) {
+  auto form = std::make_unique<TForm8>();
+  form->SkipValue = [&windows] { return windows.Form1 ? windows.Form1->Options().Skip : 1.0; };
+  form->Tell = [&windows](std::string_view text) { windows.Warning(std::string(text)); };
+  return form;
 }

@@ -4,6 +4,7 @@
 // "Brenk_GE_GI.dat" (the logic: analysis/Unit8.h).
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ class QPushButton;
 class TChart;
 class TLineSeries;
 class TDDSpinEdit;
+class TViewerWindows;
 
 class TForm8 : public QWidget {
   Q_OBJECT
@@ -65,3 +67,6 @@ class TForm8 : public QWidget {
   void Say(const std::string& text);
   void SmoothAndDraw();
 };
+
+// The splitting window of a program's viewer windows, its "Skip" read from their TForm1.
+std::unique_ptr<QWidget> MakeForm8(TViewerWindows& windows);

@@ -9,6 +9,7 @@
 
 #include "BrenkChooser.h"
 #include "DDSpinEdit.h"
+#include "FCOptions.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -54,6 +55,8 @@ TViewerWindows::~TViewerWindows() {
   Reading::SetSink({});
   Main::Sink = {};
   Main::FISinks = {};
+  FCOptions::SetSink({});
+  Main::TheHooks().RunFiringClampBatch = {};
 }
 
 void TViewerWindows::Create(const std::string& name) {

@@ -14,6 +14,7 @@
 #include "DCUnit9.h"
 #include "Dynamic_VC.h"
 #include "EngineSinks.h"
+#include "FiringClampBatchWiring.h"
 #include "HHUnit18.h"
 #include "RunControl.h"
 #include "RunControlWiring.h"
@@ -21,6 +22,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "Unit5Form.h"
 #include "Unit6.h"
 #include "Unit7.h"
 #include "Unit8Form.h"
@@ -56,10 +58,12 @@ TClampdeck::TClampdeck() {
     const auto form8 = factories.Form8;
     factories.Form8 = nullptr;
     if (!factories.Form6) factories.Form6 = [](TViewerWindows&) { return std::make_unique<TForm6>(); };
+    if (!factories.Form5) factories.Form5 = [](TViewerWindows&) { return std::make_unique<TForm5>(); };
     Viewer = std::make_unique<TViewerWindows>(ViewerProgram::Clampdeck);
+    WireFiringClampBatch(*Viewer);
     factories.Form8 = form8;
     DCForm4 = std::make_unique<TDCForm4>();
-    Form8 = form8 ? form8(*Viewer) : std::make_unique<TForm8>();
+    Form8 = form8 ? form8(*Viewer) : MakeForm8(*Viewer);
   }
   DCForm9 = std::make_unique<TDCForm9>(DCForm1.get());
   // The wizard records through the signal window, made after it: the two are wired once both exist.

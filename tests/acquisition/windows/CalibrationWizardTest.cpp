@@ -62,6 +62,7 @@ TEST_F(Wizard, StartUpMakesTheWindowsInOrderAndShowsOnlyTheMainWindowAndTheWizar
       {"TForm2", "Form2: F_I_curves", false},
       {"TForm3", "Form3", false},
       {"TForm4", "Form4: List of files", false},
+      {"TForm5", "Form5: Estimations_FC", false},
       {"TForm6", "Form6: current", false},
       {"TForm7", "Form7: Warnings", false},
       {"TDCForm4", "Parameters of calibration signals", false},
