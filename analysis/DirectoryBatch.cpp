@@ -98,7 +98,10 @@ RecordingKind ListRecordings(const std::string& dir) {
 
 bool TreatAllDirs() {
   RunScope run;
-  if (!run.Entered()) return false;
+  return run.Entered() && TreatAllDirsInRun();
+}
+
+bool TreatAllDirsInRun() {
   if (!ResetOutputFiles()) return false;
   const RecordingKind kind = ListRecordings(Init::DataDir);
   if (Init::DirCount == 0) {
@@ -139,7 +142,10 @@ std::string TimeMarkText(double t) {
 
 bool AnalyzeStatistics(const Statistics::StatisticsSettings& settings) {
   RunScope run;
-  if (!run.Entered()) return false;
+  return run.Entered() && AnalyzeStatisticsInRun(settings);
+}
+
+bool AnalyzeStatisticsInRun(const Statistics::StatisticsSettings& settings) {
   Statistics::CheckedSettings checked;
   std::string message;
   const bool settingsOk = Statistics::CheckSettings(settings, checked, message);

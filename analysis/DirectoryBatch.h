@@ -34,6 +34,8 @@ RecordingKind ListRecordings(const std::string& dir);
 // F-I analysis of every recording in the current directory into one result set. False when it was refused,
 // found nothing or stopped (a message says why); recordings finished before a stop keep their lines.
 bool TreatAllDirs();
+// The same inside a run the caller already holds (the viewer's menu items hold theirs).
+bool TreatAllDirsInRun();
 
 // "t=" and t (s) right-aligned in 9 characters with 3 decimals.
 std::string TimeMarkText(double t);
@@ -41,5 +43,6 @@ std::string TimeMarkText(double t);
 // The potential of sweep CurrentSweep over the analysis window fed to the statistics, the markers every
 // n_Pointer samples (absolute sample numbers). False when refused (a message says why).
 bool AnalyzeStatistics(const Statistics::StatisticsSettings& settings);
+bool AnalyzeStatisticsInRun(const Statistics::StatisticsSettings& settings);
 
 }  // namespace Main

@@ -7,6 +7,7 @@
 #include "DDSpinEdit.h"
 #include "FiringClampBatchWiring.h"
 #include "Unit1.h"
+#include "Unit13.h"
 #include "Unit5Form.h"
 #include "Unit6.h"
 #include "Unit8Form.h"
@@ -32,8 +33,9 @@ class TTracedeck::CloseWatcher : public QObject {
 TTracedeck::TTracedeck() {
   // The viewer reads a number followed by blanks as that number; set before the first spin edit exists.
   DDSpinEdit::TracedeckGetValue = true;
-  // The current window and the conductance splitting fill their slots; the others wait for their units.
+  // The statistics, estimations, current and conductance-splitting windows fill their slots.
   ViewerSlotFactories& factories = ViewerSlots();
+  if (!factories.Form13) factories.Form13 = MakeForm13;
   if (!factories.Form5) factories.Form5 = [](TViewerWindows&) { return std::make_unique<TForm5>(); };
   if (!factories.Form6) factories.Form6 = [](TViewerWindows&) { return std::make_unique<TForm6>(); };
   if (!factories.Form8) factories.Form8 = MakeForm8;

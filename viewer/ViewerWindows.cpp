@@ -16,6 +16,7 @@
 #include "Unit4.h"
 #include "Unit7.h"
 #include "analysis/Analyzer.h"
+#include "analysis/DirectoryBatch.h"
 #include "analysis/FICurves.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
@@ -57,6 +58,9 @@ TViewerWindows::~TViewerWindows() {
   Main::FISinks = {};
   FCOptions::SetSink({});
   Main::TheHooks().RunFiringClampBatch = {};
+  Main::TheHooks().TreatAllDirs = {};
+  Main::TheHooks().AnalyzeStatistics = {};
+  Main::BatchSinks = {};
 }
 
 void TViewerWindows::Create(const std::string& name) {

@@ -19,6 +19,7 @@
 #include "RunControl.h"
 #include "RunControlWiring.h"
 #include "Unit1.h"
+#include "Unit13.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -57,6 +58,7 @@ TClampdeck::TClampdeck() {
     ViewerSlotFactories& factories = ViewerSlots();
     const auto form8 = factories.Form8;
     factories.Form8 = nullptr;
+    if (!factories.Form13) factories.Form13 = MakeForm13;
     if (!factories.Form6) factories.Form6 = [](TViewerWindows&) { return std::make_unique<TForm6>(); };
     if (!factories.Form5) factories.Form5 = [](TViewerWindows&) { return std::make_unique<TForm5>(); };
     Viewer = std::make_unique<TViewerWindows>(ViewerProgram::Clampdeck);

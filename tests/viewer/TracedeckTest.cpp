@@ -28,9 +28,12 @@ TEST_F(ViewerFixture, StartsWithItsWindowsInOrderAndListsTheRecordings) {
   WriteRecording(2, 20);
   WriteRecording(3, 40);
   Start();
-  // The estimations, current and conductance-splitting windows are there; statistics waits for its unit.
-  EXPECT_EQ(W().CreationOrder(), (std::vector<std::string>{"TForm1", "TForm2", "TForm3", "TForm4", "TForm5",
-                                                           "TForm6", "TForm7", "TForm8"}));
+  // The statistics, estimations, current and conductance-splitting windows are there.
+  EXPECT_EQ(W().CreationOrder(), (std::vector<std::string>{"TForm1", "TForm13", "TForm2", "TForm3", "TForm4",
+                                                           "TForm5", "TForm6", "TForm7", "TForm8"}));
+  EXPECT_EQ(W().Form13->windowTitle(), "Form13: Statistics");
+  EXPECT_TRUE(F1().Analizestatistics1->isEnabled());
+  EXPECT_TRUE(F1().reatAllDirs1->isEnabled());
   EXPECT_TRUE(F1().Brenksmethodofsplittingconductances1->isEnabled());
   EXPECT_EQ(F1().windowTitle(), "Tracedeck v.13.2");
   EXPECT_EQ(F1().size(), QSize(1209, 860));

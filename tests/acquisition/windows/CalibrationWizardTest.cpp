@@ -65,6 +65,7 @@ TEST_F(Wizard, StartUpMakesTheWindowsInOrderAndShowsOnlyTheMainWindowAndTheWizar
       {"TForm5", "Form5: Estimations_FC", false},
       {"TForm6", "Form6: current", false},
       {"TForm7", "Form7: Warnings", false},
+      {"TForm13", "Form13: Statistics", false},
       {"TDCForm4", "Parameters of calibration signals", false},
       {"TForm8", nullptr, false},
       {"TDCForm9", nullptr, false},
