@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QTabWidget>
 
+#include "AnalyzeFC.h"
+#include "ApproximateFCViews.h"
 #include "FCOptions.h"
 #include "Init.h"
 #include "TChart.h"
@@ -83,4 +85,19 @@ void WireFiringClampBatch(TViewerWindows& w) {
   };
   s.ProcessEvents = [&w] { w.ProcessEvents(); };
   FCOptions::SetSink(std::move(s));
+
+  // The "Firing-Clamp" and "Approximate_FC" tabs' buttons.
+  Main::Hooks& hooks = Main::TheHooks();
+  hooks.ClearFCSeries = [] { AnalyzeFC::ClearFCSeries(); };
+  hooks.WriteCalibrationTableClean = [] { AnalyzeFC::WriteCalibrationTable("Clean"); };
+  hooks.WriteTrueIG = [] { AnalyzeFC::WriteTrueIG(); };
+  hooks.ApproximateAndWriteEquations = [] { AnalyzeFC::ApproximateAndWriteEquations(); };
+  if (TApproximateFCViews* views = w.Form1->ApproximateViews.get()) {
+    views->Tell = [&w](const std::string& text) { w.Warning(text); };
+    hooks.DrawApproximatedVsTrue = [views] { views->DrawApproximatedVsTrue(); };
+    hooks.DrawLattices = [views] { views->DrawLattices(); };
+    hooks.RescaleLattices = [views] { views->Rescale(); };
+    hooks.WriteLattices = [views] { views->Write(); };
+  }
+  w.Form1->HooksChanged();
 }

@@ -15,7 +15,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ApproximateFCViews.h"
 #include "DDSpinEdit.h"
+#include "FrameLatticeForm.h"
 #include "Unit1Table.h"
 #include "ViewerWindows.h"
 #include "platform/chart/TChart.h"
@@ -425,13 +427,28 @@ void TForm1::CreateApproximatePage() {
   Label25->setFont(bold);
   Button8 = Button("Button8", "Approximate");
   Chart9 = Chart("Chart9", "", "", "");
-  AddSeries(Chart9, "Series16", "Series16", kPoint, Qt::red);
-  AddSeries(Chart9, "Series17", "Series17", kLine, Qt::darkGreen);
   Chart10 = Chart("Chart10", "", "", "");
-  AddSeries(Chart10, "PointSeries12", "PointSeries12", kPoint, Qt::red);
-  AddSeries(Chart10, "LineSeries2", "LineSeries2", kLine, Qt::darkGreen);
-  FrameLattice1 = new QWidget;
-  FrameLattice2 = new QWidget;
+  // The surface views add the two series of each chart and fill the frames' lists.
+  auto* frame1 = new TFrameLattice;
+  auto* frame2 = new TFrameLattice;
+  for (TFrameLattice* f : {frame1, frame2}) {
+    f->Chart1->BottomAxis().SetTitle("I, pA");
+    f->Chart1->LeftAxis().SetTitle("G, nS");
+  }
+  FrameLattice1 = frame1;
+  FrameLattice2 = frame2;
+  ApproximateViews = std::make_unique<TApproximateFCViews>(Chart9, Chart10, frame1, frame2);
+  // Known by their names like every other series of the window (double click, "Points' size increase").
+  series_[16] = ApproximateViews->Series16;
+  series_[17] = ApproximateViews->Series17;
+  pointSeries_[12] = ApproximateViews->PointSeries12;
+  lineSeries_[2] = ApproximateViews->LineSeries2;
+  for (TChartSeries* series : {series_[16], series_[17], pointSeries_[12], lineSeries_[2]}) {
+    TSeriesPointer p = series->Pointer();
+    p.HorizSize = p.VertSize = dynamic_cast<TPointSeries*>(series) ? 2 : 1;
+    p.Visible = true;
+    series->SetPointer(p);
+  }
   FrameLattice1->hide();
   FrameLattice2->hide();
   auto* charts = new QGridLayout;

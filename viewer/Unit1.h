@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,7 @@ struct TViewerProgramHooks {
   std::function<std::string(const std::string& root)> ChooseFile;
 };
 
+class TApproximateFCViews;
 class TForm1 : public QMainWindow {
   Q_OBJECT
  public:
@@ -79,7 +81,9 @@ class TForm1 : public QMainWindow {
   TRadioGroup* RadioGroup1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QListWidget* ListBox2 = nullptr;
-  QWidget *FrameLattice1 = nullptr, *FrameLattice2 = nullptr;  // filled by the lattice frame's unit
+  QWidget *FrameLattice1 = nullptr, *FrameLattice2 = nullptr;  // the two TFrameLattice
+  // Chart9, Chart10 and the two frames: the surface views of the "Approximate_FC" tab.
+  std::unique_ptr<TApproximateFCViews> ApproximateViews;
 
   // Series by their names: Series(1) is "Series1"; PointSeries(7), LineSeries(2) likewise. Null for numbers
   // the window does not have.

@@ -57,9 +57,14 @@ TViewerWindows::~TViewerWindows() {
   Main::Sink = {};
   Main::FISinks = {};
   FCOptions::SetSink({});
-  Main::TheHooks().RunFiringClampBatch = {};
-  Main::TheHooks().TreatAllDirs = {};
-  Main::TheHooks().AnalyzeStatistics = {};
+  Main::Hooks& hooks = Main::TheHooks();
+  for (auto h :
+       {&Main::Hooks::ClearFCSeries, &Main::Hooks::WriteCalibrationTableClean, &Main::Hooks::WriteTrueIG,
+        &Main::Hooks::ApproximateAndWriteEquations, &Main::Hooks::DrawApproximatedVsTrue,
+        &Main::Hooks::DrawLattices, &Main::Hooks::RescaleLattices, &Main::Hooks::WriteLattices,
+        &Main::Hooks::TreatAllDirs, &Main::Hooks::AnalyzeStatistics})
+    hooks.*h = {};
+  hooks.RunFiringClampBatch = {};
   Main::BatchSinks = {};
 }
 

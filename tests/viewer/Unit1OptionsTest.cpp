@@ -153,8 +153,14 @@ TEST_F(ViewerFixture, SketchPlottingPointSizesAndDetailedOptions) {
   F1().Series(1)->SetActive(false);
   F1().Activateallcurves1->trigger();
   EXPECT_TRUE(F1().Series(1)->Active());
-  // Hooks not set leave their items disabled.
+  // A hook not set leaves its items disabled; set, they work.
+  const auto approximate = Main::TheHooks().ApproximateAndWriteEquations;
+  Main::TheHooks().ApproximateAndWriteEquations = {};
+  F1().HooksChanged();
   EXPECT_FALSE(F1().Button8->isEnabled());
+  Main::TheHooks().ApproximateAndWriteEquations = approximate;
+  F1().HooksChanged();
+  EXPECT_EQ(F1().Button8->isEnabled(), static_cast<bool>(approximate));
 }
 
 TEST_F(ViewerFixture, SmplIsLimitedToTheSweepsLoaded) {
