@@ -89,6 +89,13 @@ bool RunOneTrace() {
 
 void CaptureDirectory() {
   std::error_code ec;
+  // A trace starts in the cell directory whatever directory the viewer's windows browsed meanwhile, so no
+  // recording lands away from its cell's list.
+  if (!Writing::CellDirectory.empty() &&
+      !std::filesystem::equivalent(std::filesystem::current_path(ec), Writing::CellDirectory, ec)) {
+    std::error_code enter;
+    std::filesystem::current_path(Writing::CellDirectory, enter);
+  }
   traceDirectory = std::filesystem::current_path(ec);
 }
 

@@ -26,6 +26,18 @@ TEST_F(RunControlTest, RunOnceWritesOneRecordingAndReturnsToIdle) {
   EXPECT_TRUE(Exists(TraceFormat::ParFileNameOf(names[0])));
 }
 
+TEST_F(RunControlTest, ATraceStartsInTheCellDirectoryWhereverTheViewerBrowsed) {
+  const std::filesystem::path cell = std::filesystem::current_path();
+  Writing::CellDirectory = cell.string();
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::current_path("elsewhere");
+  ASSERT_TRUE(RunControl::RunOnce());
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), cell));
+  EXPECT_EQ(TraceNames().size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(cell / "elsewhere"));
+  Writing::CellDirectory.clear();
+}
+
 TEST_F(RunControlTest, ARefusedTraceReturnsToIdleAndWritesNothing) {
   struct Case {
     const char* what;
