@@ -5,6 +5,7 @@
 
 #include "Acquisition.h"
 #include "CountingAllocator.h"
+#include "CurrentClampSetUp.h"
 #include "Dynamic_VC.h"
 #include "EngineSinks.h"
 #include "FakeBackend.h"
@@ -14,27 +15,9 @@
 
 namespace {
 
+// i_end of a billion steps: the loop never reaches the last step.
 void SetUpCurrentClampTrace(std::int32_t stimulusType) {
-  using namespace Init_DC;
-  DeviceNumber = 1;
-  AcqTime = 0.03;  // the shortest step of the rig defaults
-  T_end = 3e7;     // i_end of a billion steps: the loop never reaches the last step
-  V_scale = 100;
-  Ireal_scale = 1000;
-  Icom_scale = 400;
-  V_offset = Ireal_offset = Icom_offset = 0;
-  Vmin = -150;
-  Vmax = 100;
-  dVmax = 50;
-  t_StartStim = 0;
-  t_EndStim = 1e12;
-  Vus = -70;
-  CC = CC_ParsVars{
-      .I_stim = 50, .g_stim = 2, .C_stim = 10, .T_I = 100, .T_g = 40, .TypeOfInputIndex = stimulusType};
-  EC = EC_ParsVars{};
-  EC.NstepsOfDelay = 3;
-  Measurement::Choices = Measurement::WindowChoices{};
-  Measurement::Choices.ProtocolItemIndex = 1;
+  ::SetUpCurrentClampTrace(stimulusType, 3e7, 3);
 }
 
 // Times ControlStep over a trace prepared from the globals as they are; the card answers with `responder`

@@ -12,6 +12,7 @@
 
 #include "ComediBackend.h"
 #include "CountingAllocator.h"
+#include "CurrentClampSetUp.h"
 #include "EngineSinks.h"
 #include "FakeComedi.h"
 #include "Init_DC.h"
@@ -21,26 +22,9 @@
 namespace {
 
 void SetUpTrace() {
-  using namespace Init_DC;
-  DeviceNumber = 1;
-  AcqTime = 0.03;
-  T_end = 2000;
-  V_scale = 100;
-  Ireal_scale = 1000;
-  Icom_scale = 400;
-  V_offset = Ireal_offset = Icom_offset = 0;
-  Vmin = -150;
-  Vmax = 100;
-  dVmax = 50;
-  t_StartStim = 0;
-  t_EndStim = 1e12;
-  Vus = -70;
-  IfInThread = 0;
-  NoPlotsInBackground = false;
-  CC = CC_ParsVars{.I_stim = 50, .g_stim = 2, .C_stim = 10, .T_I = 100, .T_g = 40, .TypeOfInputIndex = 0};
-  EC = EC_ParsVars{};
-  Measurement::Choices = Measurement::WindowChoices{};
-  Measurement::Choices.ProtocolItemIndex = 1;
+  SetUpCurrentClampTrace(0, 2000, 0);
+  Init_DC::IfInThread = 0;
+  Init_DC::NoPlotsInBackground = false;
 }
 
 double Percentile(std::vector<std::int64_t> v, double p) {
