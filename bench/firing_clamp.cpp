@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../tests/analysis/RCCellRecording.h"
+#include "ScratchBenchMain.h"
 #include "analysis/AnalyzeFC.h"
 #include "analysis/Compensation.h"
 #include "analysis/EstimateFC.h"
@@ -106,13 +107,5 @@ BENCHMARK(BM_Estimate)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!Prepare().empty()) {
-    const fs::path dir = fs::current_path();
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
-  }
-  return 0;
+  return RunBenchmarksThenRemoveScratch(argc, argv, [] { return !Prepare().empty(); });
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../tests/analysis/RCCellRecording.h"
+#include "ScratchBenchMain.h"
 #include "analysis/AnalyzeFC.h"
 #include "analysis/AnalyzeFCBatch.h"
 #include "analysis/Compensation.h"
@@ -90,13 +91,5 @@ BENCHMARK(BM_ApproximateTwentyRecordings)->Unit(benchmark::kSecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!Prepare().empty()) {
-    const fs::path dir = fs::current_path();
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
-  }
-  return 0;
+  return RunBenchmarksThenRemoveScratch(argc, argv, [] { return !Prepare().empty(); });
 }

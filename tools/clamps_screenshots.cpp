@@ -16,6 +16,7 @@
 
 #include "ClampdeckStart.h"
 #include "DCUnit1.h"
+#include "PassiveModelCell.h"
 
 namespace {
 
@@ -40,12 +41,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   TClampdeck clampdeck;
-  clampdeck.DCForm1->Hooks.Warning = [](const std::string& w) { std::fprintf(stderr, "%s\n", w.c_str()); };
-  clampdeck.Show();
-  TDCForm1& form = *clampdeck.DCForm1;
-  form.ComboBox2->setCurrentIndex(0);  // "No DAQ-card": the model cell
-  form.ComboBox5->setCurrentText(QStringLiteral("Passive"));
-  form.DDSpinEdit42->SetValue(21);   // Area*10^5, cm^2
+  TDCForm1& form = ShowOnPassiveModelCell(clampdeck);
   form.DDSpinEdit4->SetValue(0.03);  // AcqTime, ms
   form.DDSpinEdit3->SetValue(300);   // T_end, ms
   form.DDSpinEdit9->SetValue(100);   // t_StartStim, ms

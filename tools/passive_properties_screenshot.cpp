@@ -14,6 +14,7 @@
 
 #include "ClampdeckStart.h"
 #include "DCUnit1.h"
+#include "PassiveModelCell.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -23,12 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   TClampdeck clampdeck;
-  clampdeck.DCForm1->Hooks.Warning = [](const std::string& w) { std::fprintf(stderr, "%s\n", w.c_str()); };
-  clampdeck.Show();
-  TDCForm1& form = *clampdeck.DCForm1;
-  form.ComboBox2->setCurrentIndex(0);  // "No DAQ-card": the model cell
-  form.ComboBox5->setCurrentText(QStringLiteral("Passive"));
-  form.DDSpinEdit42->SetValue(21);  // Area*10^5, cm^2
+  TDCForm1& form = ShowOnPassiveModelCell(clampdeck);
   form.DDSpinEdit4->SetValue(0.1);  // AcqTime, ms
   form.DDSpinEdit9->SetValue(100);  // the step from 100 to 700 ms
   form.DDSpinEdit10->SetValue(700);
