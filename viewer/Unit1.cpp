@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,6 +86,12 @@ TForm1::TForm1(TViewerWindows* windows) : windows_(windows) {
   PageControl1->setObjectName("PageControl1");
   v->addWidget(PageControl1, 1);
   setCentralWidget(central);
+  // Written over whatever lies at the top left, as the statistics walk moves on.
+  TimeMark = new QLabel(central);
+  TimeMark->setObjectName("TimeMark");
+  TimeMark->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  TimeMark->move(20, 2);
+  TimeMark->hide();
 
   CreatePages();
   CreateOptionControls();

@@ -154,6 +154,9 @@ class TForm1 : public QMainWindow {
   void DDSpinEdit27Change();
   void ToleranceChange();
   void Memo1Click();
+  // The two page controls overlap: the one entered comes to the front.
+  void PageControl1Enter();
+  void PageControl2Enter();
   // Enables the menu items and buttons whose hooks are set.
   void HooksChanged();
 
@@ -169,6 +172,12 @@ class TForm1 : public QMainWindow {
   TChartSeries* SeriesOf(Main::Series s) const;
   // "Spikes": one point at each peak the detector found in the current sweep.
   void DrawSpikes();
+  // The statistics walk's markers: the two "Pointer" series each hold (0, 0) and the sample walked last.
+  void ClearPointers();
+  void MovePointers(double t_ms, double Ireal, double V);
+  // The walk's time read-out at (20, 2) of the client area.
+  void ShowTimeMark(const std::string& text);
+  QLabel* TimeMark = nullptr;
 
   bool SavedAlignToStimuli = false;
   TViewerProgramHooks ProgramHooks;

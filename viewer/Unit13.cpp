@@ -131,5 +131,14 @@ std::unique_ptr<QWidget> MakeForm13(TViewerWindows& windows) {
     windows.Form1->Label4->setText(QString::fromStdString(caption));
     windows.Form1->Label4->show();
   };
+  Main::BatchSinks.ClearPointers = [&windows] {
+    if (windows.Form1) windows.Form1->ClearPointers();
+  };
+  Main::BatchSinks.MovePointers = [&windows](double t_ms, double Ireal, double V) {
+    if (windows.Form1) windows.Form1->MovePointers(t_ms, Ireal, V);
+  };
+  Main::BatchSinks.ShowTimeMark = [&windows](const std::string& text) {
+    if (windows.Form1) windows.Form1->ShowTimeMark(text);
+  };
   return form;
 }

@@ -1,4 +1,5 @@
 // TForm1's menus and handlers, the directory and format boxes, the busy rule.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +35,15 @@ using namespace Unit1;
 namespace {
 
 constexpr const char* kSetDirectory = "Set the directory of data-files in the box below.";
+
+// Raises `w` and every ancestor below `top`, so that it lies above whatever overlaps it in the window.
+void BringToFront(QWidget* w, const QWidget* top) {
+  for (; w && w != top; w = w->parentWidget()) w->raise();
+}
+
+bool Inside(const QWidget* container, const QWidget* w) {
+  return w && (w == container || container->isAncestorOf(w));
+}
 constexpr const char* kNewDirectory = "New directory";
 
 std::int32_t TruncOr(double v, std::int32_t fallback) {
@@ -190,6 +200,11 @@ void TForm1::WireHandlers() {
     if (index == kLissajous) TabSheet3Show();
   });
   RadioGroup1->OnClick = [this] { ApplyParameterSet(); };
+  // A page control is entered when the focus moves into it from outside.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (Inside(PageControl1, now) && !Inside(PageControl1, old)) PageControl1Enter();
+    if (Inside(PageControl2, now) && !Inside(PageControl2, old)) PageControl2Enter();
+  });
   Label7->installEventFilter(this);
   Label4->installEventFilter(this);
   Memo1->viewport()->installEventFilter(this);
@@ -489,6 +504,14 @@ void TForm1::Memo1Click() {
   Memo1->hide();
 }
 
+void TForm1::PageControl1Enter() {
+  BringToFront(PageControl1, this);
+}
+
+void TForm1::PageControl2Enter() {
+  BringToFront(PageControl2, this);
+}
+
 void TForm1::AxisCopy(TChart* chart, TChart* from) {
   TChartAxis& axis = chart->BottomAxis();
   const double lo = from->BottomAxis().Minimum(), hi = from->BottomAxis().Maximum();
@@ -514,4 +537,27 @@ void TForm1::DrawSpikes() {
   for (std::int32_t k = 1; k <= count; ++k)
     spikes->AddXY(Analyzer::SpikePeakTime[static_cast<std::size_t>(k)] * 1000.0,
                   Analyzer::SpikeVpeak[static_cast<std::size_t>(k)]);
+}
+
+void TForm1::ClearPointers() {
+  for (TChartSeries* s : {Series(4), Series(5)}) {
+    s->Clear();
+    s->AddXY(0, 0);
+  }
+}
+
+void TForm1::MovePointers(double t_ms, double Ireal, double V) {
+  const std::pair<TChartSeries*, double> markers[] = {{Series(4), Ireal}, {Series(5), V}};
+  // (0, 0) stays: the marker replaces only the position walked before.
+  for (const auto& [s, y] : markers) {
+    if (s->Count() > 1) s->Delete(s->Count() - 1);
+    s->AddXY(t_ms, y);
+  }
+}
+
+void TForm1::ShowTimeMark(const std::string& text) {
+  TimeMark->setText(QString::fromStdString(text));
+  TimeMark->adjustSize();
+  TimeMark->raise();
+  TimeMark->show();
 }

@@ -1,0 +1,63 @@
+// "Analize Statistics" walks the shown sweep's analysis window: the two "Pointer" series of TForm1 follow the
+// walk every n_Pointer samples and the time read-out at the window's top left shows the time walked.
+#include <QAction>
+#include <QLabel>
+
+#include "ViewerFixture.h"
+#include "platform/chart/TChart.h"
+#include "viewer/DDSpinEdit.h"
+#include "viewer/Unit13.h"
+
+TEST_F(ViewerFixture, TheStatisticsWalkMovesThePointersAndShowsTheTimeWalked) {
+  WriteRecording(1, 20);
+  Start();
+  ClickRow(0);
+  ASSERT_EQ(Init::NumberOfSweeps, 1);
+  ASSERT_NEAR(Init::SweepDt, 5e-5, 1e-15);
+  TChartSeries* onCurrent = F1().Series(4);
+  TChartSeries* onV = F1().Series(5);
+  ASSERT_EQ(onCurrent->ParentChart(), F1().Chart2);
+  ASSERT_EQ(onV->ParentChart(), F1().Chart1);
+  EXPECT_FALSE(F1().TimeMark->isVisible());
+  EXPECT_EQ(F1().DDSpinEdit6->GetValue(), 40);
+
+  // Samples 201 .. 1620 of the window; the last sample number that is a multiple of 40 is 1600 (counted
+  // from the window's start it would be 1601).
+  Init::CurrentSweep = 1;
+  Init::WindowStart = 10.01;
+  Init::WindowEnd = 81.01;
+  F1().Analizestatistics1->trigger();
+  ASSERT_EQ(onCurrent->Count(), 2);
+  ASSERT_EQ(onV->Count(), 2);
+  for (TChartSeries* s : {onCurrent, onV}) {
+    EXPECT_EQ(s->XValue(0), 0);
+    EXPECT_EQ(s->YValue(0), 0);
+    EXPECT_NEAR(s->XValue(1), 80.0, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(onCurrent->YValue(1), 0.9 * 20);          // Ireal at 80 ms
+  EXPECT_DOUBLE_EQ(onV->YValue(1), SyntheticV(80, 20, 20));  // between two spikes
+  // 1419 samples after the first fed one: 70.95 ms.
+  EXPECT_TRUE(F1().TimeMark->isVisible());
+  EXPECT_EQ(F1().TimeMark->text(), "t=    0.071");
+  EXPECT_EQ(F1().TimeMark->parentWidget(), F1().centralWidget());
+  EXPECT_EQ(F1().TimeMark->pos(), QPoint(20, 2));
+
+  // Another walk starts the markers afresh: n_Pointer 101 puts them on the spike peak at sample 1010.
+  F1().DDSpinEdit6->SetValue(101);
+  Init::WindowEnd = 50.51;
+  F1().Analizestatistics1->trigger();
+  ASSERT_EQ(onV->Count(), 2);
+  EXPECT_EQ(onV->XValue(0), 0);
+  EXPECT_NEAR(onV->XValue(1), 50.5, 1e-9);
+  EXPECT_DOUBLE_EQ(onV->YValue(1), 30);
+  EXPECT_EQ(F1().TimeMark->text(), "t=    0.040");  // sample 1010 is 809 after 201
+
+  // A window before the first sample number of the marker leaves the markers at (0, 0) alone; the read-out
+  // still shows the first (and only) sample fed.
+  Init::WindowStart = 0;
+  Init::WindowEnd = 0.06;
+  F1().Analizestatistics1->trigger();
+  EXPECT_EQ(onV->Count(), 1);
+  EXPECT_EQ(onCurrent->Count(), 1);
+  EXPECT_EQ(F1().TimeMark->text(), "t=    0.000");
+}
