@@ -86,12 +86,12 @@ class Clampdeck : public ScratchDirectory {
     QCoreApplication::processEvents();
   }
 
-  static void Click(QListWidget* list, int row) {
+  static void Click(QListWidget* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     const QPoint at = list->visualItemRect(list->item(row)).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+                      Qt::LeftButton, mods);
     QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+                        Qt::NoButton, mods);
     QApplication::sendEvent(list->viewport(), &press);
     QApplication::sendEvent(list->viewport(), &release);
   }
