@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -60,12 +61,21 @@ void TForm7::Memo1DblClick() {
 }
 
 void TForm7::DirectoryListBox1Change() {
-  if (windows_->Form1->RecordingsLocked()) return;
+  // A directory not entered is not shown either: the list goes back to the one the files are read from.
+  auto showCurrent = [this] {
+    const QSignalBlocker block(DirectoryListBox1);
+    DirectoryListBox1->SetDirectory(QDir::currentPath());
+  };
+  if (windows_->Form1->RecordingsLocked()) {
+    showCurrent();
+    return;
+  }
   const std::string dir = DirectoryListBox1->Directory().toStdString();
   std::error_code ec;
   std::filesystem::current_path(dir, ec);
   if (ec) {
     Warning("Cannot enter \"" + dir + "\": " + ec.message() + "; the list of files was not reloaded.");
+    showCurrent();
     return;
   }
   Reading::ReadListOfFiles();

@@ -1,0 +1,250 @@
+// The edge cases of the viewer's small windows and of its run procedures, through the windows' own events:
+// "d" on the list of files, "Refresh" in another format, the F-I curves hidden by a click and shown again,
+// the warnings window's directory list, "Filter" and the "Lissajous" tab.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <cmath>
+
+#include "ViewerFixture.h"
+#include "platform/chart/TChart.h"
+#include "platform/ui/DirectoryListBox.h"
+#include "viewer/DDSpinEdit.h"
+#include "viewer/Unit1Table.h"
+#include "viewer/Unit2.h"
+#include "viewer/Unit7.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint at) {
+  QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint at) {
+  SendMouse(w, QEvent::MouseButtonPress, at);
+  SendMouse(w, QEvent::MouseButtonRelease, at);
+}
+
+void KeyPress(QWidget* w, Qt::Key key, const QString& text) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &e);
+}
+
+std::vector<double> YValues(const TChartSeries* s) {
+  std::vector<double> y;
+  for (int k = 0; k < s->Count(); ++k) y.push_back(s->YValue(k));
+  return y;
+}
+
+// The stored value of a trace file: three decimals.
+double Stored(double v) {
+  return std::round(v * 1000) / 1000;
+}
+
+}  // namespace
+
+TEST_F(ViewerFixture, DOnThreeSelectedRowsDeletesThoseRecordingsAndListsTheRest) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= 4; ++k) names.push_back(WriteRecording(k, 20 * (k - 1), 401));
+  Start();
+  QListWidget* list = W().Form4->ListBox1;
+  ASSERT_EQ(list->count(), 4);
+  ClickRow(0);
+  ClickRow(2, Qt::ControlModifier);
+  ClickRow(3, Qt::ControlModifier);
+  ASSERT_EQ(W().Form4->SelectedRows(), (std::vector<int>{0, 2, 3}));
+  KeyPress(list, Qt::Key_X, "x");  // any other key: nothing
+  EXPECT_EQ(list->count(), 4);
+  KeyPress(list, Qt::Key_D, "d");
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text().toStdString(), names[1]);
+  for (int k : {0, 2, 3}) {
+    EXPECT_FALSE(fs::exists(names[k])) << names[k];
+    EXPECT_FALSE(fs::exists(TraceFormat::ParFileNameOf(names[k]))) << names[k];
+  }
+  EXPECT_TRUE(fs::exists(names[1]));
+  EXPECT_TRUE(fs::exists(TraceFormat::ParFileNameOf(names[1])));
+  EXPECT_EQ(ReadText("ListOfFiles"), names[1] + "\r\n" + TraceFormat::ParFileNameOf(names[1]) + "\r\n");
+}
+
+TEST_F(ViewerFixture, RefreshListsAgainOnlyInClampdecksFormat) {
+  WriteRecording(1, 20, 401);
+  Start();
+  QListWidget* list = W().Form4->ListBox1;
+  ASSERT_EQ(list->count(), 1);
+  WriteRecording(2, 40, 401);  // recorded meanwhile
+  F1().ProgramHooks.ChooseFile = [](const std::string&) { return std::string(); };
+  for (int format : {0, 1}) {
+    F1().ComboBox2->setCurrentIndex(format);
+    W().Form4->Button1->click();  // "Refresh"
+    EXPECT_EQ(list->count(), 1) << format;
+  }
+  F1().ComboBox2->setCurrentIndex(2);
+  W().Form4->Button1->click();
+  EXPECT_EQ(list->count(), 2);
+}
+
+TEST_F(ViewerFixture, AClickHidesAnFICurveAndActivateAllCurvesShowsEveryOneAgain) {
+  WriteRecording(1, 0, 4001);
+  WriteRecording(2, 20, 4001);
+  WriteRecording(3, 40, 4001);
+  Start();
+  ClickRow(0);
+  ClickRow(2, Qt::ShiftModifier);
+  F1().FIcurves1->trigger();
+  TForm2& f2 = *W().Form2;
+  ASSERT_TRUE(f2.isVisible());
+  int hidden = 0;
+  for (TChart* chart : {f2.Chart1, f2.Chart2}) {
+    // Each curve by a click on its legend entry; a hidden curve leaves the legend.
+    for (;;) {
+      const TChartLayout layout = chart->Layout(chart->rect());
+      if (layout.legendItems.empty()) break;
+      TChartSeries* s = layout.legendItems.front().first;
+      ASSERT_TRUE(s->Active());
+      Click(chart, layout.legendItems.front().second.center().toPoint());
+      ASSERT_FALSE(s->Active()) << s->Title().toStdString();
+      ++hidden;
+    }
+  }
+  EXPECT_EQ(hidden, 10);
+  F1().Activateallcurves1->trigger();
+  for (std::size_t k = 1; k <= 8; ++k) EXPECT_TRUE(f2.Series[k]->Active()) << k;
+  EXPECT_TRUE(f2.LineSeries7->Active());
+  EXPECT_TRUE(f2.LineSeries8->Active());
+  // A click on a curve itself hides the curve drawn there.
+  const TChartLayout layout = f2.Chart1->Layout(f2.Chart1->rect());
+  TChartSeries* count = f2.Series[7];
+  ASSERT_GT(count->Count(), 0);
+  const QPoint on = layout.frame.Pixel(count->XValue(0), count->YValue(0), TVertAxis::Right).toPoint();
+  TChartSeries* there = f2.Chart1->SeriesAt(on);
+  ASSERT_NE(there, nullptr);
+  Click(f2.Chart1, on);
+  EXPECT_FALSE(there->Active());
+}
+
+TEST_F(ViewerFixture, TheWarningsWindowsDirectoryListEntersACellDirectoryAndWarnsOnOneItCannotEnter) {
+  WriteRecording(1, 20, 401);
+  const fs::path root = fs::current_path();
+  fs::create_directory("Cell_2");
+  fs::current_path("Cell_2");
+  const std::string second = WriteRecording(2, 20, 401);
+  const std::string third = WriteRecording(3, 40, 401);
+  fs::current_path(root);
+  Start();
+  TForm7& f7 = *W().Form7;
+  TDirectoryListBox* dirs = f7.DirectoryListBox1;
+  ASSERT_EQ(W().Form4->ListBox1->count(), 1);
+
+  // A double click on the row of the cell directory.
+  int row = -1;
+  for (int r = 0; r < dirs->count(); ++r)
+    if (fs::path(dirs->RowDirectory(r).toStdString()) == root / "Cell_2") row = r;
+  ASSERT_GE(row, 0);
+  const QPoint at = dirs->visualItemRect(dirs->item(row)).center();
+  SendMouse(dirs->viewport(), QEvent::MouseButtonPress, at);
+  SendMouse(dirs->viewport(), QEvent::MouseButtonRelease, at);
+  SendMouse(dirs->viewport(), QEvent::MouseButtonDblClick, at);
+  SendMouse(dirs->viewport(), QEvent::MouseButtonRelease, at);
+  EXPECT_EQ(fs::current_path(), root / "Cell_2");
+  EXPECT_EQ(W().Form4->Names(), (std::vector<std::string>{second, third}));
+
+  // A directory that went away before it could be entered: a warning, the list and directory kept.
+  fs::create_directory("Gone");
+  const std::function<void()> change = dirs->OnChange;
+  dirs->OnChange = [&change] {
+    fs::remove("Gone");
+    change();
+  };
+  f7.Memo1->clear();
+  ASSERT_TRUE(dirs->SetDirectory(QString::fromStdString((root / "Cell_2" / "Gone").string())));
+  EXPECT_EQ(fs::current_path(), root / "Cell_2");
+  EXPECT_EQ(W().Form4->Names(), (std::vector<std::string>{second, third}));
+  EXPECT_TRUE(f7.Memo1->toPlainText().contains("Cannot enter")) << f7.Memo1->toPlainText().toStdString();
+  EXPECT_EQ(fs::path(dirs->Directory().toStdString()), root / "Cell_2");
+  fs::current_path(root);
+}
+
+TEST_F(ViewerFixture, FilterSmoothsThePotentialOnlyBeforeDrawingAndSpikeDetection) {
+  WriteRecording(1, 20);
+  Start();
+  ClickRow(0);
+  const std::vector<double> vRaw = YValues(F1().Series(1));
+  const std::vector<double> irealRaw = YValues(F1().Series(2));
+  const std::vector<double> icomRaw = YValues(F1().Series(31));
+  ASSERT_EQ(F1().Series(6)->Count(), 5);
+
+  F1().CheckBox17->setChecked(true);  // "Filter": scale 0.1 ms, 2 iterations
+  ClickRow(0);
+  // The smoother run here on the stored potential: a = 0.05 / 0.1, forward then backward, twice.
+  std::vector<double> x;
+  for (int j = 0; j <= 4000; ++j) x.push_back(Stored(SyntheticV(j * 0.05, 20, 20)));
+  const double a = 0.5;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t j = 1; j < x.size(); ++j) x[j] = x[j - 1] + a * (x[j] - x[j - 1]);
+    for (std::size_t j = x.size() - 1; j-- > 0;) x[j] = x[j + 1] + a * (x[j] - x[j + 1]);
+  }
+  const std::vector<double> v = YValues(F1().Series(1));
+  ASSERT_EQ(v.size(), vRaw.size());
+  int changed = 0;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    ASSERT_NEAR(v[k], x[30 * k], 1e-9) << k;
+    changed += v[k] != vRaw[k];
+  }
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(YValues(F1().Series(2)), irealRaw);
+  EXPECT_EQ(YValues(F1().Series(31)), icomRaw);
+  // The spikes are found on the smoothed potential: their peaks are the smoothed ones.
+  TChartSeries* spikes = F1().Series(6);
+  ASSERT_EQ(spikes->Count(), 5);
+  for (int k = 0; k < 5; ++k) {
+    const auto j = static_cast<std::size_t>(std::lround(spikes->XValue(k) / 0.05));
+    EXPECT_NEAR(spikes->YValue(k), x[j], 1e-9);
+    EXPECT_LT(spikes->YValue(k), 30);
+  }
+}
+
+TEST_F(ViewerFixture, TheLissajousTabTakesTheSweepsAnalysisWindowAndPlotsOnlyInside) {
+  WriteRecording(1, 20);
+  Start();
+  ClickRow(0);
+  TChartSeries* iv = F1().Series(10);
+  TChartSeries* vdvdt = F1().Series(11);
+  EXPECT_EQ(iv->Count(), 0);  // another tab is shown
+  const double* pv = Init::SweepMatrix.Plane(Init::kPlaneV, 1);
+  const double* pi = Init::SweepMatrix.Plane(Init::kPlaneIreal, 1);
+  auto expectSamples = [&](int first, int last) {
+    ASSERT_EQ(iv->Count(), last - first + 1);
+    ASSERT_EQ(vdvdt->Count(), last - first + 1);
+    for (int k = 0; k < iv->Count(); ++k) {
+      const int j = first + k;
+      ASSERT_EQ(iv->XValue(k), pv[j]) << j;
+      ASSERT_EQ(iv->YValue(k), pi[j]) << j;
+      ASSERT_EQ(vdvdt->XValue(k), pv[j]) << j;
+      ASSERT_NEAR(vdvdt->YValue(k), (pv[j] - pv[j - 1]) / 0.05, 1e-9) << j;
+    }
+  };
+
+  // The tab shown: the window is the stimulus, 50 to 150 ms, both ends excluded.
+  F1().PageControl1->setCurrentIndex(Unit1::kLissajous);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit26->GetValue(), 50);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit27->GetValue(), 150);
+  expectSamples(1001, 2999);
+  // Without a recording with the firing clamp the corrected series stay empty.
+  for (int s : {22, 23, 24}) EXPECT_EQ(F1().Series(s)->Count(), 0) << s;
+
+  // A narrower window typed, then a row clicked while the tab is shown.
+  F1().DDSpinEdit26->SetValue(60);
+  F1().DDSpinEdit27->SetValue(70);
+  ClickRow(0);
+  expectSamples(1201, 1399);
+}
