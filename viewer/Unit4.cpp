@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
+#include "FiringClampBatchWiring.h"
 #include "Unit1.h"
 #include "ViewerWindows.h"
 #include "analysis/main.h"
@@ -74,20 +76,52 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ProcessSelectedFiles(TViewerWindows& w) {
+namespace {
+
+// The batch's frame: Panel1 red while `run` goes inside the viewer's run, green after, with a beep. False
+// when the viewer did not start it.
+bool RunOnSelection(TViewerWindows& w, const std::function<void()>& run) {
   TForm1& f = *w.Form1;
-  if (f.RecordingsLocked()) return;
+  if (f.RecordingsLocked()) return false;
   w.SetPanelColour(QColor(251, 38, 38));
   w.ProcessEvents();
+  const bool started = f.StartRun(run);
+  w.SetPanelColour(QColor(101, 179, 6));
+  Beep::SystemBeep();
+  w.ProcessEvents();
+  return started;
+}
+
+}  // namespace
+
+void ProcessSelectedFiles(TViewerWindows& w) {
   Main::Hooks& hooks = Main::TheHooks();
   // Without the firing-clamp batch its first step stands: the selection read as sweeps, the first drawn.
-  f.StartRun([&w, &hooks] {
+  RunOnSelection(w, [&w, &hooks] {
     if (hooks.RunFiringClampBatch)
       hooks.RunFiringClampBatch();
     else
       Main::ReadSelectedFiles(w.Form4->SelectedRows(), w.Form4->Names());
   });
-  w.SetPanelColour(QColor(101, 179, 6));
-  Beep::SystemBeep();
-  w.ProcessEvents();
+}
+
+AnalyzeFC::BatchOutcome ProcessSelectedFilesForWizard(TViewerWindows& w) {
+  AnalyzeFC::BatchOutcome out;
+  if (Main::RunInProgress() || AnalyzeFC::FiringClampBatchRunning()) {
+    out.stop = AnalyzeFC::BatchStop::Busy;
+    out.why = AnalyzeFC::kBatchBusy;
+    return out;
+  }
+  if (w.Form1->RecordingsLocked()) {
+    out.stop = AnalyzeFC::BatchStop::Busy;
+    out.why = "A trace is running: the viewer reads no recording until it has ended.";
+    return out;
+  }
+  const bool started =
+      RunOnSelection(w, [&w, &out] { out = RunViewerFiringClampBatch(w, AnalyzeFC::BatchRequest::Wizard); });
+  if (!started) {
+    out.stop = AnalyzeFC::BatchStop::NothingRead;
+    out.why = "The viewer did not start the analysis; its warnings say why.";
+  }
+  return out;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "AnalyzeFCBatch.h"
+
 class QListWidget;
 class QPushButton;
 class TViewerWindows;
@@ -37,3 +39,6 @@ class TForm4 : public QWidget {
 // The firing-clamp analysis of the recordings selected in TForm4 (the batch of another unit; without it the
 // selection is read as sweeps and the first is drawn). Panel1 is red meanwhile, green after, with a beep.
 void ProcessSelectedFiles(TViewerWindows& windows);
+// The same run for the calibration wizard, which needs to know what the batch did: its outcome, Busy when the
+// viewer is running something else or a trace runs, NothingRead with the reason when the viewer refused.
+AnalyzeFC::BatchOutcome ProcessSelectedFilesForWizard(TViewerWindows& windows);

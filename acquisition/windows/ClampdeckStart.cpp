@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QListWidget>
+#include <QTabWidget>
 #include <clocale>
-#include <filesystem>
 
 #include "ComediBackend.h"
 #include "DCUnit1.h"
@@ -20,6 +20,7 @@
 #include "RunControlWiring.h"
 #include "Unit1.h"
 #include "Unit13.h"
+#include "Unit1Table.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -29,6 +30,7 @@
 #include "Unit8Form.h"
 #include "ViewerWindows.h"
 #include "Writing.h"
+#include "main.h"
 
 // Ends every run when the main window is closed; the window then hides as usual.
 class TClampdeck::CloseWatcher : public QObject {
@@ -117,13 +119,6 @@ std::vector<QWidget*> TClampdeck::Windows() const {
   return all;
 }
 
-// The viewer's modified time of a file of the cell directory, or the lowest time when it is missing.
-static std::filesystem::file_time_type Written(const char* name) {
-  std::error_code ec;
-  const auto at = std::filesystem::last_write_time(std::filesystem::path(Writing::CellDirectory) / name, ec);
-  return ec ? std::filesystem::file_time_type::min() : at;
-}
-
 void TClampdeck::WireViewer() {
   TViewerWindows& v = *Viewer;
   // A trace runs beside the viewer and every file is relative to the current directory: while it runs the
@@ -144,7 +139,7 @@ void TClampdeck::WireViewer() {
       rows.push_back(v.Form4->ListBox1->item(i)->text().toStdString());
     return rows;
   };
-  w.ShowFiringClampPage = [] {};
+  w.ShowFiringClampPage = [&v] { v.Form1->PageControl1->setCurrentIndex(Unit1::kFiringClamp); };
   w.Select = [&v](const std::vector<int>& rows) {
     QListWidget* list = v.Form4->ListBox1;
     list->clearSelection();
@@ -157,16 +152,8 @@ void TClampdeck::WireViewer() {
     else
       v.Form1->SetApproximateMode();
   };
-  // Until the batch reports its outcome, what it wrote tells: the calibration table, or the estimates.
-  w.ProcessSelectedFiles = [&v] {
-    const auto table = Written("I_G_VT_dV_subV_PulseV_PulseDur.dat");
-    const auto estimates = Written("TrueAndEstimated_I_G.dat");
-    ProcessSelectedFiles(v);
-    return Written("I_G_VT_dV_subV_PulseV_PulseDur.dat") != table ||
-                   Written("TrueAndEstimated_I_G.dat") != estimates
-               ? 1
-               : 0;
-  };
+  w.ProcessSelectedFiles = [&v] { return ProcessSelectedFilesForWizard(v); };
+  w.Busy = [] { return Main::RunInProgress() || AnalyzeFC::FiringClampBatchRunning(); };
 }
 
 void TClampdeck::Show() {

@@ -42,6 +42,20 @@ std::string InCellDirectory(const char* name) {
   return (std::filesystem::path(Writing::CellDirectory) / name).string();
 }
 
+// What a batch the wizard started left undone, for its status; empty when it did its part: analysed
+// firing-clamp recordings and added their meanders to the calibration table, or estimated their input.
+std::string Missing(const AnalyzeFC::BatchOutcome& out, bool estimation) {
+  using AnalyzeFC::BatchStop;
+  if (out.stop == BatchStop::Busy) return "Tracedeck is busy; nothing was analysed.";
+  if (out.stop != BatchStop::Done) return out.why.empty() ? "the analysis stopped." : out.why;
+  if (out.analysed <= 0)
+    return estimation ? "the last recording is not a firing-clamp recording."
+                      : "no firing-clamp recording was analysed.";
+  if (!estimation && out.rowsAppended <= 0) return "the calibration recordings gave no meander.";
+  if (estimation && out.estimated <= 0) return "the input I and G were not estimated.";
+  return {};
+}
+
 }  // namespace
 
 TDCForm3::TDCForm3(TDCForm1* form1, QWidget* parent) : QMainWindow(parent), form1_(form1) {
@@ -401,13 +415,12 @@ bool TDCForm3::CalibrateInViewer() {
   PauseMs(2000);
   SetStatus(" Status: Calibrating with the selected files");
   Viewer.SetMode(true);
-  const int analysed = Viewer.ProcessSelectedFiles();
+  const AnalyzeFC::BatchOutcome outcome = Viewer.ProcessSelectedFiles();
   SetStatus(" Status: Un-selecting files");
   Viewer.Select({});
   Viewer.SetMode(false);
-  if (analysed <= 0) {
-    SetStatus(analysed < 0 ? " Status: Calibration: Tracedeck is busy; nothing was analysed."
-                           : " Status: Calibration: no firing-clamp recording was analysed.");
+  if (const std::string missing = Missing(outcome, false); !missing.empty()) {
+    SetStatus(" Status: Calibration: " + missing);
     return false;
   }
   SetStatus(" Status: Calibration is done.");
@@ -429,10 +442,9 @@ bool TDCForm3::EstimateInViewer() {
     return false;
   }
   Viewer.Select({static_cast<int>(rows.size()) - 1});
-  const int analysed = Viewer.ProcessSelectedFiles();
-  if (analysed <= 0) {
-    SetStatus(analysed < 0 ? " Status: Estimation: Tracedeck is busy; nothing was analysed."
-                           : " Status: Estimation: the last recording is not a firing-clamp recording.");
+  const AnalyzeFC::BatchOutcome outcome = Viewer.ProcessSelectedFiles();
+  if (const std::string missing = Missing(outcome, true); !missing.empty()) {
+    SetStatus(" Status: Estimation: " + missing);
     return false;
   }
   SetStatus(" Status: Estimation of input I and G is done.");

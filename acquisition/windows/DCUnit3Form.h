@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "AnalyzeFCBatch.h"
+
 class QAction;
 class QColor;
 class QLabel;
@@ -31,8 +33,8 @@ struct TDCForm3Viewer {
   std::function<void()> ShowFiringClampPage;
   std::function<void(const std::vector<int>& rows)> Select;  // exactly these rows selected
   std::function<void(bool calibrate)> SetMode;               // SetCalibrateMode (true) or SetApproximateMode
-  // ProcessSelectedFiles: the number of firing-clamp recordings analysed; negative when busy.
-  std::function<int()> ProcessSelectedFiles;
+  // ProcessSelectedFiles: the firing-clamp batch over the selection, and what it did.
+  std::function<AnalyzeFC::BatchOutcome()> ProcessSelectedFiles;
   // True while the viewer's batch runs.
   std::function<bool()> Busy;
 };

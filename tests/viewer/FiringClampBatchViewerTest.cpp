@@ -30,3 +30,34 @@ TEST_F(ViewerFixture, ListClickInCalibrateModeAppendsTheRecordingsMeanders) {
   EXPECT_EQ(out.analysed, 1);
   EXPECT_EQ(out.rowsAppended, 0);
 }
+
+// The wizard's run of the batch hands back what it did, and a viewer busy with another run refuses it.
+TEST_F(ViewerFixture, TheWizardsRunReturnsTheBatchsOutcome) {
+  ASSERT_FALSE(RCCell::WriteRecording(1, 40, 2, 400).empty());
+  ResetAcquisitionState();
+  Start();
+  F1().SetCalibrateMode();
+  W().Form4->ListBox1->item(0)->setSelected(true);
+  AnalyzeFC::BatchOutcome out = ProcessSelectedFilesForWizard(W());
+  EXPECT_TRUE(out.Completed()) << out.why;
+  EXPECT_EQ(out.analysed, 1);
+  EXPECT_EQ(out.rowsAppended, 58);
+
+  W().Form4->ListBox1->clearSelection();
+  out = ProcessSelectedFilesForWizard(W());
+  EXPECT_EQ(out.stop, AnalyzeFC::BatchStop::NothingRead);
+  EXPECT_EQ(out.analysed, 0);
+
+  W().Form4->ListBox1->item(0)->setSelected(true);
+  {
+    Main::RunScope other;  // another command of the viewer
+    out = ProcessSelectedFilesForWizard(W());
+  }
+  EXPECT_EQ(out.stop, AnalyzeFC::BatchStop::Busy);
+  EXPECT_EQ(out.why, AnalyzeFC::kBatchBusy);
+  // A trace running beside the viewer locks its recordings.
+  F1().ProgramHooks.TraceRunning = [] { return true; };
+  out = ProcessSelectedFilesForWizard(W());
+  EXPECT_EQ(out.stop, AnalyzeFC::BatchStop::Busy);
+  EXPECT_EQ(out.read, 0);
+}

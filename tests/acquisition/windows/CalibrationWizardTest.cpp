@@ -3,17 +3,26 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "AnalyzeFC.h"
+#include "ArtMode.h"
 #include "ClampdeckFixture.h"
 #include "DCUnit3.h"
 #include "DCUnit3Form.h"
 #include "DCUnit4.h"
 #include "DDSpinEdit.h"
+#include "EstimateFC.h"
 #include "FakeBackend.h"
+#include "Unit1.h"
+#include "Unit4.h"
+#include "Unit7.h"
+#include "ViewerWindows.h"
 
 namespace {
 
@@ -22,6 +31,11 @@ std::string FileText(const std::filesystem::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::size_t LineCount(const std::filesystem::path& p) {
+  const std::string text = FileText(p);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // The value written under `key` in a parameter file (the value is on the next line).
@@ -40,8 +54,23 @@ class Wizard : public Clampdeck {
   }
   TDCForm3& wizard() { return *app->DCForm3; }
   TDCForm4& signalWindow() { return *app->DCForm4; }
+  TViewerWindows& viewer() { return *app->Viewer; }
   std::string Status() { return wizard().Label1->text().toStdString(); }
+  std::filesystem::path cell() const { return start / CellDirectory(); }
+  // What the viewer told its warnings window.
+  std::string Warnings() { return viewer().Form7->Memo1->toPlainText().toStdString(); }
   std::vector<int> pauses;
+
+  // "Record"'s trace: 10 s at the calibration's 30 us step, the firing clamp on, no stimulus.
+  void ExpectTenSecondsInFiringClampWithoutStimulus(const std::string& recorded) {
+    EXPECT_EQ(LineCount(cell() / recorded), 333334u);
+    const std::string par = FileText(cell() / TraceFormat::ParFileNameOf(recorded));
+    EXPECT_EQ(ParValue(par, "If_FiringClamp="), 1);
+    EXPECT_EQ(ParValue(par, "CC.I_stim="), 0);
+    EXPECT_EQ(ParValue(par, "CC.g_stim="), 0);
+    EXPECT_EQ(ParValue(par, "AcqTime="), 0.03);
+    EXPECT_EQ(ParValue(par, "T_end="), 10000);
+  }
 };
 
 }  // namespace
@@ -99,7 +128,7 @@ TEST_F(Wizard, MoveAllFramesMovesTheWizardAndTheSignalWindowToo) {
 }
 
 // The whole procedure through the buttons on the model cell: "Calibrate", "OK", "Record", "Analyse".
-TEST_F(Wizard, CalibrateOkRecordOnTheModelCell) {
+TEST_F(Wizard, CalibrateOkRecordAnalyseOnTheModelCell) {
   StartWizard();
   EXPECT_EQ(form().ComboBox2->currentIndex(), 0);
   const std::size_t before = Listed().size();
@@ -151,15 +180,123 @@ TEST_F(Wizard, CalibrateOkRecordOnTheModelCell) {
   EXPECT_DOUBLE_EQ(ParValue(par, "CC.I_stim="), std::round(100 * gL * 1000) / 1000);
   EXPECT_DOUBLE_EQ(ParValue(par, "CC.g_stim="), std::round(2 * gL * 1000) / 1000);
 
-  // "Analyse": the viewer's batch over the six; "done" only when it wrote the calibration table.
+  // "Record": 10 s with the last calibration recording's parameters, zero stimulus.
+  wizard().Panel2->click();
+  ASSERT_EQ(Status(), " Status: Recorded.");
+  ASSERT_EQ(Listed().size(), names.size() + 1);
+  ExpectTenSecondsInFiringClampWithoutStimulus(Listed().back());
+
+  // "Analyse": the model cell measures no current, so the viewer finds no firing-clamp pulse in its
+  // recordings; the wizard says so instead of "done".
   wizard().Panel3->click();
-  if (!std::filesystem::exists(start / CellDirectory() / DCUnit3::kCalibrationTable)) {
-    EXPECT_EQ(Status(), " Status: Calibration: no firing-clamp recording was analysed.");
-  } else {
-    EXPECT_NE(Status(), " Status: Calibrating in Tracedeck: its windows are not available.");
-  }
+  EXPECT_EQ(Status(), " Status: Calibration: the calibration recordings gave no meander.");
   EXPECT_TRUE(wizard().Panel3->isEnabled());
-  EXPECT_EQ(Listed().size(), names.size());
+  EXPECT_FALSE(std::filesystem::exists(cell() / AnalyzeFC::kCalibrationTable));
+}
+
+namespace {
+
+// The model cell's neuron behind the scripted card, with an amplifier that measures the current it injects:
+// each read steps the neuron with the command just written and reads the command back as the measured
+// current. The viewer finds the firing clamp's pulses in that current.
+class ModelNeuronBehindTheCard : public Daq::ReadResponder {
+ public:
+  Daq::ReadScript Read(double lastWrittenVolts) override {
+    using namespace Init_DC;
+    const double commandPA = lastWrittenVolts * Icom_scale + Icom_offset;
+    // The model's step works on the loop's own scalars; the card read sets them afterwards.
+    const double command = CommandI, membrane = MembraneV, previous = PreviousV;
+    CommandI = commandPA;
+    ArtMode::ModelCellStep();
+    const double v = MembraneV;
+    CommandI = command;
+    MembraneV = membrane;
+    PreviousV = previous;
+    return {0, (v - V_offset) / V_scale, (commandPA - Ireal_offset) / Ireal_scale};
+  }
+};
+
+}  // namespace
+
+// The whole procedure with a cell whose current is measured, the viewer's own windows and batch doing the
+// analysis: one run, as each stage needs the files of the one before.
+TEST_F(Wizard, AnalyseCalibratesInTheViewerAndEstimatesTheRecordedInput) {
+  Daq::FakeBackend card;
+  card.RecordCalls = false;
+  ModelNeuronBehindTheCard neuron;
+  card.Responder = &neuron;
+  Daq::SetCurrentBackend(&card);
+  struct Restore {
+    ~Restore() { Daq::SetCurrentBackend(nullptr); }
+  } restore;
+  StartWizard();
+  wizard().Model1->setChecked(false);
+  wizard().AcquiredatawithDAQcard2->setChecked(true);
+  form().ComboBox2->setCurrentIndex(1);
+  wizard().Panel1->click();
+  ASSERT_EQ(Status(), "If you agree with FC parameters, click OK:");
+  const std::size_t afterCalibrate = Listed().size();
+  wizard().Panel4->click();
+  ASSERT_EQ(Status(), "Ready for recordings");
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), afterCalibrate + 6);
+  wizard().Panel2->click();
+  ASSERT_EQ(Status(), " Status: Recorded.");
+  ExpectTenSecondsInFiringClampWithoutStimulus(Listed().back());
+
+  // "Analyse" with another directory chosen in the viewer: the viewer calibrates on the six in the cell
+  // directory, then estimates the recording's input; the chosen directory receives nothing.
+  const std::filesystem::path elsewhere = start / "chosen_in_viewer";
+  std::filesystem::create_directory(elsewhere);
+  ASSERT_TRUE(viewer().Form1->EnterDirectory(elsewhere.string(), true));
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), " Status: Estimation of input I and G is done.") << Warnings();
+  EXPECT_TRUE(wizard().Panel3->isEnabled());
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_EQ(Listed().size(), names.size() + 1);
+  EXPECT_TRUE(viewer().Form5->isVisible());
+  const std::string table = FileText(cell() / AnalyzeFC::kCalibrationTable);
+  EXPECT_FALSE(table.empty());
+  EXPECT_TRUE(std::filesystem::exists(cell() / AnalyzeFC::kEquationsFile));
+  EXPECT_TRUE(std::filesystem::exists(cell() / AnalyzeFC::kTrueIGFile));
+  // No input was injected: the true columns are 0 and every estimate is a number.
+  std::istringstream estimates(FileText(cell() / EstimateFC::kEstimatesFile));
+  int meanders = 0;
+  for (std::string line; std::getline(estimates, line);) {
+    std::istringstream row(line);
+    std::vector<double> v;
+    for (double x; row >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 11u) << line;
+    EXPECT_EQ(v[0], 0) << line;
+    EXPECT_EQ(v[1], 0) << line;
+    EXPECT_TRUE(std::isfinite(v[2]) && std::isfinite(v[3])) << line;
+    ++meanders;
+  }
+  EXPECT_GT(meanders, 0);
+
+  // "Analyse" again: the table stays as it is and the recording is estimated afresh.
+  std::filesystem::remove(cell() / EstimateFC::kEstimatesFile);
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), " Status: Estimation of input I and G is done.") << Warnings();
+  EXPECT_EQ(FileText(cell() / AnalyzeFC::kCalibrationTable), table);
+  EXPECT_TRUE(std::filesystem::exists(cell() / EstimateFC::kEstimatesFile));
+
+  // The six calibrated one at a time in a copy of the cell directory give the same table.
+  const std::filesystem::path copy = start / "one_by_one";
+  std::filesystem::copy(cell(), copy);
+  std::filesystem::remove(copy / AnalyzeFC::kCalibrationTable);
+  ASSERT_TRUE(viewer().Form1->EnterDirectory(copy.string(), true));
+  viewer().Form1->SetCalibrateMode();
+  const std::vector<std::string> rows = viewer().Form4->Names();
+  for (std::size_t i = afterCalibrate; i < names.size(); ++i) {
+    viewer().Form4->ListBox1->clearSelection();
+    const auto row = std::find(rows.begin(), rows.end(), names[i]);
+    ASSERT_NE(row, rows.end()) << names[i];
+    viewer().Form4->ListBox1->item(static_cast<int>(row - rows.begin()))->setSelected(true);
+    const AnalyzeFC::BatchOutcome alone = ProcessSelectedFilesForWizard(viewer());
+    EXPECT_EQ(alone.analysed, 1) << names[i] << alone.why;
+  }
+  EXPECT_EQ(FileText(copy / AnalyzeFC::kCalibrationTable), table);
 }
 
 TEST_F(Wizard, RecordTakesTheLastCalibrationRecordingsParametersAndRecordsWithZeroStimulus) {
@@ -242,13 +379,28 @@ TEST_F(Wizard, NothingStartsWhileATraceRuns) {
 
 namespace {
 
+using AnalyzeFC::BatchOutcome;
+using AnalyzeFC::BatchStop;
+
+BatchOutcome Outcome(std::int32_t analysed, std::int32_t rows, std::int32_t estimated,
+                     BatchStop stop = BatchStop::Done, const std::string& why = "") {
+  BatchOutcome out;
+  out.read = analysed;
+  out.analysed = analysed;
+  out.rowsAppended = rows;
+  out.estimated = estimated;
+  out.stop = stop;
+  out.why = why;
+  return out;
+}
+
 // The viewer as the wizard sees it: a list of files, its selection and the batch's outcome.
 struct FakeViewer {
   std::vector<std::string> rows;
   std::vector<int> selected;
   std::vector<std::vector<int>> processed;  // the selection at each batch
   std::vector<std::string> modes;
-  int analysed = 1;
+  BatchOutcome outcome = Outcome(1, 10, 1);
   bool busy = false;
 
   void Wire(TDCForm3& wizard) {
@@ -259,7 +411,7 @@ struct FakeViewer {
     };
     wizard.Viewer.ProcessSelectedFiles = [this] {
       processed.push_back(selected);
-      return analysed;
+      return outcome;
     };
     wizard.Viewer.Busy = [this] { return busy; };
   }
@@ -299,30 +451,71 @@ TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
   struct Case {
     std::vector<std::string> rows;
     std::string namesFile;
-    int analysed;
+    BatchOutcome outcome;
     bool table;
     std::string status;
   };
+  const std::string busy = " Status: Calibration: Tracedeck is busy; nothing was analysed.";
   const std::vector<Case> cases = {
       {{"a.cc"},
        "x.cc\r\n",
-       1,
+       Outcome(1, 10, 0),
        false,
        " Status: Selecting calibration files: no calibration recording is in the list."},
-      {{"a.cc"}, "a.cc\r\n", 0, false, " Status: Calibration: no firing-clamp recording was analysed."},
-      {{"a.cc"}, "a.cc\r\n", -1, false, " Status: Calibration: Tracedeck is busy; nothing was analysed."},
-      {{}, "", 1, true, " Status: Estimation: the list of recordings is empty."},
-      {{"a.cc"}, "", 0, true, " Status: Estimation: the last recording is not a firing-clamp recording."},
+      {{"a.cc"},
+       "a.cc\r\n",
+       Outcome(0, 0, 0),
+       false,
+       " Status: Calibration: no firing-clamp recording was analysed."},
+      {{"a.cc"}, "a.cc\r\n", Outcome(0, 0, 0, BatchStop::Busy, AnalyzeFC::kBatchBusy), false, busy},
+      {{"a.cc"},
+       "a.cc\r\n",
+       Outcome(0, 0, 0, BatchStop::NothingRead, "No recording was read."),
+       false,
+       " Status: Calibration: No recording was read."},
+      // Analysed, but no row reached the table.
+      {{"a.cc"},
+       "a.cc\r\n",
+       Outcome(1, 10, 0, BatchStop::WriteFailed, "The table could not be appended to."),
+       false,
+       " Status: Calibration: The table could not be appended to."},
+      {{"a.cc"},
+       "a.cc\r\n",
+       Outcome(1, 0, 0),
+       false,
+       " Status: Calibration: the calibration recordings gave no meander."},
+      {{}, "", Outcome(1, 0, 1), true, " Status: Estimation: the list of recordings is empty."},
+      {{"a.cc"},
+       "",
+       Outcome(0, 0, 0),
+       true,
+       " Status: Estimation: the last recording is not a firing-clamp recording."},
+      {{"a.cc"},
+       "",
+       Outcome(0, 0, 0, BatchStop::Busy, AnalyzeFC::kBatchBusy),
+       true,
+       " Status: Estimation: Tracedeck is busy; nothing was analysed."},
+      {{"a.cc"},
+       "",
+       Outcome(1, 0, 0, BatchStop::Approximation, "The surfaces could not be fitted."),
+       true,
+       " Status: Estimation: The surfaces could not be fitted."},
+      {{"a.cc"}, "", Outcome(1, 0, 0), true, " Status: Estimation: the input I and G were not estimated."},
+      {{"a.cc"}, "", Outcome(1, 0, 1), true, " Status: Estimation of input I and G is done."},
   };
   for (const Case& c : cases) {
     viewer.rows = c.rows;
-    viewer.analysed = c.analysed;
+    viewer.outcome = c.outcome;
     std::ofstream(names, std::ios::binary) << c.namesFile;
     std::error_code ec;
     std::filesystem::remove(start / CellDirectory() / DCUnit3::kCalibrationTable, ec);
     if (c.table) std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationTable) << "table\n";
+    const std::size_t batches = viewer.processed.size();
     wizard().Panel3->click();
     EXPECT_EQ(Status(), c.status) << c.namesFile;
+    // A calibration that was not done is not followed by an estimation.
+    EXPECT_LE(viewer.processed.size() - batches, 1u) << c.status;
+    EXPECT_TRUE(wizard().Panel3->isEnabled());
   }
 }
 
