@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "AnalyzeFC.h"
-#include "ArtMode.h"
 #include "ClampdeckFixture.h"
 #include "DCUnit3.h"
 #include "DCUnit3Form.h"
@@ -23,6 +22,7 @@
 #include "Unit4.h"
 #include "Unit7.h"
 #include "ViewerWindows.h"
+#include "tools/ModelNeuronBehindTheCard.h"
 
 namespace {
 
@@ -193,30 +193,6 @@ TEST_F(Wizard, CalibrateOkRecordAnalyseOnTheModelCell) {
   EXPECT_TRUE(wizard().Panel3->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(cell() / AnalyzeFC::kCalibrationTable));
 }
-
-namespace {
-
-// The model cell's neuron behind the scripted card, with an amplifier that measures the current it injects:
-// each read steps the neuron with the command just written and reads the command back as the measured
-// current. The viewer finds the firing clamp's pulses in that current.
-class ModelNeuronBehindTheCard : public Daq::ReadResponder {
- public:
-  Daq::ReadScript Read(double lastWrittenVolts) override {
-    using namespace Init_DC;
-    const double commandPA = lastWrittenVolts * Icom_scale + Icom_offset;
-    // The model's step works on the loop's own scalars; the card read sets them afterwards.
-    const double command = CommandI, membrane = MembraneV, previous = PreviousV;
-    CommandI = commandPA;
-    ArtMode::ModelCellStep();
-    const double v = MembraneV;
-    CommandI = command;
-    MembraneV = membrane;
-    PreviousV = previous;
-    return {0, (v - V_offset) / V_scale, (commandPA - Ireal_offset) / Ireal_scale};
-  }
-};
-
-}  // namespace
 
 // The whole procedure with a cell whose current is measured, the viewer's own windows and batch doing the
 // analysis: one run, as each stage needs the files of the one before.
