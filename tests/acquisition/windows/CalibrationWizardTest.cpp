@@ -22,6 +22,7 @@
 #include "Unit4.h"
 #include "Unit7.h"
 #include "ViewerWindows.h"
+#include "main.h"
 #include "tools/ModelNeuronBehindTheCard.h"
 
 namespace {
@@ -516,6 +517,21 @@ TEST_F(Wizard, NoActionStartsWhileTheViewersBatchRunsAndEachEntersTheCellDirecto
   EXPECT_EQ(Listed().size(), 1u);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(Writing::CellDirectory));
+}
+
+// In Clampdeck the wizard asks the viewer itself: while another command of the viewer runs, no button acts.
+TEST_F(Wizard, NoActionStartsWhileTheViewerRunsACommand) {
+  StartWizard();
+  ShortTraces();
+  {
+    Main::RunScope viewerCommand;
+    wizard().Panel1->click();
+    wizard().Panel2->click();
+    wizard().Panel3->click();
+  }
+  EXPECT_EQ(Status(), " Status: ");
+  EXPECT_TRUE(Listed().empty());
+  EXPECT_FALSE(viewer().Form1->isVisible());
 }
 
 namespace {
