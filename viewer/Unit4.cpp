@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "ViewerWindows.h"
 #include "analysis/main.h"
 #include "platform/ui/Beep.h"
+#include "platform/ui/WindowPlacement.h"
 #include "recordings/Reading.h"
 
 TForm4::TForm4(TViewerWindows* windows) : windows_(windows) {
@@ -74,6 +76,12 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
     if (text.size() == 1) ListBox1KeyPress(text.at(0).toLatin1());
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The list first appears beside the main window, not over its charts' axes and its file controls.
+  if (!placed_) placed_ = PlaceBesideMainWindow(this, windows_->Form1.get());
 }
 
 namespace {

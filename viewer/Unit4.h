@@ -31,9 +31,11 @@ class TForm4 : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   TViewerWindows* windows_;
+  bool placed_ = false;
 };
 
 // The firing-clamp analysis of the recordings selected in TForm4 (the batch of another unit; without it the
