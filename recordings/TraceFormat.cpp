@@ -365,13 +365,15 @@ namespace {
 
 // The entries of the target arrays a read overwrites, saved block by block before their first write, so that
 // a file found bad halfway leaves the arrays as they were. Only the entries that hold the previous recording
-// are saved.
+// are saved, and of those only the ones the read changes: a block is saved at its first write of other bits,
+// from that entry on, while the entries before it still hold their old bits. The viewer reads the recording
+// already in the arrays again on every click; that read then copies nothing.
 class UndoLog {
  public:
   explicit UndoLog(std::size_t preserve) : preserve_(preserve) {}
 
   void Write(int k, double* array, std::size_t n, double value) {
-    if (n >= saved_[k] && n < preserve_) Save(k, array, n);
+    if (n >= saved_[k] && n < preserve_ && !(UndoOnlyChanges && SameBits(array[n], value))) Save(k, array, n);
     array[n] = value;
   }
 
@@ -389,8 +391,10 @@ class UndoLog {
     std::vector<double> values;
   };
 
+  static bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
   void Save(int k, double* array, std::size_t n) {
-    const std::size_t start = saved_[k];
+    const std::size_t start = UndoOnlyChanges ? n : saved_[k];
     const std::size_t stop = std::min(preserve_, (n / kBlock + 1) * kBlock);
     blocks_.push_back({array, start, std::vector<double>(array + start, array + stop)});
     saved_[k] = stop;

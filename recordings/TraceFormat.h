@@ -121,6 +121,10 @@ struct ReadOutcome {
 // so that a file without line ends cannot make a reader take memory without end.
 inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
 
+// What a read saves to undo itself: only the entries it changes (true), or every entry of the previous
+// recording it overwrites (false; the results are the same, which the tests compare).
+inline bool UndoOnlyChanges = true;
+
 // Reads the trace file at `path` into `target`. A malformed line or one longer than `maxLine` characters
 // (named by file and line number) leaves the arrays as they were: what the read overwrote of the first
 // `preserve` entries is put back. Blank lines are allowed only at the end of the file. Lines beyond the
