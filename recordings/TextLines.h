@@ -2,18 +2,42 @@
 // The one line reader of the large text tables: the trace files and the other laboratory's voltage and
 // current tables. A file is read in large pieces that end at a line end; the numbers of a line are parsed in
 // place. No iostreams and no locale: numbers go through TextNumbers::ParseToken, so every reader agrees.
-#include <string.h>  // memrchr
+#include <string.h>    // memrchr
+#include <sys/mman.h>  // mmap
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace TextLines {
 
 // Zero bytes after the last line of a piece: fixed-place parsers may look this far past a line start.
 inline constexpr std::size_t kPadding = 128;
+
+// A piece of a megabyte or more is mapped from the system and unmapped when the reader ends: from the heap, a
+// block of a few megabytes may stay resident after the read (below the allocator's trim threshold).
+inline constexpr std::size_t kMappedPiece = std::size_t{1} << 20;
+
+struct PieceDeleter {
+  std::size_t bytes = 0;
+  void operator()(char* p) const noexcept {
+    if (bytes >= kMappedPiece)
+      ::munmap(p, bytes);
+    else
+      delete[] p;
+  }
+};
+using Piece = std::unique_ptr<char[], PieceDeleter>;
+
+inline Piece AllocatePiece(std::size_t bytes) {
+  if (bytes < kMappedPiece) return Piece(new char[bytes], PieceDeleter{bytes});
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return Piece(static_cast<char*>(p), PieceDeleter{bytes});
+}
 
 // Holds a large piece of a file that ends at a line end; every line in it ends with LF (one is added after an
 // unterminated last line), and zero padding follows, as ParseLineAt needs. A line longer than `maxLine`
@@ -26,7 +50,7 @@ class LineBuffer {
         maxLine_(maxLine),
         maxCapacity_(std::max(kChunk, maxLine + 2)),
         capacity_(std::min(maxCapacity_, std::max(kSmallest, sizeHint + 2))),
-        buffer_(new char[capacity_ + kPadding + 1]) {}
+        buffer_(AllocatePiece(capacity_ + kPadding + 1)) {}
 
   // The next unread line starts at Cursor(); false when the file is exhausted, unreadable (ReadError) or
   // holds a line longer than the bound (TooLongLine).
@@ -81,7 +105,7 @@ class LineBuffer {
     if (rest == capacity_) {
       // Only a buffer made smaller than the bound can be filled by one line; it grows up to the bound.
       const std::size_t bigger = std::min(maxCapacity_, 2 * capacity_);
-      std::unique_ptr<char[]> grown(new char[bigger + kPadding + 1]);
+      Piece grown = AllocatePiece(bigger + kPadding + 1);
       std::memcpy(grown.get(), buffer_.get() + pos_, rest);
       buffer_ = std::move(grown);
       capacity_ = bigger;
@@ -108,7 +132,7 @@ class LineBuffer {
   std::size_t maxLine_;
   std::size_t maxCapacity_;
   std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
+  Piece buffer_;
   std::size_t size_ = 0;
   std::size_t pos_ = 0;
   std::size_t complete_ = 0;
