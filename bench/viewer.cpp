@@ -94,15 +94,15 @@ double StatusKb(const std::string& key) {
   return 0;
 }
 
-// A click on a row: a 1,000,000-line "Current-Clamp" recording read as sweep 1, drawn, its spikes found.
-void BM_ClickToPlottedSweep(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("viewer_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir);
+// The peak resident memory from now on: VmHWM is reset to the present VmRSS.
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Writes a 1,000,000-line "Current-Clamp" recording with spikes every 20 ms from `firstSpike` ms; returns its
+// trace name.
+std::string WriteMillionLines(std::int32_t number, double firstSpike) {
   using namespace Init_DC;
-  if (!EnsureTraceArrays()) state.SkipWithError("no memory");
   const std::int32_t lines = 1000000;
   AcqTime = 0.05;
   T_end = (lines - 1) * AcqTime;
@@ -113,13 +113,14 @@ void BM_ClickToPlottedSweep(benchmark::State& state) {
   PP.G_L = 5;
   for (std::int32_t j = 0; j < lines; ++j) {
     const double tj = j * AcqTime;
-    const double phase = std::fmod(tj, 20.0);
+    const double phase = std::fmod(tj + 20 - firstSpike, 20.0);
     t[j] = tj;
     V[j] = phase < 1 ? -65 + 95 * (1 - std::abs(phase - 0.5) * 2) : -65;
     Icom[j] = 40;
     Ireal[j] = 36;
   }
-  const std::string name = TraceFormat::TraceFileName(TraceFormat::TimeStamp(12, 0, 1), 1, 0, ".cc");
+  const std::string name =
+      TraceFormat::TraceFileName(TraceFormat::TimeStamp(12, 0, number), number, 0, ".cc");
   TraceFormat::TraceSource src;
   src.t = t.get();
   src.V = V.get();
@@ -127,18 +128,41 @@ void BM_ClickToPlottedSweep(benchmark::State& state) {
   src.Ireal = Ireal.get();
   (void)TraceFormat::WriteTrace(name, src, lines - 1);
   (void)ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(name));
+  return name;
+}
+
+// Clicks on a row: a 1,000,000-line "Current-Clamp" recording read as sweep 1, drawn, its spikes found. The
+// second argument is how many recordings the clicks take in turn: 1 clicks the same row again and again, 2
+// alternates between two recordings that differ in every spike. The files are written first, with the
+// trace arrays the reader fills anyway; VmHWM is then reset, so that the peak is that of the clicks.
+void BM_ClickToPlottedSweep(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("viewer_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  if (!Init_DC::EnsureTraceArrays()) state.SkipWithError("no memory");
+  const std::vector<std::string> names{WriteMillionLines(1, 0), WriteMillionLines(2, 10)};
+  const int recordings = static_cast<int>(state.range(1));
   Charts charts;
   Main::Options = {};
   Main::Options.Skip = static_cast<double>(state.range(0));
-  const std::vector<std::string> names{name};
-  for (auto _ : state) Main::ReadSelectedFiles({0}, names);
+  ResetPeak();
+  int click = 0;
+  for (auto _ : state) Main::ReadSelectedFiles({click++ % recordings}, names);
   state.counters["points"] = charts.series[0]->Count();
   state.counters["VmRSS_MB"] = StatusKb("VmRSS:") / 1024;
   state.counters["VmHWM_MB"] = StatusKb("VmHWM:") / 1024;
   fs::current_path(previous);
   fs::remove_all(dir);
 }
-BENCHMARK(BM_ClickToPlottedSweep)->Arg(30)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClickToPlottedSweep)
+    ->Args({30, 1})
+    ->Args({1, 1})
+    ->Args({30, 2})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6);
 
 }  // namespace
 
