@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace AnalyzeFC {
+enum class BatchRequest;
+}
+
 namespace Main {
 
 // Items of the format box.
@@ -110,7 +114,8 @@ struct Hooks {
   // x (ms) measured from the last stimulus before it; the index is carried from point to point.
   std::function<double(double x, std::int32_t& stimulusIndex)> TimeSinceLastStimulus;
   std::function<void()> ResetOutputFiles, BuildFICurves, TreatAllDirs, AnalyzeStatistics, SuperimposeSpikes;
-  std::function<bool()> RunFiringClampBatch;
+  // Why the batch is asked for decides whether a batch already running keeps the request for after it.
+  std::function<bool(AnalyzeFC::BatchRequest)> RunFiringClampBatch;
   std::function<void()> ClearFCSeries, WriteCalibrationTableClean, WriteTrueIG, ApproximateAndWriteEquations;
   std::function<void()> DrawApproximatedVsTrue, DrawLattices, RescaleLattices, WriteLattices;
 };

@@ -60,7 +60,9 @@ AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(TViewerWindows& w, AnalyzeFC::
 }
 
 void WireFiringClampBatch(TViewerWindows& w) {
-  Main::TheHooks().RunFiringClampBatch = [&w] { return RunViewerFiringClampBatch(w).Completed(); };
+  Main::TheHooks().RunFiringClampBatch = [&w](AnalyzeFC::BatchRequest request) {
+    return RunViewerFiringClampBatch(w, request).Completed();
+  };
   // What the firing-clamp analysis shows: its warnings in Form7, the estimations window and its series.
   FCOptions::Sink s;
   s.Warning = [&w](const std::string& text) { w.Warning(text); };

@@ -216,7 +216,6 @@ class TForm1 : public QMainWindow {
   std::map<std::pair<int, std::string>, QGridLayout*> grids_;
   std::map<int, QGridLayout*> pageGrids_;
   std::vector<std::string> knownDirs_;
-  bool rerunAfterBatch_ = false;
   bool shownOnce_ = false;
   friend class TViewerWindows;
 };

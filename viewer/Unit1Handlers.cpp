@@ -489,15 +489,8 @@ void TForm1::DDSpinEdit27Change() {
 }
 
 void TForm1::ToleranceChange() {
-  // A change during a batch reruns it once the batch is over.
-  if (Main::RunInProgress()) {
-    rerunAfterBatch_ = true;
-    return;
-  }
-  do {
-    rerunAfterBatch_ = false;
-    ProcessSelectedFiles(*windows_);
-  } while (rerunAfterBatch_);
+  // During a batch the batch keeps it for a rerun; a rerun for a tolerance never appends calibration rows.
+  ProcessSelectedFiles(*windows_, AnalyzeFC::BatchRequest::ToleranceChange);
 }
 
 void TForm1::Memo1Click() {

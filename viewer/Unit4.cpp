@@ -102,12 +102,18 @@ bool RunOnSelection(TViewerWindows& w, const std::function<void()>& run) {
 
 }  // namespace
 
-void ProcessSelectedFiles(TViewerWindows& w) {
+void ProcessSelectedFiles(TViewerWindows& w, AnalyzeFC::BatchRequest request) {
   Main::Hooks& hooks = Main::TheHooks();
+  // The viewer's busy rule would drop the request; the running batch keeps it and leaves the panel red until
+  // it is over.
+  if (hooks.RunFiringClampBatch && AnalyzeFC::FiringClampBatchRunning()) {
+    if (!w.Form1->RecordingsLocked()) hooks.RunFiringClampBatch(request);
+    return;
+  }
   // Without the firing-clamp batch its first step stands: the selection read as sweeps, the first drawn.
-  RunOnSelection(w, [&w, &hooks] {
+  RunOnSelection(w, [&w, &hooks, request] {
     if (hooks.RunFiringClampBatch)
-      hooks.RunFiringClampBatch();
+      hooks.RunFiringClampBatch(request);
     else
       Main::ReadSelectedFiles(w.Form4->SelectedRows(), w.Form4->Names());
   });

@@ -40,7 +40,10 @@ class TForm4 : public QWidget {
 
 // The firing-clamp analysis of the recordings selected in TForm4 (the batch of another unit; without it the
 // selection is read as sweeps and the first is drawn). Panel1 is red meanwhile, green after, with a beep.
-void ProcessSelectedFiles(TViewerWindows& windows);
+// Asked again while the batch runs (it lets window messages through), a list click or tolerance change is
+// handed to the batch, which runs it once after the present one.
+void ProcessSelectedFiles(TViewerWindows& windows,
+                          AnalyzeFC::BatchRequest request = AnalyzeFC::BatchRequest::ListClick);
 // The same run for the calibration wizard, which needs to know what the batch did: its outcome, Busy when the
 // viewer is running something else or a trace runs, NothingRead with the reason when the viewer refused.
 AnalyzeFC::BatchOutcome ProcessSelectedFilesForWizard(TViewerWindows& windows);

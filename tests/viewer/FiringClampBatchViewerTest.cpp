@@ -2,14 +2,28 @@
 // meanders, the status label ends at "Done", the estimations window is a TForm5 created hidden.
 #include <QLabel>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 #include "ViewerFixture.h"
 #include "analysis/AnalyzeFC.h"
 #include "analysis/AnalyzeFCBatch.h"
 #include "analysis/RCCellRecording.h"
 #include "recordings/AcqStateReset.h"
+#include "viewer/DDSpinEdit.h"
 #include "viewer/FiringClampBatchWiring.h"
 #include "viewer/Unit5Form.h"
+
+namespace {
+
+std::size_t TableRows() {
+  std::ifstream table(AnalyzeFC::kCalibrationTable, std::ios::binary);
+  std::size_t rows = 0;
+  for (std::string line; std::getline(table, line);) ++rows;
+  return rows;
+}
+
+}  // namespace
 
 TEST_F(ViewerFixture, ListClickInCalibrateModeAppendsTheRecordingsMeanders) {
   ASSERT_FALSE(RCCell::WriteRecording(1, 40, 2, 400).empty());
@@ -20,10 +34,7 @@ TEST_F(ViewerFixture, ListClickInCalibrateModeAppendsTheRecordingsMeanders) {
   F1().SetCalibrateMode();
   ClickRow(0);
   EXPECT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
-  std::ifstream table(AnalyzeFC::kCalibrationTable, std::ios::binary);
-  int rows = 0;
-  for (std::string line; std::getline(table, line);) ++rows;
-  EXPECT_EQ(rows, 58);
+  EXPECT_EQ(TableRows(), 58u);
   const AnalyzeFC::BatchOutcome out =
       RunViewerFiringClampBatch(W(), AnalyzeFC::BatchRequest::ToleranceChange);
   EXPECT_TRUE(out.Completed()) << out.why;
@@ -60,4 +71,62 @@ TEST_F(ViewerFixture, TheWizardsRunReturnsTheBatchsOutcome) {
   out = ProcessSelectedFilesForWizard(W());
   EXPECT_EQ(out.stop, AnalyzeFC::BatchStop::Busy);
   EXPECT_EQ(out.read, 0);
+}
+
+// The batch lets window messages through at every status; what the user does meanwhile arrives there. These
+// tests act from that hook, at the batch's first status, as the user's click or typing would.
+class BatchInterrupted : public ViewerFixture {
+ protected:
+  void SetUp() override {
+    ViewerFixture::SetUp();
+    ASSERT_FALSE(RCCell::WriteRecording(1, 40, 2, 400).empty());
+    ASSERT_FALSE(RCCell::WriteRecording(2, 0, 0, 400).empty());
+    ResetAcquisitionState();
+    Start();
+    F1().SetCalibrateMode();
+    W().ProcessEventsHook = [this] {
+      const QString status = F1().Label19->text();
+      if (status == AnalyzeFC::kStatusRead && status != lastStatus) ++batchesRead;
+      lastStatus = status;
+      if (AnalyzeFC::FiringClampBatchRunning() && duringBatch) std::exchange(duringBatch, {})();
+    };
+  }
+  std::function<void()> duringBatch;
+  QString lastStatus;
+  int batchesRead = 0;
+};
+
+TEST_F(BatchInterrupted, ListClicksDuringABatchRunOnceAfterIt) {
+  duringBatch = [this] {
+    ClickRow(1);
+    ClickRow(1);
+  };
+  ClickRow(0);
+  EXPECT_EQ(batchesRead, 2);  // the click's batch and one rerun for both clicks made meanwhile
+  EXPECT_EQ(TableRows(), 2u * 58u);
+  EXPECT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
+  EXPECT_EQ(Reading::RecordingNames[1], W().Form4->Names()[1]);  // the rerun read the row clicked meanwhile
+  EXPECT_FALSE(AnalyzeFC::FiringClampBatchRunning());
+  EXPECT_FALSE(Main::RunInProgress());
+}
+
+TEST_F(BatchInterrupted, AToleranceChangeDuringABatchRerunsItWithoutAppending) {
+  duringBatch = [this] { F1().DDSpinEdit31->SetValue(0.02); };  // "eps"
+  ClickRow(0);
+  EXPECT_EQ(batchesRead, 2);
+  EXPECT_EQ(TableRows(), 58u);
+  // Nor does a change made while nothing runs, although the mode is Calibrate.
+  F1().DDSpinEdit33->SetValue(300);  // "max iteration number"
+  EXPECT_EQ(batchesRead, 3);
+  EXPECT_EQ(TableRows(), 58u);
+  EXPECT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
+}
+
+TEST_F(BatchInterrupted, TheWizardsRequestDuringABatchIsRefused) {
+  AnalyzeFC::BatchOutcome wizard;
+  duringBatch = [&] { wizard = ProcessSelectedFilesForWizard(W()); };
+  ClickRow(0);
+  EXPECT_EQ(wizard.stop, AnalyzeFC::BatchStop::Busy);
+  EXPECT_EQ(batchesRead, 1);
+  EXPECT_EQ(TableRows(), 58u);
 }
