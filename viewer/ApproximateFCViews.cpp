@@ -64,6 +64,10 @@ void TApproximateFCViews::DrawApproximatedVsTrue() {
     Say("An analysis is running; the surfaces are not drawn until it ends.");
     return;
   }
+  DrawApproximatedVsTrueInRun();
+}
+
+void TApproximateFCViews::DrawApproximatedVsTrueInRun() {
   Chart9->show();
   Chart10->show();
   Frame1->hide();
@@ -87,6 +91,10 @@ void TApproximateFCViews::Draw(bool rescale) {
     Say("An analysis is running; the lattices are not drawn until it ends.");
     return;
   }
+  DrawInRun(rescale);
+}
+
+void TApproximateFCViews::DrawInRun(bool rescale) {
   ApproximateFC::LatticeRange shown;
   if (rescale) {
     const TChart& c = *Frame1->Chart1;

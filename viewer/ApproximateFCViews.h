@@ -25,6 +25,10 @@ class TApproximateFCViews {
   void DrawLattices();
   // "Rescale": over the ranges the first frame's chart shows.
   void Rescale();
+  // Each of the three holds the viewer's run and does nothing (saying so) while another run goes; these are
+  // the same inside a run the caller holds (the main window's buttons run them through its StartRun).
+  void DrawApproximatedVsTrueInRun();
+  void DrawInRun(bool rescale);
   // "Write".
   bool Write();
 

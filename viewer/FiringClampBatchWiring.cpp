@@ -96,9 +96,10 @@ void WireFiringClampBatch(TViewerWindows& w) {
   hooks.ApproximateAndWriteEquations = [] { AnalyzeFC::ApproximateAndWriteEquations(); };
   if (TApproximateFCViews* views = w.Form1->ApproximateViews.get()) {
     views->Tell = [&w](const std::string& text) { w.Warning(text); };
-    hooks.DrawApproximatedVsTrue = [views] { views->DrawApproximatedVsTrue(); };
-    hooks.DrawLattices = [views] { views->DrawLattices(); };
-    hooks.RescaleLattices = [views] { views->Rescale(); };
+    // The main window runs these inside its own run, which keeps them from a batch or "Average".
+    hooks.DrawApproximatedVsTrue = [views] { views->DrawApproximatedVsTrueInRun(); };
+    hooks.DrawLattices = [views] { views->DrawInRun(false); };
+    hooks.RescaleLattices = [views] { views->DrawInRun(true); };
     hooks.WriteLattices = [views] { views->Write(); };
   }
   w.Form1->HooksChanged();

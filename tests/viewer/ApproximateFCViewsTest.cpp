@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPushButton>
 
 #include "AnalyzeFC.h"
 #include "ApproximateFCLattice.h"
@@ -13,10 +14,23 @@
 #include "FrameLattice.h"
 #include "FrameLatticeForm.h"
 #include "TChart.h"
+#include "ViewerFixture.h"
 #include "main.h"
 #include "recordings/ScratchDirectory.h"
 
 namespace {
+
+// Twelve calibration rows.
+std::string PlaneTable() {
+  std::string table;
+  for (double I = -40; I <= 80; I += 40)
+    for (double G = 0; G <= 4; G += 2) {
+      // subV spans about 20 mV, dV about 2 mV: the two frames get different level ranges.
+      const double row[] = {I, G, -60, 10 + 0.01 * I + 0.2 * G, -70 + 0.1 * I - 2 * G, -40, 2, 1};
+      EXPECT_TRUE(FCFiles::AppendRow(table, row));
+    }
+  return table;
+}
 
 class ApproximateFCViews : public ScratchDirectory {
  protected:
@@ -24,14 +38,7 @@ class ApproximateFCViews : public ScratchDirectory {
     ScratchDirectory::SetUp();
     FCOptions::Form1 = {};
     FCOptions::SetSink({});
-    std::string table;
-    for (double I = -40; I <= 80; I += 40)
-      for (double G = 0; G <= 4; G += 2) {
-        // subV spans about 20 mV, dV about 2 mV: the two frames get different level ranges.
-        const double row[] = {I, G, -60, 10 + 0.01 * I + 0.2 * G, -70 + 0.1 * I - 2 * G, -40, 2, 1};
-        ASSERT_TRUE(FCFiles::AppendRow(table, row));
-      }
-    WriteText(AnalyzeFC::kCalibrationTable, table);
+    WriteText(AnalyzeFC::kCalibrationTable, PlaneTable());
   }
   TChart chart9, chart10;
   TFrameLattice frame1, frame2;
@@ -78,6 +85,28 @@ TEST_F(ApproximateFCViews, NothingIsDrawnWhileAnotherRunIsInProgress) {
   EXPECT_EQ(told.size(), 2u);
   EXPECT_EQ(frame1.Series5->Count(), 0);
   EXPECT_EQ(v.Series16->Count(), 0);
+}
+
+// The tab's buttons run the views inside the main window's own run.
+TEST_F(ViewerFixture, TheApproximateTabsButtonsDrawTheLatticesAndTheSurfaces) {
+  FCOptions::Form1 = {};
+  WriteText(AnalyzeFC::kCalibrationTable, PlaneTable());
+  Start();
+  auto* frame1 = dynamic_cast<TFrameLattice*>(F1().FrameLattice1);
+  ASSERT_NE(frame1, nullptr);
+  {
+    Main::RunScope other;  // a batch or "Average"
+    F1().Button25->click();
+  }
+  EXPECT_EQ(frame1->Series5->Count(), 0);
+  F1().Button25->click();  // "Draw lattices z1(I,G), z2(I,G)"
+  EXPECT_EQ(frame1->Series5->Count(), 12);
+  EXPECT_DOUBLE_EQ(frame1->Chart1->BottomAxis().Minimum(), -44);
+  F1().Button27->click();  // "Rescale"
+  EXPECT_EQ(frame1->Series5->Count(), 12);
+  F1().Button9->click();  // "Draw approximated versus true z1, z2"
+  EXPECT_EQ(F1().ApproximateViews->Series16->Count(), 12);
+  EXPECT_FALSE(Main::RunInProgress());
 }
 
 }  // namespace
