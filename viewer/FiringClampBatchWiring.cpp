@@ -13,6 +13,7 @@
 #include "Unit1Table.h"
 #include "Unit4.h"
 #include "Unit5Form.h"
+#include "Unit6.h"
 #include "ViewerWindows.h"
 #include "main.h"
 
@@ -34,6 +35,66 @@ AnalyzeFC::BatchPage PageOf(int index) {
 }
 
 }  // namespace
+
+TChartSeries* FiringClampSeries(TViewerWindows& w, FCOptions::Series series) {
+  using S = FCOptions::Series;
+  const TForm1& f = *w.Form1;
+  auto* form5 = dynamic_cast<TForm5*>(w.Form5.get());
+  auto* form6 = dynamic_cast<TForm6*>(w.Form6.get());
+  switch (series) {
+    case S::V:
+      return f.LineSeries(1);
+    case S::Markers:
+      return f.Series(30);
+    case S::PulseV:
+      return f.PointSeries(2);
+    case S::SubV:
+      return f.PointSeries(3);
+    case S::NegPulseDur:
+      return f.PointSeries(4);
+    case S::VT:
+      return f.PointSeries(5);
+    case S::DVdt:
+      return f.Series(29);
+    case S::Ireal:
+      return form6 ? form6->LineSeries3 : nullptr;
+    case S::Stimuli:
+      return form6 ? form6->Series1 : nullptr;
+    case S::Iextract:
+      return form6 ? form6->Series2 : nullptr;
+    case S::Pointer:
+      return form6 ? form6->PointSeries6 : nullptr;
+    case S::TrueI:
+    case S::TrueG:
+      return form5 ? form5->SinkSeries(series) : nullptr;
+    // The "Which to plot" order on Chart7 (against the true I) and on Chart8 (against the true G).
+    case S::CorrISubV:
+      return f.PointSeries(7);
+    case S::CorrINegPulseDur:
+      return f.PointSeries(8);
+    case S::CorrIVT:
+      return f.Series(12);
+    case S::CorrIDV:
+      return f.Series(13);
+    case S::CorrIPulseV:
+      return f.Series(14);
+    case S::CorrIDVdt:
+      return f.Series(27);
+    case S::CorrGSubV:
+      return f.PointSeries(1);
+    case S::CorrGNegPulseDur:
+      return f.PointSeries(9);
+    case S::CorrGVT:
+      return f.PointSeries(10);
+    case S::CorrGDV:
+      return f.PointSeries(11);
+    case S::CorrGPulseV:
+      return f.Series(15);
+    case S::CorrGDVdt:
+      return f.Series(28);
+  }
+  return nullptr;
+}
 
 AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(TViewerWindows& w, AnalyzeFC::BatchRequest request) {
   TForm1& f = *w.Form1;
@@ -72,15 +133,12 @@ void WireFiringClampBatch(TViewerWindows& w) {
   s.DrawEstimations = [&w] {
     if (auto* form5 = dynamic_cast<TForm5*>(w.Form5.get())) form5->DrawEstimations();
   };
-  auto seriesOf = [&w](FCOptions::Series series) -> TLineSeries* {
-    auto* form5 = dynamic_cast<TForm5*>(w.Form5.get());
-    return form5 ? form5->SinkSeries(series) : nullptr;
-  };
+  auto seriesOf = [&w](FCOptions::Series series) { return FiringClampSeries(w, series); };
   s.ClearSeries = [seriesOf](FCOptions::Series series) {
-    if (TLineSeries* target = seriesOf(series)) target->Clear();
+    if (TChartSeries* target = seriesOf(series)) target->Clear();
   };
   s.AddPoints = [seriesOf](FCOptions::Series series, std::span<const double> x, std::span<const double> y) {
-    TLineSeries* target = seriesOf(series);
+    TChartSeries* target = seriesOf(series);
     if (!target) return;
     target->Reserve(target->Count() + x.size());
     for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) target->AddXY(x[k], y[k]);

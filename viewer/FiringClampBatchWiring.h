@@ -3,8 +3,14 @@
 // status label, page and mode boxes, and the estimations window. ProcessSelectedFiles runs it through the
 // hook this sets; the calibration wizard reads the outcome of RunViewerFiringClampBatch.
 #include "AnalyzeFCBatch.h"
+#include "FCOptions.h"
 
+class TChartSeries;
 class TViewerWindows;
+
+// Where the firing-clamp routines' series are shown: TForm1's firing-clamp charts, TForm6's current chart,
+// TForm5's true input; null for a window the program lacks.
+TChartSeries* FiringClampSeries(TViewerWindows& windows, FCOptions::Series series);
 
 AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(
     TViewerWindows& windows, AnalyzeFC::BatchRequest request = AnalyzeFC::BatchRequest::ListClick);

@@ -9,6 +9,7 @@
 #include "analysis/AnalyzeFC.h"
 #include "analysis/AnalyzeFCBatch.h"
 #include "analysis/RCCellRecording.h"
+#include "platform/chart/TChart.h"
 #include "recordings/AcqStateReset.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/FiringClampBatchWiring.h"
@@ -35,6 +36,22 @@ TEST_F(ViewerFixture, ListClickInCalibrateModeAppendsTheRecordingsMeanders) {
   ClickRow(0);
   EXPECT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
   EXPECT_EQ(TableRows(), 58u);
+  // What the analysis drew: the trace and each meander's features on the firing-clamp tab, the features
+  // against the true input on its two correlation charts, the measured current in the current window.
+  EXPECT_GT(F1().LineSeries(1)->Count(), 400);    // "V", every 30th sample
+  EXPECT_EQ(F1().PointSeries(3)->Count(), 58);    // "subV"
+  EXPECT_EQ(F1().PointSeries(7)->Count(), 58);    // "subV" against I
+  EXPECT_EQ(F1().PointSeries(7)->XValue(0), 40);  // the recording's I
+  EXPECT_EQ(F1().Series(13)->Count(), 58);        // "PulseV-VT" against I
+  EXPECT_EQ(F1().PointSeries(1)->Count(), 58);    // "subV" against G
+  EXPECT_EQ(F1().PointSeries(1)->XValue(0), 2);   // the recording's g
+  EXPECT_EQ(F1().Series(12)->Count(), 0);         // "VT" is not checked
+  EXPECT_GT(F1().Series(30)->Count(), 0);         // "Markers"
+  for (auto s : {FCOptions::Series::Ireal, FCOptions::Series::Pointer}) {
+    TChartSeries* shown = FiringClampSeries(W(), s);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(shown->Count(), 0);
+  }
   const AnalyzeFC::BatchOutcome out =
       RunViewerFiringClampBatch(W(), AnalyzeFC::BatchRequest::ToleranceChange);
   EXPECT_TRUE(out.Completed()) << out.why;
