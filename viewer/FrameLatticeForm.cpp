@@ -28,6 +28,12 @@ TFrameLattice::TFrameLattice(QWidget* parent) : QWidget(parent) {
   Series4->SetStyle(TChartShapeStyle::Ellipse);
   Series4->SetActive(false);
   Series5 = Chart1->AddSeries<TPointSeries>("", Qt::yellow);
+  {
+    // Each point takes the colour of its level: outlined, it stays visible on a lattice of the same level.
+    TSeriesPointer p = Series5->Pointer();
+    p.Border = true;
+    Series5->SetPointer(p);
+  }
   Series6 = Chart1->AddSeries<TPointSeries>("", Qt::blue);
   TSeriesPointer p = Series6->Pointer();
   p.Visible = true;

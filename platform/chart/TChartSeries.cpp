@@ -214,7 +214,7 @@ void TChartSeries::DrawPointers(QPainter& painter, const TChartFrame& frame) con
   const std::vector<QPointF> pixels = DistinctPixels(x_.data(), y_.data(), begin, end, frame, vertAxis_,
                                                      margin, colors_.empty() ? nullptr : &indices, sorted_);
   const bool circle = pointer_.Style == TPointerStyle::Circle;
-  if (colors_.empty()) {
+  if (colors_.empty() && !pointer_.Border) {
     // One mark drawn once, then copied to every pixel: far cheaper than stroking each mark.
     QImage stamp(2 * h + 1, 2 * v + 1, QImage::Format_ARGB32_Premultiplied);
     stamp.fill(Qt::transparent);
@@ -230,9 +230,12 @@ void TChartSeries::DrawPointers(QPainter& painter, const TChartFrame& frame) con
     for (const QPointF& c : pixels) painter.drawImage(QPointF(c.x() - h - 0.5, c.y() - v - 0.5), stamp);
     return;
   }
-  painter.setPen(Qt::NoPen);
+  if (pointer_.Border)
+    painter.setPen(QPen(Qt::black, 1));
+  else
+    painter.setPen(Qt::NoPen);
   for (std::size_t k = 0; k < pixels.size(); ++k) {
-    painter.setBrush(PointColor(static_cast<int>(indices[k])));
+    painter.setBrush(colors_.empty() ? color_ : PointColor(static_cast<int>(indices[k])));
     const QRectF mark(pixels[k].x() - h - 0.5, pixels[k].y() - v - 0.5, 2 * h + 1, 2 * v + 1);
     if (circle)
       painter.drawEllipse(mark);

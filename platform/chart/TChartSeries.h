@@ -22,6 +22,8 @@ struct TSeriesPointer {
   int HorizSize = 4;
   int VertSize = 4;
   TPointerStyle Style = TPointerStyle::Rectangle;
+  // A black outline round each mark, so that marks stay visible on a background of their own colours.
+  bool Border = false;
 };
 
 // Bounds of the finite data of a series, in axis units.

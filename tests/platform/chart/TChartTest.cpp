@@ -388,6 +388,35 @@ TEST(ChartSeries, KindsDrawWhereTheirDataIs) {
         << p.x << "," << p.y;
 }
 
+TEST(ChartSeries, BorderedMarksAreOutlinedInBlackOnTheirOwnColour) {
+  TChart chart;
+  chart.SetLegendVisible(false);
+  chart.BottomAxis().SetMinMax(0, 100);
+  chart.LeftAxis().SetMinMax(0, 100);
+  const QColor green(0, 200, 0);
+  auto* cells = chart.AddSeries<TBubbleSeries>("cells", green);
+  cells->AddBubble(50, 50, 40);
+  auto* one = chart.AddSeries<TPointSeries>("series colour", green);
+  one->AddXY(40, 50);
+  auto* each = chart.AddSeries<TPointSeries>("own colours", kBlue);
+  each->AddXY(60, 50, green);
+  const QRect rect(0, 0, 500, 400);
+  const TChartFrame f = chart.Layout(rect).frame;
+  const int y = static_cast<int>(f.PixelY(50));
+  const QRect around40(static_cast<int>(f.PixelX(40)) - 6, y - 6, 13, 13);
+  const QRect around60(static_cast<int>(f.PixelX(60)) - 6, y - 6, 13, 13);
+  EXPECT_EQ(CountColor(chart.Render(rect.size()), Qt::black, around40), 0);  // lost in the cell
+  for (TPointSeries* s : {one, each}) {
+    TSeriesPointer p = s->Pointer();
+    p.Border = true;
+    s->SetPointer(p);
+  }
+  const QImage image = chart.Render(rect.size());
+  EXPECT_GE(CountColor(image, Qt::black, around40), 16);
+  EXPECT_GE(CountColor(image, Qt::black, around60), 16);
+  EXPECT_TRUE(HasColorNear(image, static_cast<int>(f.PixelX(60)), y, green, 0));  // filled inside
+}
+
 // ---- legend ----
 
 TEST(ChartLegend, ListsActiveTitledSeriesAndTakesItsSpace) {
