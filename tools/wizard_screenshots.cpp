@@ -20,23 +20,9 @@
 #include "DCUnit3Form.h"
 #include "DCUnit4.h"
 #include "ModelNeuronBehindTheCard.h"
+#include "Screenshot.h"
 #include "Unit5Form.h"
 #include "ViewerWindows.h"
-
-namespace {
-
-bool Save(QWidget& w, const std::string& dir, const char* name) {
-  for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  const std::string path = dir + "/" + name;
-  if (!w.grab().save(QString::fromStdString(path))) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return false;
-  }
-  std::printf("%s\n", path.c_str());
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -59,25 +45,25 @@ int main(int argc, char** argv) {
     clampdeck.DCForm1->ComboBox2->setCurrentIndex(1);  // the scripted card
     TDCForm3& wizard = *clampdeck.DCForm3;
     wizard.Pause = [](int) {};
-    ok = Save(wizard, dir, "wizard_start.png") && ok;
+    ok = SaveWindow(wizard, dir, "wizard_start.png") && ok;
     wizard.Panel1->click();
-    ok = Save(wizard, dir, "wizard_after_calibrate.png") && ok;
-    ok = Save(*clampdeck.DCForm4, dir, "signal_window.png") && ok;
+    ok = SaveWindow(wizard, dir, "wizard_after_calibrate.png") && ok;
+    ok = SaveWindow(*clampdeck.DCForm4, dir, "signal_window.png") && ok;
     clampdeck.DCForm1->ShowPage(DCUnit1::kPassiveProperties);
-    ok = Save(*clampdeck.DCForm1, dir, "passive_properties_after_series.png") && ok;
+    ok = SaveWindow(*clampdeck.DCForm1, dir, "passive_properties_after_series.png") && ok;
     // Back to the page "Calibrate" left: showing the passive page chose its protocol, leaving it restores 1.
     clampdeck.DCForm1->ShowPage(DCUnit1::kOptions);
     wizard.Panel4->click();
-    ok = Save(wizard, dir, "wizard_after_ok.png") && ok;
+    ok = SaveWindow(wizard, dir, "wizard_after_ok.png") && ok;
     wizard.Panel2->click();
-    ok = Save(wizard, dir, "wizard_after_record.png") && ok;
+    ok = SaveWindow(wizard, dir, "wizard_after_record.png") && ok;
     wizard.Panel3->click();
-    ok = Save(wizard, dir, "wizard_after_analyse.png") && ok;
-    ok = Save(*clampdeck.Viewer->Form5, dir, "estimations_after_analyse.png") && ok;
+    ok = SaveWindow(wizard, dir, "wizard_after_analyse.png") && ok;
+    ok = SaveWindow(*clampdeck.Viewer->Form5, dir, "estimations_after_analyse.png") && ok;
     // The z chart's time axis is not automatic: a user sets it from the current chart's.
     if (auto* form5 = dynamic_cast<TForm5*>(clampdeck.Viewer->Form5.get())) {
       form5->Button5->click();
-      ok = Save(*form5, dir, "estimations_z_scaled_to_i_plot.png") && ok;
+      ok = SaveWindow(*form5, dir, "estimations_z_scaled_to_i_plot.png") && ok;
     }
   }
   Daq::SetCurrentBackend(nullptr);

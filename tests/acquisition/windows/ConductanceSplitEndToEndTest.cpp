@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -25,64 +24,14 @@
 #include "Unit8.h"
 #include "Unit8Form.h"
 #include "ViewerWindows.h"
-#include "Writing.h"
+#include "acquisition/KnownConductances.h"
 
 namespace {
 
-using namespace Init_DC;
-
-// The cell: 30 pF, leak 5 nS reversing at VL; GE reverses at VE, GI at VI (the window's defaults for both).
-constexpr double kGL = 5, kVL = -65, kVE = 0, kVI = -75;
-constexpr double kIp = -40;            // pA through the electrode of the second recording
-constexpr double kRa = 50;             // MOhm, the electrode's series resistance
-constexpr double kDt = 0.1;            // ms
-constexpr std::int32_t kLast = 20000;  // 2 s
-
-double TrueGE(double tMs) {
-  return 2 + 1.5 * std::sin(2 * std::numbers::pi * tMs / 500);
-}
-double TrueGI(double tMs) {
-  return 4 + 3 * std::sin(2 * std::numbers::pi * tMs / 800 + 1);
-}
-
-// The potential the electrode reports at `tMs` with `Ip` injected. The splitting balances have no capacitive
-// term: they hold exactly only where C dV/dt is negligible. Each sample is therefore the balance's own
-// solution, the membrane at its steady state under the conductances of that instant, plus the drop Ip Ra
-// across the electrode. The 30 pF membrane integrated instead (from its steady state) lags the conductances
-// by up to 4.8 pA of capacitive current, which the balances cannot see: the split would then be off by up
-// to 0.077 nS, most of the 0.1 nS allowed, and the test would measure that model mismatch rather than the
-// program. Solved from the balance, only the writer's 3 decimals remain (at most 0.005 nS).
-double RecordedV(double tMs, double Ip) {
-  const double ge = TrueGE(tMs), gi = TrueGI(tMs);
-  const double membrane = (kGL * kVL + ge * kVE + gi * kVI + Ip) / (kGL + ge + gi);
-  return membrane + Ip * kRa / 1000;
-}
+using namespace KnownConductances;
 
 class ConductanceSplit : public Clampdeck {
  protected:
-  // One 2 s "Current-Clamp" recording at a constant `Ip`, the potential `delayMs` late, written by the
-  // recording writer at 12:00:`second`.
-  std::string Record(double Ip, double delayMs, int second) {
-    EXPECT_TRUE(EnsureTraceArrays());
-    Protocol = 1;
-    If_NaAndK = 0;
-    If_FiringClamp = 0;
-    If_KillArtifacts = 0;
-    AcqTime = kDt;
-    T_end = kLast * kDt;
-    i_end = kLast;
-    PP.G_L = kGL;
-    CC.I_stim = Ip;
-    for (std::int32_t n = 0; n <= kLast; ++n) {
-      t[n] = n * kDt;
-      V[n] = RecordedV(n * kDt - delayMs, Ip);
-      Icom[n] = Ireal[n] = Ip;
-    }
-    std::string name;
-    EXPECT_TRUE(Writing::WriteTraceFiles({12, 0, second}, &name));
-    return name;
-  }
-
   TForm8& Form8() { return *dynamic_cast<TForm8*>(app->Form8.get()); }
 
   // The user's click on the row of `name` in the viewer's list of files: it is read as sweep 1 and shown.
@@ -154,7 +103,7 @@ TEST_F(ConductanceSplit, TwoRecordingsThroughTheWriterAndReaderSplitIntoTheirCon
   const std::string atIpLate = Record(kIp, 5, 3);
   ASSERT_FALSE(atZero.empty() || atIp.empty() || atIpLate.empty());
   // Whatever the acquisition left in its globals, the recordings' parameter files bring G_L back.
-  PP.G_L = 0;
+  Init_DC::PP.G_L = 0;
   form().Hooks.ShowViewer();  // Ctrl+V: the viewer lists the cell's recordings
   ASSERT_EQ(app->Viewer->Form4->ListBox1->count(), 3);
   TForm8& split = Form8();
