@@ -1,11 +1,13 @@
 #include "FiringClampBatchWiring.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 
 #include "AnalyzeFC.h"
 #include "ApproximateFCViews.h"
+#include "DDSpinEdit.h"
 #include "FCOptions.h"
 #include "Init.h"
 #include "TChart.h"
@@ -35,6 +37,36 @@ AnalyzeFC::BatchPage PageOf(int index) {
 }
 
 }  // namespace
+
+FCOptions::FiringClampOptions FiringClampOptionsOf(const TForm1& f) {
+  FCOptions::FiringClampOptions o;
+  o.LostParameterItem = f.ComboBox3->currentIndex();
+  o.CorrectVus70 = f.CheckBox16->isChecked();
+  o.FlawVJump = f.DDSpinEdit13->GetValue();
+  o.ExcludeInitial = f.DDSpinEdit25->GetValue();
+  o.Skip = f.DDSpinEdit3->GetValue();
+  o.AlignToStimuli = f.CheckBox14->isChecked();
+  o.Compensation = f.ComboBox5->currentIndex();
+  const QCheckBox* againstI[] = {f.CheckBox1, f.CheckBox2, f.CheckBox3,
+                                 f.CheckBox4, f.CheckBox5, f.CheckBox22};
+  const QCheckBox* againstG[] = {f.CheckBox6, f.CheckBox7,  f.CheckBox8,
+                                 f.CheckBox9, f.CheckBox10, f.CheckBox23};
+  for (int k = 0; k < FCOptions::kCorrelationFeatures; ++k) {
+    o.PlotAgainstI[static_cast<std::size_t>(k)] = againstI[k]->isChecked();
+    o.PlotAgainstG[static_cast<std::size_t>(k)] = againstG[k]->isChecked();
+  }
+  o.Form = f.ComboBox4->currentIndex();
+  o.TypeZ1 = f.DDSpinEdit9->GetValue();
+  o.TypeZ2 = f.DDSpinEdit10->GetValue();
+  o.TypeZ3 = f.DDSpinEdit30->GetValue();
+  o.UseThree = f.CheckBox21->isChecked();
+  o.SaturationUnder = f.DDSpinEdit38->GetValue();
+  o.SaturationGScale = f.DDSpinEdit39->GetValue();
+  o.Eps = f.DDSpinEdit31->GetValue();
+  o.MinAngle = f.DDSpinEdit32->GetValue();
+  o.MaxIter = f.DDSpinEdit33->GetValue();
+  return o;
+}
 
 TChartSeries* FiringClampSeries(TViewerWindows& w, FCOptions::Series series) {
   using S = FCOptions::Series;
@@ -98,6 +130,8 @@ TChartSeries* FiringClampSeries(TViewerWindows& w, FCOptions::Series series) {
 
 AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(TViewerWindows& w, AnalyzeFC::BatchRequest request) {
   TForm1& f = *w.Form1;
+  // A request kept for after a running batch finds the options as the controls show them then.
+  if (!AnalyzeFC::FiringClampBatchRunning()) FCOptions::Form1 = FiringClampOptionsOf(f);
   auto* form5 = dynamic_cast<TForm5*>(w.Form5.get());
   AnalyzeFC::BatchOptions o;
   o.WriteInFile = f.CheckBox11 && f.CheckBox11->isChecked();
@@ -121,6 +155,21 @@ AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(TViewerWindows& w, AnalyzeFC::
 }
 
 void WireFiringClampBatch(TViewerWindows& w) {
+  // The firing-clamp routines read the main window's controls through FCOptions::Form1, kept as they show.
+  TForm1& f = *w.Form1;
+  auto pick = [&f] { FCOptions::Form1 = FiringClampOptionsOf(f); };
+  pick();
+  for (TDDSpinEdit* e :
+       {f.DDSpinEdit13, f.DDSpinEdit25, f.DDSpinEdit3, f.DDSpinEdit9, f.DDSpinEdit10, f.DDSpinEdit30,
+        f.DDSpinEdit38, f.DDSpinEdit39, f.DDSpinEdit31, f.DDSpinEdit32, f.DDSpinEdit33})
+    QObject::connect(e, &QLineEdit::textChanged, &f, pick);
+  for (QCheckBox* c : {f.CheckBox16, f.CheckBox14, f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4,
+                       f.CheckBox5, f.CheckBox22, f.CheckBox6, f.CheckBox7, f.CheckBox8, f.CheckBox9,
+                       f.CheckBox10, f.CheckBox23, f.CheckBox21})
+    QObject::connect(c, &QCheckBox::toggled, &f, pick);
+  for (QComboBox* c : {f.ComboBox3, f.ComboBox4, f.ComboBox5})
+    QObject::connect(c, &QComboBox::currentIndexChanged, &f, pick);
+
   Main::TheHooks().RunFiringClampBatch = [&w](AnalyzeFC::BatchRequest request) {
     return RunViewerFiringClampBatch(w, request).Completed();
   };

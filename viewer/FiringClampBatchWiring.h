@@ -6,7 +6,11 @@
 #include "FCOptions.h"
 
 class TChartSeries;
+class TForm1;
 class TViewerWindows;
+
+// The main window's controls that the firing-clamp analysis reads, as they show now.
+FCOptions::FiringClampOptions FiringClampOptionsOf(const TForm1& form);
 
 // Where the firing-clamp routines' series are shown: TForm1's firing-clamp charts, TForm6's current chart,
 // TForm5's true input; null for a window the program lacks.
@@ -14,5 +18,6 @@ TChartSeries* FiringClampSeries(TViewerWindows& windows, FCOptions::Series serie
 
 AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(
     TViewerWindows& windows, AnalyzeFC::BatchRequest request = AnalyzeFC::BatchRequest::ListClick);
-// Sets Main::TheHooks().RunFiringClampBatch to run the batch in `windows`.
+// Sets Main::TheHooks().RunFiringClampBatch to run the batch in `windows`, the analysis's sink to the
+// windows, and keeps FCOptions::Form1 as TForm1's controls show.
 void WireFiringClampBatch(TViewerWindows& windows);

@@ -1,5 +1,7 @@
 // The firing-clamp batch from Tracedeck's list of files: Calibrate mode appends each clicked recording's
 // meanders, the status label ends at "Done", the estimations window is a TForm5 created hidden.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <fstream>
 #include <functional>
@@ -8,6 +10,7 @@
 #include "ViewerFixture.h"
 #include "analysis/AnalyzeFC.h"
 #include "analysis/AnalyzeFCBatch.h"
+#include "analysis/FCOptions.h"
 #include "analysis/RCCellRecording.h"
 #include "platform/chart/TChart.h"
 #include "recordings/AcqStateReset.h"
@@ -132,8 +135,11 @@ TEST_F(BatchInterrupted, AToleranceChangeDuringABatchRerunsItWithoutAppending) {
   ClickRow(0);
   EXPECT_EQ(batchesRead, 2);
   EXPECT_EQ(TableRows(), 58u);
-  // Nor does a change made while nothing runs, although the mode is Calibrate.
+  // Nor does a change made while nothing runs, although the mode is Calibrate; that batch runs with it.
+  double maxIter = 0;
+  duringBatch = [&] { maxIter = FCOptions::Form1.MaxIter; };
   F1().DDSpinEdit33->SetValue(300);  // "max iteration number"
+  EXPECT_EQ(maxIter, 300);
   EXPECT_EQ(batchesRead, 3);
   EXPECT_EQ(TableRows(), 58u);
   EXPECT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
@@ -146,4 +152,27 @@ TEST_F(BatchInterrupted, TheWizardsRequestDuringABatchIsRefused) {
   EXPECT_EQ(wizard.stop, AnalyzeFC::BatchStop::Busy);
   EXPECT_EQ(batchesRead, 1);
   EXPECT_EQ(TableRows(), 58u);
+}
+
+// The analysis reads the main window's firing-clamp and Approximate_FC controls as they show.
+TEST_F(ViewerFixture, TheFiringClampControlsReachTheAnalysis) {
+  Start();
+  F1().DDSpinEdit9->SetValue(8);  // "z1=V": dVdt
+  F1().ComboBox4->setCurrentIndex(FCOptions::kPlane);
+  F1().CheckBox14->setChecked(true);  // "Align to stimuli"
+  F1().CheckBox3->setChecked(true);   // "VT" against I
+  F1().ComboBox5->setCurrentIndex(FCOptions::kTauGAfterEstimation);
+  F1().DDSpinEdit38->SetValue(20);  // "Meander pos. pulse understimation, pA "
+  F1().DDSpinEdit25->SetValue(70);  // "Exclude initial"
+  const FCOptions::FiringClampOptions& o = FCOptions::Form1;
+  EXPECT_EQ(o.TypeZ1, 8);
+  EXPECT_EQ(o.Form, FCOptions::kPlane);
+  EXPECT_TRUE(o.AlignToStimuli);
+  EXPECT_TRUE(o.PlotAgainstI[FCOptions::kCorrVT]);
+  EXPECT_FALSE(o.PlotAgainstG[FCOptions::kCorrVT]);
+  EXPECT_EQ(o.Compensation, FCOptions::kTauGAfterEstimation);
+  EXPECT_EQ(o.SaturationUnder, 20);
+  EXPECT_EQ(o.ExcludeInitial, 70);
+  EXPECT_EQ(o.TypeZ2, 4);  // untouched controls keep their defaults
+  EXPECT_EQ(o.Eps, 0.01);
 }
