@@ -140,7 +140,7 @@ TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Window) {
   boxes->addWidget(Button7, row++, 0, 1, 2);
   boxes->setRowStretch(row, 1);
 
-  auto buttons = [this](std::initializer_list<QWidget*> ws) {
+  auto buttons = [](std::initializer_list<QWidget*> ws) {
     auto* h = new QHBoxLayout;
     for (QWidget* w : ws) h->addWidget(w);
     h->addStretch(1);
