@@ -1,5 +1,6 @@
 #include "TraceFormat.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>  // fsync
 
@@ -371,6 +372,12 @@ namespace {
 class UndoLog {
  public:
   explicit UndoLog(std::size_t preserve) : preserve_(preserve) {}
+  ~UndoLog() {
+    for (double* c : copies_)
+      if (c) ::munmap(c, preserve_ * sizeof(double));
+  }
+  UndoLog(const UndoLog&) = delete;
+  UndoLog& operator=(const UndoLog&) = delete;
 
   void Write(int k, double* array, std::size_t n, double value) {
     if (n >= saved_[k] && n < preserve_ && !(UndoOnlyChanges && SameBits(array[n], value))) Save(k, array, n);
@@ -379,29 +386,39 @@ class UndoLog {
 
   void Restore() {
     for (const Block& b : blocks_)
-      std::memcpy(b.array + b.start, b.values.data(), b.values.size() * sizeof(double));
+      std::memcpy(b.array + b.start, copies_[b.k] + b.start, (b.stop - b.start) * sizeof(double));
     blocks_.clear();
   }
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
   struct Block {
+    int k;
     double* array;
-    std::size_t start;
-    std::vector<double> values;
+    std::size_t start, stop;
   };
 
   static bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+  // The saved entries sit at their own places in one mapping per array: only the pages of saved blocks are
+  // touched, and unmapping gives every one back, where heap blocks may stay resident after the read.
   void Save(int k, double* array, std::size_t n) {
+    if (!copies_[k]) {
+      void* p = ::mmap(nullptr, preserve_ * sizeof(double), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      copies_[k] = static_cast<double*>(p);
+    }
     const std::size_t start = UndoOnlyChanges ? n : saved_[k];
     const std::size_t stop = std::min(preserve_, (n / kBlock + 1) * kBlock);
-    blocks_.push_back({array, start, std::vector<double>(array + start, array + stop)});
+    std::memcpy(copies_[k] + start, array + start, (stop - start) * sizeof(double));
+    blocks_.push_back({k, array, start, stop});
     saved_[k] = stop;
   }
 
   std::size_t preserve_;
   std::size_t saved_[7] = {};
+  double* copies_[7] = {};
   std::vector<Block> blocks_;
 };
 
