@@ -151,7 +151,7 @@ void TForm1::CreateTopRow(QWidget* top) {
   PageControl2 = new QTabWidget;
   PageControl2->setObjectName("PageControl2");
   PageControl2->setTabPosition(QTabWidget::West);
-  PageControl2->setMaximumHeight(150);
+  PageControl2->setMaximumHeight(200);
   PageControl2->setMinimumWidth(380);
   h->addWidget(PageControl2, 0, Qt::AlignRight);
 }
@@ -172,6 +172,7 @@ void TForm1::CreatePages() {
     auto* page = new QWidget;
     pageGrids_[kSample + i] = new QGridLayout(page);
     pageGrids_[kSample + i]->setContentsMargins(2, 2, 2, 2);
+    pageGrids_[kSample + i]->setVerticalSpacing(1);
     PageControl2->addTab(page, small[i]);
   }
 }
