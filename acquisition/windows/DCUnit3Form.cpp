@@ -206,10 +206,11 @@ bool TDCForm3::CalibrateStart() {
   TDCForm1& f = *form1_;
   SetStatus(" Status: Opening \"PassiveProperties\" panel");
   Messages();
+  // The page first: leaving "PassiveProperties" chooses "Current-Clamp", which must not undo the choice.
+  f.ShowPage(DCUnit1::kMeasure);
   f.RadioGroup2->SetItemIndex(2);
   Protocol = 2;
   f.CheckBox16->setChecked(false);
-  f.ShowPage(DCUnit1::kMeasure);
 
   SetStatus(" Status: Trying to inject current -10pA");
   Messages();

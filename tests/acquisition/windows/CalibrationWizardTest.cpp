@@ -587,6 +587,29 @@ TEST_F(Wizard, TheTestCurrentGrowsUntilTheResponseReachesTenMillivolts) {
   }
 }
 
+// Leaving the "PassiveProperties" page chooses "Current-Clamp": started from that page, "Calibrate" must
+// still run its test traces and its series as "Passive Properties".
+TEST_F(Wizard, CalibrateStartedOnThePassivePropertiesPageMeasuresPassiveProperties) {
+  Daq::FakeBackend card;
+  card.RecordCalls = false;
+  OhmicCell cell(1.2);
+  card.Responder = &cell;
+  Daq::SetCurrentBackend(&card);
+  StartWizard();
+  wizard().Model1->setChecked(false);
+  wizard().AcquiredatawithDAQcard2->setChecked(true);
+  form().ComboBox2->setCurrentIndex(1);
+  form().ShowPage(DCUnit1::kPassiveProperties);
+  wizard().Panel1->click();
+  Daq::SetCurrentBackend(nullptr);
+  EXPECT_EQ(Status(), "If you agree with FC parameters, click OK:");
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 6u);
+  for (const std::string& n : names) EXPECT_TRUE(n.ends_with(".pp")) << n;
+  EXPECT_DOUBLE_EQ(form().DDSpinEdit5->GetValue(), -12);
+  EXPECT_NEAR(form().DDSpinEdit18->GetValue(), 0.83, 0.01);
+}
+
 // Each calibration signal, recorded with the firing clamp off, commands I(t) - (V of the step before - Vus) *
 // g(t) inside the stimulus window and nothing outside it.
 TEST_F(Wizard, EachCalibrationSignalCommandsItsFormulaInsideTheWindow) {
