@@ -13,8 +13,10 @@ std::string CheckChannelClassParameters(std::string_view className, const Neuron
   if (className == "TCalmarK") return TCalmarK::CheckParameters(p);
   if (className == "TBazhK" || className == "TShuK")
     return CheckTemperatureFactor(p.Temperature, "potassium");
-  if (className == "TADP") return TADP::CheckParameters(p, modelDt);
-  if (className == "TWhiteAHP") return TWhiteAHP::CheckParameters(modelDt);
+  // These two check their gate's step against its time constant. Without conductance the slot carries no
+  // current whatever the gate does, and the neuron does not advance it; the families leave gADP at 0.
+  if (className == "TADP") return p.gADP == 0 ? std::string() : TADP::CheckParameters(p, modelDt);
+  if (className == "TWhiteAHP") return p.gAHP == 0 ? std::string() : TWhiteAHP::CheckParameters(modelDt);
   return {};
 }
 

@@ -9,7 +9,8 @@
 #include "NeuronO.h"
 
 // Message naming the first unusable value for the channel class `className` with the step modelDt (s); empty
-// when the values are usable or the class has no parameters to check.
+// when the values are usable, the class has no parameters to check, or (for the forward-Euler gates of the
+// after-potential classes) the slot has no conductance.
 std::string CheckChannelClassParameters(std::string_view className, const NeuronProperties& p,
                                         double modelDt);
 

@@ -213,3 +213,35 @@ TEST(ModelFamiliesCummins, ChannelsWorkWithoutTheFamilysLeak) {
 }
 
 }  // namespace
+
+namespace {
+
+// The families leave the afterdepolarisation conductance at 0, so a step longer than TauADP (10 ms) says
+// nothing about them: a passive model cell at a 15 ms step is an RC membrane that rests and charges like one.
+TEST(ModelFamiliesSlowStep, AGateWithoutConductanceDoesNotRefuseTheNeuron) {
+  const double savedDt = NeuronO::ModelDt;
+  NeuronO::ModelDt = 0.015;
+  NeuronProperties p;
+  p.ModelName = "Passive";
+  p.Compartments = "1-point";
+  SetNeuronDefaults(p);
+  ASSERT_EQ(p.gADP, 0);
+  std::string error;
+  auto n = CreateNeuron(p, error);
+  ASSERT_TRUE(n) << error;
+  EXPECT_TRUE(n->Init()) << n->InitError;
+  const double vRest = n->State.V;
+  for (int i = 0; i < 20; ++i) n->Step(0, 0, 0, 0, 0, 0, 0);
+  EXPECT_TRUE(n->IsReady()) << n->InitError;
+  EXPECT_NEAR(n->State.V, vRest, 1e-12);
+
+  // With a conductance the gate matters, and a step longer than its time constant is still refused.
+  p.gADP = 0.1;
+  n = CreateNeuron(p, error);
+  ASSERT_TRUE(n) << error;
+  EXPECT_FALSE(n->Init());
+  EXPECT_NE(n->InitError.find("TauADP"), std::string::npos) << n->InitError;
+  NeuronO::ModelDt = savedDt;
+}
+
+}  // namespace

@@ -598,6 +598,16 @@ TEST(ChannelParameterChecks, RefusesWhatWouldDivideByZeroOrOscillate) {
       {"step longer than TauADP", "TADP", [](NeuronProperties& p) { p.TauADP = 0.002; }, 0.0021, true},
       {"White AHP fine step", "TWhiteAHP", [](NeuronProperties&) {}, 1e-4, false},
       {"White AHP step over 70 ms", "TWhiteAHP", [](NeuronProperties&) {}, 0.08, true},
+      // A slot without conductance carries nothing and is not advanced: its gate's step is no reason to
+      // refuse.
+      {"no ADP conductance, step longer than TauADP", "TADP",
+       [](NeuronProperties& p) {
+         p.gADP = 0;
+         p.TauADP = 0.002;
+       },
+       0.0021, false},
+      {"no White AHP conductance, step over 70 ms", "TWhiteAHP", [](NeuronProperties& p) { p.gAHP = 0; },
+       0.08, false},
       {"Calmar rates", "TCalmarK", [](NeuronProperties&) {}, 1e-4, false},
       {"opening slope 0", "TCalmarK", [](NeuronProperties& p) { p.KRates[2] = 0; }, 1e-4, true},
       {"closing slope 0", "TCalmarK", [](NeuronProperties& p) { p.KRates[5] = 0; }, 1e-4, true},
