@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 #include "AnalyzeFC.h"
@@ -191,6 +192,20 @@ void WireFiringClampBatch(TViewerWindows& w) {
     if (!target) return;
     target->Reserve(target->Count() + x.size());
     for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) target->AddXY(x[k], y[k]);
+  };
+  s.SetLabel = [&f](FCOptions::Label label, const std::string& text) {
+    QLabel* shown = label == FCOptions::Label::FlawCount    ? f.Label22
+                    : label == FCOptions::Label::EquationZ1 ? f.Label24
+                                                            : f.Label25;
+    shown->setText(QString::fromStdString(text));
+  };
+  s.ShowLostParameterItem = [&f](std::int32_t item) {
+    if (item < 0 || item >= f.ComboBox3->count()) return;
+    // The list follows the recording read; the running analysis takes it as its lost-parameter item now,
+    // without the list's change re-reading every other control in the middle of a sweep.
+    const QSignalBlocker block(f.ComboBox3);
+    f.ComboBox3->setCurrentIndex(item);
+    FCOptions::Form1.LostParameterItem = item;
   };
   s.ProcessEvents = [&w] { w.ProcessEvents(); };
   FCOptions::SetSink(std::move(s));

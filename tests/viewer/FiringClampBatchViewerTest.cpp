@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "ViewerFixture.h"
 #include "analysis/AnalyzeFC.h"
 #include "analysis/AnalyzeFCBatch.h"
+#include "analysis/FCFiles.h"
 #include "analysis/FCOptions.h"
 #include "analysis/RCCellRecording.h"
 #include "platform/chart/TChart.h"
@@ -50,6 +52,11 @@ TEST_F(ViewerFixture, ListClickInCalibrateModeAppendsTheRecordingsMeanders) {
   EXPECT_EQ(F1().PointSeries(1)->XValue(0), 2);   // the recording's g
   EXPECT_EQ(F1().Series(12)->Count(), 0);         // "VT" is not checked
   EXPECT_GT(F1().Series(30)->Count(), 0);         // "Markers"
+  // The labels and the list the analysis writes to: the flaws under "Mark a pulse as a flaw", and the
+  // "Lost parameters" list showing the recording's own stimulus formula (0, not the default 1).
+  EXPECT_EQ(F1().Label22->text(), QString("Number of flaws=%1").arg(AnalyzeFC::FlawCount, 3));
+  EXPECT_EQ(F1().ComboBox3->currentIndex(), 0);
+  EXPECT_EQ(FCOptions::Form1.LostParameterItem, 0);
   for (auto s : {FCOptions::Series::Ireal, FCOptions::Series::Pointer}) {
     TChartSeries* shown = FiringClampSeries(W(), s);
     ASSERT_NE(shown, nullptr);
@@ -175,4 +182,20 @@ TEST_F(ViewerFixture, TheFiringClampControlsReachTheAnalysis) {
   EXPECT_EQ(o.ExcludeInitial, 70);
   EXPECT_EQ(o.TypeZ2, 4);  // untouched controls keep their defaults
   EXPECT_EQ(o.Eps, 0.01);
+}
+
+// "Approximate" on the Approximate_FC tab shows the two fitted equations in its "z1=" and "z2=" labels.
+TEST_F(ViewerFixture, ApproximateShowsTheEquationsInTheTabsLabels) {
+  std::string table;
+  for (double I : {-40.0, 0.0, 40.0, 80.0})
+    for (double G : {0.0, 2.0, 4.0}) {
+      const double row[] = {I, G, -60, 10 + 0.01 * I, -70 + 0.1 * I - 2 * G, -40, 2, 1};
+      ASSERT_TRUE(FCFiles::AppendRow(table, row));
+    }
+  WriteText(AnalyzeFC::kCalibrationTable, table);
+  Start();
+  F1().Button8->click();
+  EXPECT_TRUE(F1().Label24->text().startsWith("z1=(")) << F1().Label24->text().toStdString();
+  EXPECT_TRUE(F1().Label25->text().startsWith("z2=(")) << F1().Label25->text().toStdString();
+  EXPECT_TRUE(F1().Label24->text().endsWith("+(-70.000)")) << F1().Label24->text().toStdString();
 }
