@@ -206,6 +206,8 @@ void TDDSpinEdit::mouseReleaseEvent(QMouseEvent* e) {
     return;
   }
   QLineEdit::mouseReleaseEvent(e);
+  // A click is a left press and release on the edit itself; the spin button is a child with its own.
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Run(OnClick);
 }
 
 void TDDSpinEdit::contextMenuEvent(QContextMenuEvent* e) {

@@ -6,7 +6,8 @@
 // Event hooks are plain std::function members, so that a window wires them from its tables:
 //   DDSpinEdit5->OnChange = [this] { DDSpinEdit5Change(); };
 // OnChange runs whenever the text changes (typing, a step, or SetValue writing a different text);
-// OnClickChange after a step by the button or an arrow key; OnDblClick after a double click. A hook runs
+// OnClickChange after a step by the button or an arrow key; OnClick after a left click in the text;
+// OnDblClick after a double click. A hook runs
 // only when set, and not while the edit's signals are blocked (QSignalBlocker), so code can fill a form
 // without running its handlers.
 #include <QLineEdit>
@@ -78,6 +79,7 @@ class TDDSpinEdit : public QLineEdit {
 
   std::function<void()> OnChange;
   std::function<void()> OnClickChange;
+  std::function<void()> OnClick;
   std::function<void()> OnDblClick;
 
   double GetValue() const;

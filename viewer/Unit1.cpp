@@ -130,6 +130,7 @@ void TForm1::CreateTopRow(QWidget* top) {
   Panel1 = Label("Panel1", "");
   Panel1->setAlignment(Qt::AlignCenter);
   Panel1->setFixedSize(40, 24);
+  SetPanelColour(QColor(101, 179, 6));
   Button1 = Button("Button1", "ReadAndDrawData");
   Button2 = Button("Button2", "Analize Statistics");
   Button3 = Button("Button3", "TreatAllDirs");
@@ -175,6 +176,10 @@ void TForm1::CreatePages() {
     pageGrids_[kSample + i]->setVerticalSpacing(1);
     PageControl2->addTab(page, small[i]);
   }
+}
+
+void TForm1::SetPanelColour(const QColor& colour) {
+  Panel1->setStyleSheet(QStringLiteral("background-color: %1; font-weight: bold;").arg(colour.name()));
 }
 
 TChartSeries* TForm1::AddSeries(TChart* chart, const char* name, const char* title, int kind, QColor color,
@@ -445,6 +450,9 @@ void TForm1::CreateApproximatePage() {
   }
   FrameLattice1 = frame1;
   FrameLattice2 = frame2;
+  // A double click on a frame's colour legend copies the legend.
+  for (TFrameLattice* f : {frame1, frame2})
+    connect(f->Chart2, &TChart::DblClick, this, [f] { f->Chart2->CopyToBMP(); });
   ApproximateViews = std::make_unique<TApproximateFCViews>(Chart9, Chart10, frame1, frame2);
   // Known by their names like every other series of the window (double click, "Points' size increase").
   series_[16] = ApproximateViews->Series16;

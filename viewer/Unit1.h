@@ -166,6 +166,8 @@ class TForm1 : public QMainWindow {
   // The directories of the directory box, before "New directory".
   const std::vector<std::string>& KnownDirectories() const { return knownDirs_; }
 
+  // Panel1's colour: busy red while the firing-clamp batch runs, done green otherwise (also at start).
+  void SetPanelColour(const QColor& colour);
   // Shows `sweep`'s number in "Smpl" without reading it again.
   void ShowSmpl(int sweep);
   // Every series drawn by the run procedures, by their names in unit main.

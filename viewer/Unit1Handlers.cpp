@@ -217,8 +217,8 @@ void TForm1::WireOptionHandlers() {
   DDSpinEdit27->OnChange = [this] { DDSpinEdit27Change(); };
   DDSpinEdit36->OnChange = [this] { DDSpinEdit27Change(); };
   const auto lissajous = [this] { StartRun([] { Main::DrawLissajous(); }); };
-  DDSpinEdit27->OnClickChange = lissajous;
-  DDSpinEdit36->OnClickChange = lissajous;
+  DDSpinEdit27->OnClick = lissajous;
+  DDSpinEdit36->OnClick = lissajous;
   for (TDDSpinEdit* e : {DDSpinEdit31, DDSpinEdit32, DDSpinEdit33})
     e->OnChange = [this] { ToleranceChange(); };
   connect(CheckBox20, &QCheckBox::clicked, this, [this] { CheckBox20Click(); });

@@ -100,7 +100,7 @@ void TViewerWindows::Warning(const std::string& text) {
 }
 
 void TViewerWindows::SetPanelColour(const QColor& colour) {
-  Form1->Panel1->setStyleSheet(QStringLiteral("background-color: %1; font-weight: bold;").arg(colour.name()));
+  Form1->SetPanelColour(colour);
 }
 
 void TViewerWindows::ProcessEvents() {
@@ -126,7 +126,7 @@ void TViewerWindows::Wire() {
   rs.ProcessEvents = [this] { ProcessEvents(); };
   rs.FileListChanged = [this] { Form4->SetNames(Reading::FileList); };
   rs.TraceRead = [this](const std::string& name, bool fc) {
-    Form1->Label7->setText(QString::fromStdString("File  name: " + name));
+    Form1->Label7->setText(QString::fromStdString(name));
     Form1->Panel1->setText(fc ? "FC" : "");
   };
   Reading::SetSink(std::move(rs));

@@ -247,4 +247,15 @@ TEST_F(ViewerFixture, TheLissajousTabTakesTheSweepsAnalysisWindowAndPlotsOnlyIns
   F1().DDSpinEdit27->SetValue(70);
   ClickRow(0);
   expectSamples(1201, 1399);
+
+  // A click in "End, ms" or in "tau_filt, ms" draws the figures again for the window the boxes show.
+  F1().DDSpinEdit26->SetValue(80);
+  F1().DDSpinEdit27->SetValue(90);
+  expectSamples(1201, 1399);  // typing alone draws nothing
+  Click(F1().DDSpinEdit27, QPoint(5, 5));
+  expectSamples(1601, 1799);
+  F1().DDSpinEdit26->SetValue(30);
+  F1().DDSpinEdit27->SetValue(40);
+  Click(F1().DDSpinEdit36, QPoint(5, 5));
+  expectSamples(601, 799);
 }

@@ -45,6 +45,9 @@ TEST_F(ViewerFixture, StartsWithItsWindowsInOrderAndListsTheRecordings) {
   EXPECT_FALSE(F1().ComboBox2->isVisible());
   EXPECT_EQ(F1().ComboBox2->currentIndex(), 2);
   EXPECT_FALSE(F1().Button1->isEnabled());
+  // The batch's panel starts "done" green and bold; the file label shows its caption until a file is read.
+  EXPECT_EQ(F1().Panel1->styleSheet(), "background-color: #65b306; font-weight: bold;");
+  EXPECT_EQ(F1().Label7->text(), "File  name:");
   // The directory box: the start directory, then "New directory".
   ASSERT_EQ(F1().ComboBox1->count(), 2);
   EXPECT_EQ(F1().ComboBox1->itemText(1), "New directory");
@@ -118,7 +121,7 @@ TEST_F(ViewerFixture, AClickOnARowPlotsItsSweepThinned) {
     EXPECT_NEAR(cmdI->YValue(k), (t >= 50 && t < 150) ? 20 : 0, 1e-9) << t;
   }
   EXPECT_DOUBLE_EQ(F1().DDSpinEdit8->GetValue(), 4.0);  // I_stim / G_L
-  EXPECT_TRUE(F1().Label7->text().contains(QString::fromStdString(second)));
+  EXPECT_EQ(F1().Label7->text(), QString::fromStdString(second));
   EXPECT_TRUE(F1().Panel1->styleSheet().contains("#65b306"));
   // One "Spikes" point at each peak: five 1 ms spikes, 20 ms apart from 50 ms.
   TChartSeries* spikes = F1().Series(6);

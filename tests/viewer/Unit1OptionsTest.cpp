@@ -2,7 +2,11 @@
 // compensation defaults, the small rules of the handlers, and bad inputs.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
@@ -11,6 +15,7 @@
 #include "platform/chart/TChart.h"
 #include "platform/ui/RadioGroup.h"
 #include "viewer/DDSpinEdit.h"
+#include "viewer/FrameLatticeForm.h"
 #include "viewer/Unit1Table.h"
 #include "viewer/Unit7.h"
 
@@ -253,5 +258,18 @@ TEST_F(ViewerFixture, BadInputsAreRefusedOrLimitedWithoutHarm) {
     F1().TabSheet3Show();
     F1().StartRun([] { Main::DrawDIdV(); });
     for (int k : {10, 11, 25}) EXPECT_TRUE(AllFinite(F1().Series(k)));
+  }
+}
+
+TEST_F(ViewerFixture, ADoubleClickOnALatticeLegendCopiesIt) {
+  Start();
+  for (QWidget* frame : {F1().FrameLattice1, F1().FrameLattice2}) {
+    TChart* legend = static_cast<TFrameLattice*>(frame)->Chart2;
+    QGuiApplication::clipboard()->clear();
+    QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(5, 5), legend->mapToGlobal(QPointF(5, 5)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(legend, &e);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), legend->size());
   }
 }
