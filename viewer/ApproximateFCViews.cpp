@@ -43,7 +43,7 @@ TApproximateFCViews::TApproximateFCViews(TChart* chart9, TChart* chart10, TFrame
                                          TFrameLattice* frame2)
     : Chart9(chart9), Chart10(chart10), Frame1(frame1), Frame2(frame2) {
   Series16 = Chart9->AddSeries<TPointSeries>("z1", Qt::red);
-  Series17 = Chart9->AddSeries<TLineSeries>("z1=z1", Qt::black);
+  Series17 = Chart9->AddSeries<TLineSeries>("z1=z1", Qt::darkGreen);
   PointSeries12 = Chart10->AddSeries<TPointSeries>("z2", Qt::blue);
   LineSeries2 = Chart10->AddSeries<TLineSeries>("z2=z2", Qt::black);
   int item = 0;

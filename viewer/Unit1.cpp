@@ -398,11 +398,16 @@ void TForm1::CreateFiringClampPage() {
   g->addWidget(Chart7, 2, 0);
   g->addWidget(Chart8, 3, 0);
   Label20 = Label("Label20", "Mark a pulse as a flaw");
-  Label21 = Label("Label21", " if V discontinuity >                    mV");
   Label22 = Label("Label22", "Number of flaws=");
   Label26 = Label("Label26", "");
   QGridLayout* meanders = GroupGrid(kFiringClamp, "Meanders");
-  meanders->addWidget(Label20, meanders->rowCount(), 0, 1, 2);
+  // The flaw threshold reads as one sentence: "Mark a pulse as a flaw" above the caption the table put
+  // beside it, which is Label21.
+  int row = 0, column = 0, rows = 0, columns = 0;
+  meanders->getItemPosition(meanders->indexOf(DDSpinEdit13), &row, &column, &rows, &columns);
+  Label21 = qobject_cast<QLabel*>(meanders->itemAtPosition(row, 0)->widget());
+  Label21->setObjectName("Label21");
+  meanders->addWidget(Label20, row - 1, 0, 1, 2);
   meanders->addWidget(Label22, meanders->rowCount(), 0, 1, 2);
   ComboBox3 = new QComboBox;
   ComboBox3->setObjectName("ComboBox3");

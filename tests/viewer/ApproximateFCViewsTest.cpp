@@ -48,6 +48,9 @@ TEST_F(ApproximateFCViews, LatticesShowThePointsInEachFramesOwnRange) {
   TApproximateFCViews v(&chart9, &chart10, &frame1, &frame2);
   EXPECT_EQ(frame1.ComboBox1->currentText(), "z1");
   EXPECT_EQ(frame2.ComboBox1->currentText(), "z2");
+  // Approximated z1 in red points against its identity line in green.
+  EXPECT_EQ(v.Series16->SeriesColor(), QColor(Qt::red));
+  EXPECT_EQ(v.Series17->SeriesColor(), QColor(Qt::darkGreen));
   v.DrawLattices();
   EXPECT_FALSE(frame1.isHidden());
   EXPECT_TRUE(chart9.isHidden());

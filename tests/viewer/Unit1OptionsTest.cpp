@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <cmath>
 
 #include "ViewerFixture.h"
@@ -272,4 +274,18 @@ TEST_F(ViewerFixture, ADoubleClickOnALatticeLegendCopiesIt) {
     const QImage copied = QGuiApplication::clipboard()->image();
     EXPECT_EQ(copied.size(), legend->size());
   }
+}
+
+TEST_F(ViewerFixture, TheFlawThresholdReadsAsOneSentenceUnderItsCaption) {
+  Start();
+  ASSERT_NE(F1().Label21, nullptr);
+  EXPECT_EQ(F1().Label21->text(), " if V discontinuity >                    mV");
+  EXPECT_EQ(F1().Label21->window(), &F1());
+  F1().PageControl1->setCurrentIndex(Unit1::kFiringClamp);
+  F1().show();
+  QApplication::processEvents();
+  EXPECT_TRUE(F1().Label20->isVisible());
+  EXPECT_TRUE(F1().Label21->isVisible());
+  EXPECT_LT(F1().Label20->geometry().bottom(), F1().Label21->geometry().top());
+  EXPECT_LT(F1().Label21->geometry().bottom(), F1().Label22->geometry().top());
 }
