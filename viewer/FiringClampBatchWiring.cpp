@@ -210,6 +210,14 @@ void WireFiringClampBatch(TViewerWindows& w) {
   s.ProcessEvents = [&w] { w.ProcessEvents(); };
   FCOptions::SetSink(std::move(s));
 
+  // The compensation "Defaults" of the main window also set two corrections of the estimations window.
+  if (auto* form5 = dynamic_cast<TForm5*>(w.Form5.get())) {
+    w.Form5CompensationDefaults = [form5] {
+      form5->DDSpinEdit3->SetValue(-71);  // "VI", mV
+      form5->DDSpinEdit5->SetValue(0);    // "Offset current", pA
+    };
+  }
+
   // The "Firing-Clamp" and "Approximate_FC" tabs' buttons.
   Main::Hooks& hooks = Main::TheHooks();
   hooks.ClearFCSeries = [] { AnalyzeFC::ClearFCSeries(); };

@@ -328,7 +328,7 @@ void TForm1::CreateOptionsPage() {
   for (const char* l : lines) text << l;
   Memo1->setPlainText(text.join('\n'));
   g->addWidget(Memo1, 0, 2, 4, 1);
-  ListBox2 = new QListWidget;
+  ListBox2 = new QListWidget(TabSheet2);
   ListBox2->setObjectName("ListBox2");
   ListBox2->setSelectionMode(QAbstractItemView::MultiSelection);
   ListBox2->hide();

@@ -19,6 +19,7 @@
 #include "viewer/DDSpinEdit.h"
 #include "viewer/FrameLatticeForm.h"
 #include "viewer/Unit1Table.h"
+#include "viewer/Unit5Form.h"
 #include "viewer/Unit7.h"
 
 using namespace Unit1;
@@ -43,6 +44,9 @@ TEST_F(ViewerFixture, AFreshWindowShowsEveryDefaultOfTheTable) {
   EXPECT_EQ(F1().ComboBox3->currentIndex(), 1);
   EXPECT_EQ(F1().RadioGroup1->ItemIndex(), -1);
   EXPECT_TRUE(F1().Sketchview1->isChecked());
+  // The working copy of "ListOfFiles" belongs to the window and is never shown.
+  EXPECT_EQ(F1().ListBox2->window(), &F1());
+  EXPECT_TRUE(F1().ListBox2->isHidden());
 }
 
 TEST_F(ViewerFixture, EveryTypedValueReachesItsOptionAndStaysInTheControl) {
@@ -85,8 +89,14 @@ TEST_F(ViewerFixture, PresetsCompensationDefaultsAndExclusiveBoxes) {
   EXPECT_DOUBLE_EQ(F1().DDSpinEdit19->GetValue(), 4);  // "Default" leaves it
   EXPECT_DOUBLE_EQ(F1().DDSpinEdit14->GetValue(), -35);
 
+  auto* form5 = dynamic_cast<TForm5*>(W().Form5.get());
+  ASSERT_NE(form5, nullptr);
+  form5->DDSpinEdit3->SetValue(-60);  // "VI"
+  form5->DDSpinEdit5->SetValue(5);    // "Offset current"
   F1().CheckBox20->click();
   EXPECT_EQ(F1().ComboBox5->currentIndex(), 4);
+  EXPECT_DOUBLE_EQ(form5->DDSpinEdit3->GetValue(), -71);
+  EXPECT_DOUBLE_EQ(form5->DDSpinEdit5->GetValue(), 0);
   EXPECT_DOUBLE_EQ(F1().DDSpinEdit21->GetValue(), 15);
   EXPECT_DOUBLE_EQ(F1().DDSpinEdit37->GetValue(), 0.8);
   EXPECT_DOUBLE_EQ(F1().DDSpinEdit28->GetValue(), 60);
