@@ -1,6 +1,7 @@
 // Clampdeck's main window: layout, menus and the handlers of its controls.
 #include "DCUnit1.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -302,6 +303,8 @@ void TDCForm1::BindHandlers() {
   // A user's choice only: a list set from a parameter file shows the file's waveform without warnings.
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
   ComboBox2->installEventFilter(this);
+  comboBox2Popup_ = ComboBox2->view()->viewport();
+  comboBox2Popup_->installEventFilter(this);
 
   DDSpinEdit3->OnChange = [this] { DDSpinEdit3Change(); };
   DDSpinEdit83->OnChange = [this] { DDSpinEdit83Change(); };
@@ -466,9 +469,26 @@ void TDCForm1::FormShow() {
 }
 
 bool TDCForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ComboBox2 && event->type() == QEvent::MouseButtonDblClick) {
+  if (watched == ComboBox2 && event->type() == QEvent::MouseButtonPress) {
+    comboBox2PressMs_ = static_cast<QMouseEvent*>(event)->timestamp();
+  } else if (watched == ComboBox2 && event->type() == QEvent::MouseButtonDblClick) {
     ComboBox2DblClick();
     return true;
+  } else if (watched == comboBox2Popup_ && event->type() == QEvent::MouseButtonDblClick) {
+    // The first click of a double click on the closed list opens its popup, which takes the second: over the
+    // list and within the double-click time it is the list's double click. The popup's own row under the
+    // release must not pick another item afterwards.
+    const auto* e = static_cast<QMouseEvent*>(event);
+    const bool soon =
+        e->timestamp() >= comboBox2PressMs_ &&
+        e->timestamp() - comboBox2PressMs_ <= static_cast<quint64>(QApplication::doubleClickInterval());
+    const QPoint at = ComboBox2->mapFromGlobal(e->globalPosition().toPoint());
+    if (soon && ComboBox2->rect().contains(at)) {
+      ComboBox2->view()->setCurrentIndex(ComboBox2->model()->index(0, 0));
+      ComboBox2->hidePopup();
+      ComboBox2DblClick();
+      return true;
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -319,4 +319,6 @@ class TDCForm1 : public QMainWindow {
   bool dynVcLayout_ = false;       // the charts are in the "Dynamic VC" layout
   bool dynVcShowCommand_ = false;  // "Show command I and G" before that layout
   bool firstShowDone_ = false;
+  quint64 comboBox2PressMs_ = 0;       // the last press on the closed device list
+  QWidget* comboBox2Popup_ = nullptr;  // the viewport of its popup
 };

@@ -2,9 +2,12 @@
 // the globals, the refusals and the parameter file shown back in the controls.
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
@@ -241,6 +244,39 @@ TEST_F(MainWindowTest, DoubleClicksResetTheirControls) {
   form->ComboBox2->setCurrentIndex(4);
   form->ComboBox2DblClick();
   EXPECT_EQ(form->ComboBox2->currentIndex(), 0);
+}
+
+// The first click of a double click on the closed device list opens its popup, which then receives the double
+// click: that double click, over the list, still chooses "No DAQ-card"; a later one inside the open popup
+// picks the row as usual.
+TEST_F(MainWindowTest, DoubleClickOnTheClosedDeviceListChoosesNoCard) {
+  form->show();
+  form->ShowPage(DCUnit1::kOptions);
+  QComboBox* list = form->ComboBox2;
+  QWidget* popup = list->view()->viewport();
+  const QPointF overList = list->mapToGlobal(QPointF(list->rect().center()));
+  const auto send = [](QWidget* to, QEvent::Type type, QPointF global, quint64 ms) {
+    QMouseEvent e(type, to->mapFromGlobal(global), global, Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    e.setTimestamp(ms);
+    QApplication::sendEvent(to, &e);
+  };
+  struct Case {
+    quint64 secondClickMs;  // after the first press on the closed list
+    bool overTheList;
+    int expected;
+  };
+  const quint64 interval = static_cast<quint64>(QApplication::doubleClickInterval());
+  for (const Case& c :
+       {Case{interval / 2, true, 0}, Case{interval + 500, true, 4}, Case{interval / 2, false, 4}}) {
+    list->setCurrentIndex(4);
+    send(list, QEvent::MouseButtonPress, overList, 1000);
+    send(list, QEvent::MouseButtonRelease, overList, 1010);
+    const QPointF at = c.overTheList ? overList : overList + QPointF(0, 4 * list->height());
+    send(popup, QEvent::MouseButtonDblClick, at, 1000 + c.secondClickMs);
+    list->hidePopup();
+    EXPECT_EQ(list->currentIndex(), c.expected) << c.secondClickMs << " " << c.overTheList;
+  }
 }
 
 TEST_F(MainWindowTest, WaveformsNeedTheirPeriods) {
