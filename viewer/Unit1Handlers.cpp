@@ -21,6 +21,7 @@
 #include "Unit1Table.h"
 #include "Unit2.h"
 #include "Unit4.h"
+#include "Unit6.h"
 #include "Unit7.h"
 #include "ViewerWindows.h"
 #include "analysis/Analyzer.h"
@@ -156,9 +157,10 @@ void TForm1::WireHandlers() {
   click(Button12, [this] { AxisCopy(Chart1, Chart2); });
   click(Button11, [this] { AxisCopy(Chart2, Chart1); });
   click(Button15, [this] {
-    if (!windows_->Form6) return;
-    windows_->Form6->show();
-    if (auto* c = windows_->Form6->findChild<TChart*>("Chart6")) AxisCopy(Chart5, c);
+    auto* form6 = dynamic_cast<TForm6*>(windows_->Form6.get());
+    if (!form6) return;
+    form6->show();
+    AxisCopy(Chart5, form6->Chart6);
   });
   click(Button26, [this] { AxisCopy(Chart6, Chart5); });
   click(Button13, [this] { AxisAuto(Chart1); });

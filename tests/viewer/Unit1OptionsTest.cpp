@@ -20,6 +20,7 @@
 #include "viewer/FrameLatticeForm.h"
 #include "viewer/Unit1Table.h"
 #include "viewer/Unit5Form.h"
+#include "viewer/Unit6.h"
 #include "viewer/Unit7.h"
 
 using namespace Unit1;
@@ -298,4 +299,33 @@ TEST_F(ViewerFixture, TheFlawThresholdReadsAsOneSentenceUnderItsCaption) {
   EXPECT_TRUE(F1().Label21->isVisible());
   EXPECT_LT(F1().Label20->geometry().bottom(), F1().Label21->geometry().top());
   EXPECT_LT(F1().Label21->geometry().bottom(), F1().Label22->geometry().top());
+}
+
+TEST_F(ViewerFixture, TheAxisButtonsCopyTheirReferenceAxisAndAutoGivesItBack) {
+  Start();
+  auto* form6 = dynamic_cast<TForm6*>(W().Form6.get());
+  ASSERT_NE(form6, nullptr);
+  auto range = [](TChart* c) { return std::make_pair(c->BottomAxis().Minimum(), c->BottomAxis().Maximum()); };
+  F1().Chart2->BottomAxis().SetMinMax(10, 20);
+  F1().Button12->click();  // "Adjust scales to current plot" on the potential chart
+  EXPECT_EQ(range(F1().Chart1), std::make_pair(10.0, 20.0));
+  EXPECT_FALSE(F1().Chart1->BottomAxis().Automatic());
+  F1().Chart1->BottomAxis().SetMinMax(-5, 5);
+  F1().Button11->click();  // "Adjust scales to voltage plot" on the current chart
+  EXPECT_EQ(range(F1().Chart2), std::make_pair(-5.0, 5.0));
+
+  // The firing-clamp chart takes the current window's chart, which is shown; the dI/dV chart takes it over.
+  form6->Chart6->BottomAxis().SetMinMax(30, 40);
+  F1().Button15->click();
+  EXPECT_TRUE(form6->isVisible());
+  EXPECT_EQ(range(F1().Chart5), std::make_pair(30.0, 40.0));
+  F1().Button26->click();
+  EXPECT_EQ(range(F1().Chart6), std::make_pair(30.0, 40.0));
+
+  for (auto [button, chart] :
+       {std::pair{F1().Button13, F1().Chart1}, std::pair{F1().Button14, F1().Chart2},
+        std::pair{F1().Button16, F1().Chart5}, std::pair{F1().Button28, F1().Chart6}}) {
+    button->click();
+    EXPECT_TRUE(chart->BottomAxis().Automatic()) << button->objectName().toStdString();
+  }
 }
