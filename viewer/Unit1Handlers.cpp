@@ -116,7 +116,7 @@ void TForm1::WireHandlers() {
   connect(FIcurves1, &QAction::triggered, this, fi);
   connect(SuperimposeV1, &QAction::triggered, this, superimpose);
   connect(Brenksmethodofsplittingconductances1, &QAction::triggered, this, [this] {
-    if (windows_->Form8) windows_->Form8->show();
+    if (QWidget* split = windows_->SplittingWindow()) split->show();
   });
   connect(Sketchview1, &QAction::triggered, this, [this] { Sketchview1Click(); });
   connect(Detailed1, &QAction::triggered, this, [this] { Detailed1Click(); });
@@ -240,7 +240,7 @@ void TForm1::HooksChanged() {
   Button2->setEnabled(static_cast<bool>(h.AnalyzeStatistics));
   SuperimposeV1->setEnabled(static_cast<bool>(h.SuperimposeSpikes));
   Button5->setEnabled(static_cast<bool>(h.SuperimposeSpikes));
-  Brenksmethodofsplittingconductances1->setEnabled(windows_ && windows_->Form8);
+  Brenksmethodofsplittingconductances1->setEnabled(windows_ && windows_->SplittingWindow());
   Button7->setEnabled(h.ClearFCSeries && h.WriteCalibrationTableClean);
   Button8->setEnabled(static_cast<bool>(h.ApproximateAndWriteEquations));
   Button9->setEnabled(static_cast<bool>(h.DrawApproximatedVsTrue));

@@ -95,6 +95,11 @@ void TViewerWindows::Create(const std::string& name) {
   if (made.at(name)) order_.push_back(name);
 }
 
+void TViewerWindows::SetSplittingWindow(QWidget* window) {
+  splittingWindow_ = window;
+  Form1->HooksChanged();
+}
+
 void TViewerWindows::Warning(const std::string& text) {
   Form7->Warning(text);
 }

@@ -40,6 +40,11 @@ class TViewerWindows {
   std::unique_ptr<TForm7> Form7;
   std::unique_ptr<QWidget> Form13, Form5, Form6, Form8;
 
+  // The splitting window the "Run" menu shows: Form8, or the one the program made after the viewer's windows
+  // (Clampdeck makes it after its signal window and keeps it).
+  QWidget* SplittingWindow() const { return Form8 ? Form8.get() : splittingWindow_; }
+  void SetSplittingWindow(QWidget* window);
+
   // The class names of the windows in the order they were created.
   const std::vector<std::string>& CreationOrder() const { return order_; }
   ViewerProgram Program() const { return program_; }
@@ -63,4 +68,5 @@ class TViewerWindows {
   void Wire();
   ViewerProgram program_;
   std::vector<std::string> order_;
+  QWidget* splittingWindow_ = nullptr;
 };

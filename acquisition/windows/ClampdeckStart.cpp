@@ -68,6 +68,7 @@ TClampdeck::TClampdeck() {
     factories.Form8 = form8;
     DCForm4 = std::make_unique<TDCForm4>();
     Form8 = form8 ? form8(*Viewer) : MakeForm8(*Viewer);
+    Viewer->SetSplittingWindow(Form8.get());
   }
   DCForm9 = std::make_unique<TDCForm9>(DCForm1.get());
   // The wizard records through the signal window, made after it: the two are wired once both exist.

@@ -4,6 +4,7 @@
 // the conductances the recordings were made from.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -137,6 +138,17 @@ TEST_F(ConductanceSplit, TwoRecordingsThroughTheWriterAndReaderSplitIntoTheirCon
   EXPECT_EQ(split.StatusLabel->text().trimmed(), "") << split.StatusLabel->text().toStdString();
   ExpectTruth(0, kLast - 50);
   ExpectFile(0, kLast - 50, skip);
+}
+
+// Clampdeck makes the splitting window after its own signal window, outside the viewer's windows: the
+// viewer's "Run" menu still reaches it.
+TEST_F(ConductanceSplit, TheViewersRunMenuShowsTheSplittingWindow) {
+  Start();
+  TForm1& viewer = *app->Viewer->Form1;
+  ASSERT_TRUE(viewer.Brenksmethodofsplittingconductances1->isEnabled());
+  ASSERT_FALSE(Form8().isVisible());
+  viewer.Brenksmethodofsplittingconductances1->trigger();
+  EXPECT_TRUE(Form8().isVisible());
 }
 
 }  // namespace
