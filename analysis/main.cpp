@@ -348,6 +348,32 @@ void DrawSweep(std::int32_t n) {
   ProcessEvents();
 }
 
+void DrawSpikes() {
+  SeriesPoints& peaks = Points(Series::Spikes);
+  SeriesPoints& vav = Points(Series::Vav);
+  SeriesPoints& width = Points(Series::WidthAP);
+  SeriesPoints& vt = Points(Series::VT);
+  SeriesPoints& ahp = Points(Series::VAHP);
+  SeriesPoints& ahpFast = Points(Series::VAHPfast);
+  const bool align = Options.AlignToStimuli && static_cast<bool>(hooks.TimeSinceLastStimulus);
+  std::int32_t stimulus = 0;
+  const std::int32_t count = std::clamp<std::int32_t>(Analyzer::SpikeCount, 0, Analyzer::kMaxSpikes);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    double x = Analyzer::SpikePeakTime[i] * 1000.0;
+    if (align) x = hooks.TimeSinceLastStimulus(x, stimulus);
+    peaks.Add(x, Analyzer::SpikeVpeak[i]);
+    vav.Add(x - Analyzer::SpikeISI[i] * 500.0, Analyzer::SpikeVav[i]);
+    width.Add(x, Analyzer::SpikeWidthAP[i]);
+    vt.Add(Analyzer::SpikeVTTime[i] * 1000.0, Analyzer::SpikeVT[i]);
+    ahp.Add(x, Analyzer::SpikeVAHP[i]);
+    ahpFast.Add(x, Analyzer::SpikeVAHPfast[i]);
+  }
+  for (Series s : {Series::Spikes, Series::Vav, Series::WidthAP, Series::VT, Series::VAHP, Series::VAHPfast})
+    Draw(s);
+  ProcessEvents();
+}
+
 bool ReadAndDrawData() {
   const std::string refusal = OptionsRefusal();
   if (!refusal.empty()) {

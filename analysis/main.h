@@ -77,6 +77,12 @@ enum class Series : int {
   VdVdt,           // Series11 "V-dVdt"
   dIdVm,           // Series25 "dI/dVm"
   dIrealdVmPos,    // Series26 "dIreal/dVm at PosPulse"
+  Spikes,          // Series6 "Spikes"
+  Vav,             // Series7 "Vav"
+  WidthAP,         // Series8 "WidthAP"
+  VT,              // Series9 "VT"
+  VAHP,            // Series20 "VAHP"
+  VAHPfast,        // Series21 "VAHPfast"
   Count
 };
 
@@ -182,6 +188,9 @@ std::int32_t LimitedSweep(double smpl);
 // Sweep n on the potential and current charts, every Skip-th sample (at most 560000 a series), with the
 // protocol's command I and G; its nominal input shown.
 void DrawSweep(std::int32_t n);
+// The spikes of the last analysed sweep over it: peaks, mean interspike potentials, widths, thresholds, AHPs
+// and fast AHPs; all but the thresholds measured from the last stimulus when "Align to stimuli" is on.
+void DrawSpikes();
 // The complete display of the sweep chosen in "Smpl": header, sweep, stimuli, drawing, spikes, phase plane.
 bool ReadAndDrawData();
 // Phase-plane plots of the "Lissajous" tab inside the analysis window.

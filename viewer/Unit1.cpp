@@ -258,6 +258,18 @@ TChartSeries* TForm1::SeriesOf(Main::Series s) const {
       return Series(25);
     case S::dIrealdVmPos:
       return Series(26);
+    case S::Spikes:
+      return Series(6);
+    case S::Vav:
+      return Series(7);
+    case S::WidthAP:
+      return Series(8);
+    case S::VT:
+      return Series(9);
+    case S::VAHP:
+      return Series(20);
+    case S::VAHPfast:
+      return Series(21);
     case S::Count:
       break;
   }

@@ -526,12 +526,7 @@ void TForm1::AxisAuto(TChart* chart) {
 }
 
 void TForm1::DrawSpikes() {
-  TChartSeries* spikes = Series(6);
-  spikes->Clear();
-  const std::int32_t count = std::clamp<std::int32_t>(Analyzer::SpikeCount, 0, Analyzer::kMaxSpikes);
-  for (std::int32_t k = 1; k <= count; ++k)
-    spikes->AddXY(Analyzer::SpikePeakTime[static_cast<std::size_t>(k)] * 1000.0,
-                  Analyzer::SpikeVpeak[static_cast<std::size_t>(k)]);
+  Main::DrawSpikes();
 }
 
 void TForm1::ClearPointers() {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "SweepFixture.h"
+#include "analysis/Analyzer.h"
 #include "analysis/main.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
@@ -118,4 +120,61 @@ TEST_F(MainTest, OneRunAtATime) {
     EXPECT_FALSE(inner.Entered());
   }
   EXPECT_FALSE(Main::RunInProgress());
+}
+
+TEST_F(MainTest, SpikeFeaturesAreDrawnWithTheThresholdsNeverAligned) {
+  std::map<Main::Series, Main::SeriesPoints> drawn;
+  Main::Sink.Draw = [&](Main::Series s, const Main::SeriesPoints& p) { drawn[s] = p; };
+  Analyzer::SpikeCount = 2;
+  Analyzer::SpikePeakTime[1] = 0.030;
+  Analyzer::SpikePeakTime[2] = 0.070;
+  Analyzer::SpikeISI[1] = 0.010;
+  Analyzer::SpikeISI[2] = 0.040;
+  Analyzer::SpikeVpeak[1] = 30;
+  Analyzer::SpikeVav[1] = -60;
+  Analyzer::SpikeWidthAP[1] = 1.5;
+  Analyzer::SpikeVTTime[1] = 0.029;
+  Analyzer::SpikeVT[1] = -45;
+  Analyzer::SpikeVAHP[1] = -65;
+  Analyzer::SpikeVAHPfast[1] = -55;
+  // Stimuli every 25 ms; the index is carried from spike to spike.
+  std::vector<std::int32_t> indices;
+  Main::TheHooks().TimeSinceLastStimulus = [&](double x, std::int32_t& k) {
+    indices.push_back(k);
+    k = static_cast<std::int32_t>(x / 25);
+    return x - 25.0 * k;
+  };
+  struct Case {
+    bool align;
+    double x1, x2;
+  };
+  for (const Case c : {Case{false, 30, 70}, Case{true, 5, 20}}) {
+    SCOPED_TRACE(c.align);
+    drawn.clear();
+    indices.clear();
+    Main::Options.AlignToStimuli = c.align;
+    Main::DrawSpikes();
+    ASSERT_EQ(drawn.size(), 6u);
+    for (Main::Series s :
+         {Main::Series::Spikes, Main::Series::WidthAP, Main::Series::VAHP, Main::Series::VAHPfast}) {
+      ASSERT_EQ(drawn[s].x.size(), 2u);
+      EXPECT_DOUBLE_EQ(drawn[s].x[0], c.x1);
+      EXPECT_DOUBLE_EQ(drawn[s].x[1], c.x2);
+    }
+    EXPECT_EQ(drawn[Main::Series::Spikes].y[0], 30);
+    EXPECT_EQ(drawn[Main::Series::WidthAP].y[0], 1.5);
+    EXPECT_EQ(drawn[Main::Series::VAHP].y[0], -65);
+    EXPECT_EQ(drawn[Main::Series::VAHPfast].y[0], -55);
+    // The mean potential sits half an interval before its spike.
+    EXPECT_DOUBLE_EQ(drawn[Main::Series::Vav].x[0], c.x1 - 5);
+    EXPECT_DOUBLE_EQ(drawn[Main::Series::Vav].x[1], c.x2 - 20);
+    EXPECT_EQ(drawn[Main::Series::Vav].y[0], -60);
+    EXPECT_DOUBLE_EQ(drawn[Main::Series::VT].x[0], 29);
+    EXPECT_EQ(drawn[Main::Series::VT].y[0], -45);
+    if (c.align) {
+      EXPECT_EQ(indices, (std::vector<std::int32_t>{0, 1}));
+    }
+  }
+  Main::TheHooks().TimeSinceLastStimulus = {};
+  Main::Options.AlignToStimuli = false;
 }
