@@ -212,6 +212,13 @@ void WireFiringClampBatch(TViewerWindows& w) {
 
   // The compensation "Defaults" of the main window also set two corrections of the estimations window.
   if (auto* form5 = dynamic_cast<TForm5*>(w.Form5.get())) {
+    form5->Tell = [&w](const std::string& text) { w.Warning(text); };
+    // "Adjust scales to voltage plot": the time range the firing-clamp chart shows now.
+    form5->VoltagePlotRange = [&f](double& minimum, double& maximum) {
+      minimum = f.Chart5->BottomAxis().Minimum();
+      maximum = f.Chart5->BottomAxis().Maximum();
+      return true;
+    };
     w.Form5CompensationDefaults = [form5] {
       form5->DDSpinEdit3->SetValue(-71);  // "VI", mV
       form5->DDSpinEdit5->SetValue(0);    // "Offset current", pA

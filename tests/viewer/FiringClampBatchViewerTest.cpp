@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "ViewerFixture.h"
 #include "analysis/AnalyzeFC.h"
 #include "analysis/AnalyzeFCBatch.h"
+#include "analysis/EstimateFC.h"
 #include "analysis/FCFiles.h"
 #include "analysis/FCOptions.h"
 #include "analysis/RCCellRecording.h"
@@ -19,6 +21,7 @@
 #include "viewer/DDSpinEdit.h"
 #include "viewer/FiringClampBatchWiring.h"
 #include "viewer/Unit5Form.h"
+#include "viewer/Unit7.h"
 
 namespace {
 
@@ -198,4 +201,28 @@ TEST_F(ViewerFixture, ApproximateShowsTheEquationsInTheTabsLabels) {
   EXPECT_TRUE(F1().Label24->text().startsWith("z1=(")) << F1().Label24->text().toStdString();
   EXPECT_TRUE(F1().Label25->text().startsWith("z2=(")) << F1().Label25->text().toStdString();
   EXPECT_TRUE(F1().Label24->text().endsWith("+(-70.000)")) << F1().Label24->text().toStdString();
+}
+
+// The estimations window as the program builds it: its scale button follows the firing-clamp chart of the
+// main window, and what it has to say reaches the warnings window.
+TEST_F(ViewerFixture, TheEstimationsWindowReachesTheMainWindowAndTheWarnings) {
+  Start();
+  auto* form5 = dynamic_cast<TForm5*>(W().Form5.get());
+  ASSERT_NE(form5, nullptr);
+  F1().Chart5->BottomAxis().SetMinMax(100, 300);
+  form5->Button11->click();
+  for (TChart* c : {form5->Chart1, form5->Chart2}) {
+    EXPECT_FALSE(c->BottomAxis().Automatic());
+    EXPECT_DOUBLE_EQ(c->BottomAxis().Minimum(), 100);
+    EXPECT_DOUBLE_EQ(c->BottomAxis().Maximum(), 300);
+  }
+
+  std::string row;
+  const double values[] = {10, 1, 9, 1.1, 50, -60, 12, 0.5, 0.6, -70, -65};
+  ASSERT_TRUE(FCFiles::AppendRow(row, values));
+  WriteText(EstimateFC::kEstimatesFile, row);
+  form5->DDSpinEdit10->SetValue(0);  // "dt_av ,ms=" of 0 has no bins
+  form5->Button1->click();
+  EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains("dt_av"))
+      << W().Form7->Memo1->toPlainText().toStdString();
 }
