@@ -14,12 +14,14 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "Unit6.h"
 #include "Unit7.h"
 #include "analysis/Analyzer.h"
 #include "analysis/DirectoryBatch.h"
 #include "analysis/FICurves.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
+#include "recordings/BrenkFormats.h"
 #include "recordings/ExtracelStim.h"
 #include "recordings/Reading.h"
 
@@ -54,6 +56,7 @@ TViewerWindows::TViewerWindows(ViewerProgram program) : program_(program) {
 TViewerWindows::~TViewerWindows() {
   // The sinks point into the windows about to go.
   Reading::SetSink({});
+  BrenkFormats::SetSink({});
   Main::Sink = {};
   Main::FISinks = {};
   FCOptions::SetSink({});
@@ -204,6 +207,18 @@ void TViewerWindows::Wire() {
     for (const auto& [x, y] : points) s->AddXY(x, y);
     Form3->show();
   };
+  // What the other laboratory's readers show: the list of files goes, the header's values appear in the
+  // main window, and a read with no files chosen yet asks for them.
+  BrenkFormats::BrenkSink bs;
+  bs.HideFileList = [this] { Form4->hide(); };
+  bs.ShowGClamped = [this](double g) { Form1->DDSpinEdit7->SetValue(g); };
+  bs.ShowBridge = [this](double bridge) { Form1->DDSpinEdit4->SetValue(bridge); };
+  bs.ShowFileName = [this](const std::string& name) { Form1->Label7->setText(QString::fromStdString(name)); };
+  bs.ChooseDataFiles = [this] { return Form1->ChooseDataFiles(); };
+  BrenkFormats::SetSink(std::move(bs));
+  // "Adjust scales to voltage plot" of the current window takes the main window's current chart's time axis.
+  if (auto* form6 = dynamic_cast<TForm6*>(Form6.get()))
+    form6->VoltageAxis = [this] { return &Form1->Chart2->BottomAxis(); };
   h.TimeSinceLastStimulus = [](double x, std::int32_t& k) {
     ExtracelStim::TimeSinceLastStimulus(x, k);
     return x;

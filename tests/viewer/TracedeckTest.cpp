@@ -180,3 +180,28 @@ TEST_F(ViewerFixture, SuperimposeVLaysTheSpikesOfTheSweepShownInForm3) {
   EXPECT_GT(W().Form3->Series1->Count(), 0);
   EXPECT_TRUE(W().Form3->isVisible());
 }
+
+// The old format's header with no files chosen yet: the reader asks for them, the list of files goes, and
+// the header's bridge and clamped conductance appear in the main window.
+TEST_F(ViewerFixture, TheOldFormatsHeaderAsksForItsFilesAndShowsItsValues) {
+  Start();
+  Init::VoltageFileName.clear();
+  Init::CurrentFileName.clear();
+  Init::HeaderFileName.clear();
+  int asked = 0;
+  F1().ProgramHooks.ChooseFile = [&asked](const std::string&) {
+    ++asked;
+    return std::string(CD_TEST_DATA_DIR) + "/brenk/cell5_gst/cell5_gst_voltage.txt";
+  };
+  ASSERT_TRUE(W().Form4->isVisible());
+  F1().ComboBox2->setCurrentIndex(0);
+  F1().ComboBox2Change();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(W().Form4->isVisible());
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit4->GetValue(), 12.5);  // "Bridge"
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit7->GetValue(), 3.0);   // "g_Clamped"
+  EXPECT_TRUE(F1().Button1->isEnabled());
+  Init::VoltageFileName.clear();
+  Init::CurrentFileName.clear();
+  Init::HeaderFileName.clear();
+}

@@ -321,6 +321,9 @@ TEST_F(ViewerFixture, TheAxisButtonsCopyTheirReferenceAxisAndAutoGivesItBack) {
   EXPECT_EQ(range(F1().Chart5), std::make_pair(30.0, 40.0));
   F1().Button26->click();
   EXPECT_EQ(range(F1().Chart6), std::make_pair(30.0, 40.0));
+  // The current window's "Adjust scales to voltage plot" takes the main window's current chart.
+  form6->Button11->click();
+  EXPECT_EQ(range(form6->Chart6), std::make_pair(-5.0, 5.0));
 
   for (auto [button, chart] :
        {std::pair{F1().Button13, F1().Chart1}, std::pair{F1().Button14, F1().Chart2},
