@@ -137,6 +137,10 @@ void TViewerWindows::Wire() {
     Form1->Label7->setText(QString::fromStdString(name));
     Form1->Panel1->setText(fc ? "FC" : "");
   };
+  // A recording without its ".stim" finds its stimuli through the current window, with that window's
+  // threshold and frequency, and shows them there.
+  if (auto* form6 = dynamic_cast<TForm6*>(Form6.get()))
+    rs.ShowExtractedCurrent = [form6] { form6->ShowExtractedCurrent(); };
   Reading::SetSink(std::move(rs));
 
   Main::ViewerSink& ms = Main::Sink;

@@ -17,6 +17,7 @@
 #include "viewer/DDSpinEdit.h"
 #include "viewer/Unit1Table.h"
 #include "viewer/Unit2.h"
+#include "viewer/Unit6.h"
 #include "viewer/Unit7.h"
 
 namespace fs = std::filesystem;
@@ -258,4 +259,19 @@ TEST_F(ViewerFixture, TheLissajousTabTakesTheSweepsAnalysisWindowAndPlotsOnlyIns
   F1().DDSpinEdit27->SetValue(40);
   Click(F1().DDSpinEdit36, QPoint(5, 5));
   expectSamples(601, 799);
+}
+
+// "Align to stimuli" on a recording without its ".stim": the stimuli are searched through the current
+// window, with its settings, which shows the extracted current; the ".stim" is written beside the recording.
+TEST_F(ViewerFixture, AlignedDrawingFindsTheStimuliThroughTheCurrentWindow) {
+  const std::string name = WriteRecording(1, 20);
+  Start();
+  auto* form6 = dynamic_cast<TForm6*>(W().Form6.get());
+  ASSERT_NE(form6, nullptr);
+  EXPECT_FALSE(form6->isVisible());
+  F1().CheckBox15->setChecked(true);
+  ClickRow(0);
+  EXPECT_TRUE(form6->isVisible());
+  EXPECT_EQ(form6->Series2->Count(), Init::SweepLength[1] + 1);  // "Iextract"
+  EXPECT_TRUE(fs::exists(TraceFormat::StimFileNameOf(name)));
 }
