@@ -11,6 +11,7 @@
 #include "DDSpinEdit.h"
 #include "Unit1.h"
 #include "Unit1Table.h"
+#include "Unit5Form.h"
 #include "ViewerWindows.h"
 #include "platform/ui/RadioGroup.h"
 
@@ -339,6 +340,8 @@ Main::ViewerOptions TForm1::Options() const {
     if (r.real) r.real(o) = (this->*r.spin)->GetValue();
   }
   o.LissajousShown = PageControl1->currentIndex() == kLissajous;
+  if (windows_)
+    if (const auto* form5 = dynamic_cast<const TForm5*>(windows_->Form5.get())) form5->CopyCorrections(o);
   return o;
 }
 

@@ -220,6 +220,13 @@ void TForm5::PickOptions() {
   Init::FC.FilterW = DDSpinEdit6->GetValue();
 }
 
+void TForm5::CopyCorrections(Main::ViewerOptions& o) const {
+  o.JunctionV = DDSpinEdit1->GetValue();
+  o.OffsetI = DDSpinEdit5->GetValue();
+  o.OffsetG = DDSpinEdit4->GetValue();
+  o.FilterW = DDSpinEdit6->GetValue();
+}
+
 double TForm5::AverageDt() const {
   return DDSpinEdit10->GetValue();
 }

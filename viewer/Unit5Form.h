@@ -15,6 +15,9 @@
 
 class QPushButton;
 class TChart;
+namespace Main {
+struct ViewerOptions;
+}
 class TLineSeries;
 class TDDSpinEdit;
 
@@ -27,6 +30,9 @@ class TForm5 : public QWidget {
   std::function<bool(double& minimum, double& maximum)> VoltagePlotRange;
   // Where the window's messages go (the warnings window).
   std::function<void(const std::string&)> Tell;
+  // Its corrections of the reconstruction (junction potential, offsets, z filter weight) into the options
+  // every sweep read copies into FC.
+  void CopyCorrections(Main::ViewerOptions& o) const;
 
   TChart* Chart1;  // I
   TChart* Chart2;  // G

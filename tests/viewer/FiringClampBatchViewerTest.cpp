@@ -226,3 +226,22 @@ TEST_F(ViewerFixture, TheEstimationsWindowReachesTheMainWindowAndTheWarnings) {
   EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains("dt_av"))
       << W().Form7->Memo1->toPlainText().toStdString();
 }
+
+// The estimations window's corrections reach the reconstruction through every sweep read: a read must not
+// put the options' zeros in their place.
+TEST_F(ViewerFixture, TheEstimationsWindowsCorrectionsSurviveASweepRead) {
+  ASSERT_FALSE(WriteRecording(1, 40).empty());
+  Start();
+  auto* form5 = dynamic_cast<TForm5*>(W().Form5.get());
+  ASSERT_NE(form5, nullptr);
+  form5->DDSpinEdit1->SetValue(-12);   // "Junction potential"
+  form5->DDSpinEdit5->SetValue(3);     // "Offset current"
+  form5->DDSpinEdit4->SetValue(0.5);   // "Offset cond."
+  form5->DDSpinEdit6->SetValue(0.25);  // "w to filter z1,z2"
+  ClickRow(0);
+  ASSERT_EQ(Init::NumberOfSweeps, 1);
+  EXPECT_EQ(Init::FC.JunctionV, -12);
+  EXPECT_EQ(Init::FC.OffsetI, 3);
+  EXPECT_EQ(Init::FC.OffsetG, 0.5);
+  EXPECT_EQ(Init::FC.FilterW, 0.25);
+}
