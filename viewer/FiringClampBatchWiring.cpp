@@ -160,15 +160,11 @@ void WireFiringClampBatch(TViewerWindows& w) {
   TForm1& f = *w.Form1;
   auto pick = [&f] { FCOptions::Form1 = FiringClampOptionsOf(f); };
   pick();
-  for (TDDSpinEdit* e :
-       {f.DDSpinEdit13, f.DDSpinEdit25, f.DDSpinEdit3, f.DDSpinEdit9, f.DDSpinEdit10, f.DDSpinEdit30,
-        f.DDSpinEdit38, f.DDSpinEdit39, f.DDSpinEdit31, f.DDSpinEdit32, f.DDSpinEdit33})
+  // Every control of the window, not a second list of those FiringClampOptionsOf reads: the two cannot drift.
+  for (TDDSpinEdit* e : f.findChildren<TDDSpinEdit*>())
     QObject::connect(e, &QLineEdit::textChanged, &f, pick);
-  for (QCheckBox* c : {f.CheckBox16, f.CheckBox14, f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4,
-                       f.CheckBox5, f.CheckBox22, f.CheckBox6, f.CheckBox7, f.CheckBox8, f.CheckBox9,
-                       f.CheckBox10, f.CheckBox23, f.CheckBox21})
-    QObject::connect(c, &QCheckBox::toggled, &f, pick);
-  for (QComboBox* c : {f.ComboBox3, f.ComboBox4, f.ComboBox5})
+  for (QCheckBox* c : f.findChildren<QCheckBox*>()) QObject::connect(c, &QCheckBox::toggled, &f, pick);
+  for (QComboBox* c : f.findChildren<QComboBox*>())
     QObject::connect(c, &QComboBox::currentIndexChanged, &f, pick);
 
   Main::TheHooks().RunFiringClampBatch = [&w](AnalyzeFC::BatchRequest request) {
