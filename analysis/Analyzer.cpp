@@ -89,11 +89,15 @@ void SpikeDetectorStep(double& LastSpikeTime, std::int32_t& State, double t, dou
   LastSpikeTime = d.LastSpikeTime;
 }
 
-void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i,
-                               std::int32_t k) {
+void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i, std::int32_t k,
+                               std::int32_t previousPeak) {
   const double delta = dt * 1000.0;
   const std::int32_t fromWindow = TruncIndex(Init::WindowStart / 1000.0 / dt, -kFarIndex, kFarIndex) + 5;
   std::int32_t start = std::max(fromWindow, i - TruncIndex(kThresholdLookBack / dt, 0, i));
+  // In a fast train 8 ms reach back over the previous spike, whose upstroke has the larger curvature: this
+  // spike would take that spike's threshold and, from there, its peak and AHP. The threshold sample (one
+  // before the sample of maximal curvature) therefore lies after the previous peak.
+  if (previousPeak >= 0 && previousPeak < kFarIndex) start = std::max(start, previousPeak + 2);
   // The search reads one sample either side of each step: it starts at sample 1 and ends one short of the
   // sweep's last sample.
   start = std::clamp(start, std::int32_t{1}, std::max(last, std::int32_t{1}));
@@ -207,10 +211,11 @@ void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k
   SpikeVAHPfast[kk] = V[std::min(m, spanEnd)];
 }
 
-void SpikeThresholdByCurvature(std::int32_t i, std::int32_t n, std::int32_t k) {
+void SpikeThresholdByCurvature(std::int32_t i, std::int32_t n, std::int32_t k, std::int32_t previousPeak) {
   const double* V = SweepV(n);
   if (!V) return;
-  SpikeThresholdByCurvature(V, Init::SweepLength[static_cast<std::size_t>(n)], Init::SweepDt, i, k);
+  SpikeThresholdByCurvature(V, Init::SweepLength[static_cast<std::size_t>(n)], Init::SweepDt, i, k,
+                            previousPeak);
 }
 
 void SpikeFeatures(std::int32_t n) {
@@ -218,6 +223,17 @@ void SpikeFeatures(std::int32_t n) {
   if (!V) return;
   SpikeFeatures(V, Init::SweepLength[static_cast<std::size_t>(n)], Init::SweepDt, SpikeCount);
 }
+
+namespace {
+
+// The sample of the highest potential from a detection on: the detector fires near the peak, on the sample
+// where the upstroke has turned, so the peak is this sample or one of the rising samples right after it.
+std::int32_t PeakFrom(const double* V, std::int32_t last, std::int32_t j) {
+  while (j < last && V[j + 1] >= V[j]) ++j;
+  return j;
+}
+
+}  // namespace
 
 void DetectSpikes(const double* V, std::int32_t last, double dt) {
   for (SpikeArray* a : {&SpikePeakTime, &SpikeISI, &SpikeWidthAP, &SpikeVpeak, &SpikeVT}) a->fill(0.0);
@@ -228,12 +244,16 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
 
   const DetectorCriteria c = CriteriaFor(dt);
   TSpikeDetector d;
-  // The running mean of the Part's arithmetic is kept as a sum and a count: the same mean without a division
-  // per sample on the long subthreshold stretches.
+  // The running mean of the interspike potential is kept as a sum and a count: the same mean without a
+  // division per sample on the long subthreshold stretches.
   double vavSum = 0;
   std::int64_t nAv = 0;
-  bool full = false;  // a spike past the limit came: nothing more is measured
+  // Sum of the intervals of the spikes before the entry being written: entry 4100 is written again by every
+  // spike past the limit, always measured from the detection of spike 4099.
+  double isiBefore = 0;
   double isiSum = 0;
+  // Peak sample of the last spike detected in this sweep, counted or not; -1 before the first.
+  std::int32_t previousPeak = -1;
   const double vavSlope = 5.0 * c.dt_ms;  // |dV| per sample below 5 mV/ms
 
   const std::int32_t nEnd = std::min(TruncIndex(Init::WindowEnd / 1000.0 / dt, -1, kFarIndex), last);
@@ -243,25 +263,23 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
     const double V1 = V[j - 1];
     SpikeDetectorStep(c, d, t, Vj, V1, V[j >= 2 ? j - 2 : 0]);
     if (d.State == 2) {
-      if (full) {
-        ++SpikesBeyondLimit;
-        continue;
-      }
       if (t > windowStart) {
-        if (SpikeCount == kMaxSpikes) {
-          // Entry 4100 keeps its own spike and its stretch up to here; later spikes are only counted.
-          if (nAv > 0) SpikeVav[static_cast<std::size_t>(SpikeCount)] = vavSum / static_cast<double>(nAv);
-          full = true;
-          SpikesBeyondLimit = 1;
-          continue;
-        }
         if (nAv > 0) SpikeVav[static_cast<std::size_t>(SpikeCount)] = vavSum / static_cast<double>(nAv);
-        ++SpikeCount;
+        if (SpikeCount < kMaxSpikes) {
+          isiBefore = isiSum;
+          ++SpikeCount;
+        } else {
+          ++SpikesBeyondLimit;
+        }
         const auto k = static_cast<std::size_t>(SpikeCount);
-        SpikeISI[k] = t - windowStart - isiSum;
-        isiSum += SpikeISI[k];
-        SpikeThresholdByCurvature(V, last, dt, j, SpikeCount);
+        SpikeISI[k] = t - windowStart - isiBefore;
+        isiSum = isiBefore + SpikeISI[k];
+        SpikeThresholdByCurvature(V, last, dt, j, SpikeCount, previousPeak);
         SpikeFeatures(V, last, dt, SpikeCount);
+        const std::int32_t peak = TruncIndex(std::round(SpikePeakTime[k] / dt), 0, last);
+        previousPeak = std::max(j, peak);
+      } else {
+        previousPeak = PeakFrom(V, last, j);
       }
       nAv = 0;
       vavSum = 0;
@@ -269,13 +287,12 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
     } else {
       // Without branches: on noise the slope test is a coin toss the processor cannot predict. Adding 0 for a
       // sample left out keeps the sum exactly as it was.
-      const bool take =
-          !full & (Vj < -15.0) & (t - d.LastSpikeTime > 0.002) & (std::fabs(Vj - V1) < vavSlope);
+      const bool take = (Vj < -15.0) & (t - d.LastSpikeTime > 0.002) & (std::fabs(Vj - V1) < vavSlope);
       nAv += take;
       vavSum += Vj * static_cast<double>(take);
     }
   }
-  if (!full && nAv > 0) SpikeVav[static_cast<std::size_t>(SpikeCount)] = vavSum / static_cast<double>(nAv);
+  if (nAv > 0) SpikeVav[static_cast<std::size_t>(SpikeCount)] = vavSum / static_cast<double>(nAv);
 }
 
 DetectResult DetectSpikes(std::int32_t n, bool firingClampSweep) {
@@ -291,7 +308,8 @@ DetectResult DetectSpikes(std::int32_t n, bool firingClampSweep) {
 
 std::string DetectMessage() {
   if (SpikesBeyondLimit == 0) return {};
-  return "More than 4100 spikes in the sweep: spikes after the 4100th are neither counted nor measured.";
+  return "More than 4100 spikes in the sweep: entry 4100 describes the last of them, with its interval from "
+         "spike 4099.";
 }
 
 std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double, double>>& points,

@@ -29,7 +29,7 @@ extern SpikeArray SpikeVTTime;    // s, time of the threshold sample
 // Sample index of each threshold. Kept beside the time so that the features start exactly there: the time
 // divided by SweepDt again can fall one sample short.
 extern std::array<std::int32_t, kMaxSpikes + 1> SpikeVTIndex;
-// Spikes of the last sweep that came after the 4100th: neither counted nor measured.
+// Spikes of the last sweep that came after the 4100th: each in turn was measured into entry 4100.
 extern std::int32_t SpikesBeyondLimit;
 
 // Scale of the curvature (mV/ms), the "Scale of curvature" option; the window sets it before each analysis.
@@ -57,12 +57,16 @@ void SpikeDetectorStep(const DetectorCriteria& c, TSpikeDetector& d, double t, d
 void SpikeDetectorStep(double& LastSpikeTime, std::int32_t& State, double t, double V, double V1, double V2);
 
 // Spike detected at sample i of sweep n, spike number k: SpikeVT, SpikeVTTime and SpikeVTIndex of entry k.
-void SpikeThresholdByCurvature(std::int32_t i, std::int32_t n, std::int32_t k);
+// previousPeak is the peak sample of the spike before it in the sweep (-1 for none): the search starts after
+// it.
+void SpikeThresholdByCurvature(std::int32_t i, std::int32_t n, std::int32_t k,
+                               std::int32_t previousPeak = -1);
 // Peak, width, AHP and fast AHP of spike k = SpikeCount of sweep n; its threshold must be known.
 void SpikeFeatures(std::int32_t n);
 
 // The same on a sweep given as its potential samples V[0..last] with the interval dt (s).
-void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i, std::int32_t k);
+void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i, std::int32_t k,
+                               std::int32_t previousPeak = -1);
 void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k);
 
 enum class DetectResult {

@@ -180,7 +180,7 @@ TEST_F(AnalyzerTest, FiringClampSweepLeavesTheArraysAsTheyWere) {
   EXPECT_EQ(SpikePeakTime, peaks);
 }
 
-TEST_F(AnalyzerTest, SpikesPastTheLimitAreNeitherCountedNorMeasured) {
+TEST_F(AnalyzerTest, EachSpikePastTheLimitIsMeasuredIntoTheLastEntry) {
   // A compact spike every 100 samples (5 ms): 4101 of them.
   constexpr int kSpikes = kMaxSpikes + 1;
   std::vector<std::pair<std::int32_t, double>> pts{{0, -60}};
@@ -202,10 +202,14 @@ TEST_F(AnalyzerTest, SpikesPastTheLimitAreNeitherCountedNorMeasured) {
   EXPECT_EQ(SpikeCount, kMaxSpikes);
   EXPECT_EQ(SpikesBeyondLimit, 1);
   EXPECT_NE(DetectMessage().find("4100"), std::string::npos);
-  const std::int32_t s4100 = 100 + 100 * (kMaxSpikes - 1);
-  EXPECT_NEAR(SpikePeakTime[kMaxSpikes], (s4100 + 10) * kDt, 1e-12);
-  EXPECT_DOUBLE_EQ(SpikeVpeak[kMaxSpikes], 40.0);
-  EXPECT_NEAR(SpikeISI[kMaxSpikes], 100 * kDt, 1e-12);
+  // Entry 4100 holds the 4101st spike: its peak, and its interval from the detection of spike 4099.
+  EXPECT_NEAR(SpikePeakTime[kMaxSpikes], (sLast + 10) * kDt, 1e-12);
+  EXPECT_DOUBLE_EQ(SpikeVpeak[kMaxSpikes], 60.0);
+  EXPECT_NEAR(SpikeVTTime[kMaxSpikes], (sLast - 1) * kDt, 1e-12);
+  EXPECT_NEAR(SpikeISI[kMaxSpikes], 200 * kDt, 1e-9);
+  EXPECT_NEAR(SpikeISI[kMaxSpikes - 1], 100 * kDt, 1e-9);
+  // Its mean potential is that of the stretch after the 4101st spike: its flat end at -60 mV.
+  EXPECT_DOUBLE_EQ(SpikeVav[kMaxSpikes], -60.0);
 }
 
 TEST_F(AnalyzerTest, WidthOfASpikeSampledAt02msIsWithinASampleOfTheTruth) {
@@ -351,4 +355,87 @@ TEST_F(AnalyzerTest, InterspikeMeansEqualThoseOfAPlainSampleBySampleSum) {
   }
   if (n > 0) means[k] = sum / static_cast<double>(n);
   for (int s = 1; s <= 5; ++s) EXPECT_EQ(SpikeVav[s], means[s]) << s;
+}
+
+namespace {
+
+// A fast train of smooth spikes: from each onset a raised-cosine rise of 0.6 ms to +40 mV, a 1.5 ms fall to
+// -70 mV, then recovery towards -60 mV (tau 2 ms) until the next onset, whose rise starts wherever the
+// recovery has got to. Onsets in ms.
+std::vector<double> SmoothTrain(const std::vector<double>& onsets, double dt, double tEnd) {
+  std::vector<double> v(static_cast<std::size_t>(std::llround(tEnd / 1000.0 / dt)) + 1, -60.0);
+  auto after = [](double x, double from) {  // x ms after an onset, rise starting at `from`
+    if (x <= 0.6) return from + (40.0 - from) * 0.5 * (1 - std::cos(M_PI * x / 0.6));
+    if (x <= 2.1) return -15.0 + 55.0 * std::cos(M_PI * (x - 0.6) / 1.5);
+    return -60.0 - 10.0 * std::exp(-(x - 2.1) / 2.0);
+  };
+  double from = -60.0;
+  for (std::size_t s = 0; s < onsets.size(); ++s) {
+    const double next = s + 1 < onsets.size() ? onsets[s + 1] : 1e300;
+    for (std::size_t j = 0; j < v.size(); ++j) {
+      const double t = j * dt * 1000.0;
+      if (t > onsets[s] && t <= next) v[j] = after(t - onsets[s], from);
+    }
+    if (s + 1 < onsets.size()) from = after(next - onsets[s], from);
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST_F(AnalyzerTest, EverySpikeOfAFastTrainIsMeasuredOnItsOwnPeak) {
+  struct Case {
+    std::vector<double> onsets;  // ms
+    double dt;                   // s
+    double windowStart;          // ms
+    std::size_t uncounted = 0;   // spikes detected before the window opens
+  };
+  const std::vector<double> uneven{18.2, 40, 55, 66, 74, 80, 86};
+  std::vector<double> regular;  // 5 to 8 ms apart
+  for (double t = 10; t < 120; t += 5 + static_cast<int>(t) % 4) regular.push_back(t);
+  const std::vector<Case> cases{{uneven, 0.00025, 0},
+                                {uneven, 0.0001, 0},
+                                {uneven, 0.00005, 0},
+                                {regular, 0.00025, 0},
+                                {regular, 0.0001, 0},
+                                {regular, 0.00005, 0},
+                                // The window opens right after the detection of the spike at 74 ms: it is not
+                                // counted, and the first counted spike's look-back reaches into it.
+                                {uneven, 0.00025, 75.1, 5},
+                                {uneven, 0.00005, 74.9, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dt " << c.dt << " window from " << c.windowStart << " ms");
+    sweeps::ResetAnalysisState();
+    const double tEnd = c.onsets.back() + 10;
+    const std::vector<double> v = SmoothTrain(c.onsets, c.dt, tEnd);
+    sweeps::StoreSweep(1, v, c.dt);
+    Init::WindowStart = c.windowStart;
+    Init::WindowEnd = tEnd;
+    ASSERT_EQ(DetectSpikes(1), DetectResult::Analysed);
+
+    // Each spike's own peak: the highest sample between its onset and the next.
+    std::vector<double> peaks;
+    for (std::size_t s = 0; s < c.onsets.size(); ++s) {
+      if (s < c.uncounted) continue;
+      const double next = s + 1 < c.onsets.size() ? c.onsets[s + 1] : tEnd;
+      std::size_t best = 0;
+      for (std::size_t j = 0; j < v.size(); ++j) {
+        const double t = j * c.dt * 1000.0;
+        if (t > c.onsets[s] && t <= next && (best == 0 || v[j] > v[best])) best = j;
+      }
+      peaks.push_back(best * c.dt);
+    }
+    ASSERT_EQ(SpikeCount, static_cast<std::int32_t>(peaks.size()));
+    for (std::int32_t k = 1; k <= SpikeCount; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(SpikePeakTime[k], peaks[static_cast<std::size_t>(k - 1)], 1e-9);
+      EXPECT_LT(SpikeVTTime[k], SpikePeakTime[k]);
+      if (k > 1) {
+        EXPECT_GT(SpikeVTTime[k], SpikePeakTime[k - 1]);
+        EXPECT_GT(SpikePeakTime[k], SpikePeakTime[k - 1]);
+      }
+      // The threshold lies on the spike's own rise, below its peak by most of the spike's height.
+      EXPECT_LT(SpikeVT[k], -20.0);
+    }
+  }
 }
