@@ -233,8 +233,9 @@ void LoadListOfFiles() {
   if (r.status == ReadWrite_pars::ParStatus::Done && sink.ParamsToForm) sink.ParamsToForm();
 }
 
-bool LoadTraceFile(const std::string& name) {
+bool LoadTraceFile(const std::string& name, bool* parametersLoaded) {
   using namespace Init_DC;
+  if (parametersLoaded) *parametersLoaded = false;
   if (IfInThread.load() == 1) {
     Tell("A trace is running; recordings can be loaded when it has ended.");
     return false;
@@ -249,8 +250,18 @@ bool LoadTraceFile(const std::string& name) {
   MembraneV = r.last[1];
   if (!DontReadParameters) {
     std::string message;
-    if (Reading::ReadParametersOfTrace(name, r.lastIndex, message) && sink.ParamsToForm) sink.ParamsToForm();
+    const bool read = Reading::ReadParametersOfTrace(name, r.lastIndex, message);
+    if (read && sink.ParamsToForm) sink.ParamsToForm();
+    // A missing parameter file is silent to the reader; here the window would go on with other settings
+    // than the recording's without a word.
+    if (!read && message.empty()) {
+      const std::string parName = TraceFormat::ParFileNameOf(name);
+      message = parName.empty() ? "\"" + name + "\" names no parameter file"
+                                : "The parameter file \"" + parName + "\" of \"" + name + "\" is missing";
+      message += "; the main window keeps its parameters.";
+    }
     Tell(message);
+    if (parametersLoaded) *parametersLoaded = read;
   }
   if (sink.PlotTrace) sink.PlotTrace();
   return true;

@@ -57,6 +57,8 @@ void LoadListOfFiles();
 
 // A trace file back into the trace arrays; its parameters unless DontReadParameters; then the plot. False
 // when the file is missing or malformed (nothing changes; a message says why) or a trace runs in the thread.
-bool LoadTraceFile(const std::string& name);
+// `parametersLoaded`, when given, says whether its ".par" was read into the globals (a missing or unreadable
+// one is told as a message and leaves them as they were).
+bool LoadTraceFile(const std::string& name, bool* parametersLoaded = nullptr);
 
 }  // namespace Writing

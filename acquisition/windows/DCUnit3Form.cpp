@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "AnalyzeFC.h"
 #include "DCUnit1.h"
 #include "DCUnit3.h"
 #include "DCUnit4.h"
@@ -42,18 +43,31 @@ std::string InCellDirectory(const char* name) {
   return (std::filesystem::path(Writing::CellDirectory) / name).string();
 }
 
-// What a batch the wizard started left undone, for its status; empty when it did its part: analysed
-// firing-clamp recordings and added their meanders to the calibration table, or estimated their input.
-std::string Missing(const AnalyzeFC::BatchOutcome& out, bool estimation) {
+// What the calibration batch left undone, for its status; empty when it analysed firing-clamp recordings and
+// added their meanders to the calibration table.
+std::string CalibrationMissing(const AnalyzeFC::BatchOutcome& out) {
   using AnalyzeFC::BatchStop;
   if (out.stop == BatchStop::Busy) return "Tracedeck is busy; nothing was analysed.";
   if (out.stop != BatchStop::Done) return out.why.empty() ? "the analysis stopped." : out.why;
-  if (out.analysed <= 0)
-    return estimation ? "the last recording is not a firing-clamp recording."
-                      : "no firing-clamp recording was analysed.";
-  if (!estimation && out.rowsAppended <= 0) return "the calibration recordings gave no meander.";
-  if (estimation && out.estimated <= 0) return "the input I and G were not estimated.";
+  if (out.analysed <= 0) return "no firing-clamp recording was analysed.";
+  if (out.rowsAppended <= 0) return "the calibration recordings gave no meander.";
   return {};
+}
+
+// Why the estimation batch over the one recording `name` estimated nothing; empty when it estimated it. The
+// batch counts a recording as estimated only when the estimation ran; a refused one (the sweep has no
+// complete meander, among others) leaves the count at 0 whatever the batch's own status line said. The
+// meander count the analysis left is that recording's, as it was the only one selected.
+std::string EstimationMissing(const AnalyzeFC::BatchOutcome& out, const std::string& name) {
+  using AnalyzeFC::BatchStop;
+  const std::string quoted = "\"" + name + "\"";
+  if (out.stop == BatchStop::Busy) return "Tracedeck is busy; nothing was analysed.";
+  if (out.stop != BatchStop::Done) return out.why.empty() ? "the analysis stopped." : out.why;
+  if (out.estimated >= 1) return {};
+  if (out.analysed <= 0) return "the recording " + quoted + " is not a firing-clamp recording.";
+  if (AnalyzeFC::MeanderCount < 1)
+    return "the recording " + quoted + " gave no meander; its input I and G were not estimated.";
+  return "the input I and G of " + quoted + " were not estimated.";
 }
 
 }  // namespace
@@ -97,6 +111,9 @@ TDCForm3::TDCForm3(TDCForm1* form1, QWidget* parent) : QMainWindow(parent), form
     a->setCheckable(true);
     group->addAction(a);
   }
+  // "Model" is unchecked by a second click, leaving neither checked; "Data acquired with DAQ-card" checks
+  // itself again in its handler.
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   AcquiredatawithDAQcard2->setChecked(true);
   Analysecalibrationfilesimmediately1 = options->addAction("Analyse calibration files immediately");
   Analysecalibrationfilesimmediately1->setCheckable(true);
@@ -420,7 +437,7 @@ bool TDCForm3::CalibrateInViewer() {
   SetStatus(" Status: Un-selecting files");
   Viewer.Select({});
   Viewer.SetMode(false);
-  if (const std::string missing = Missing(outcome, false); !missing.empty()) {
+  if (const std::string missing = CalibrationMissing(outcome); !missing.empty()) {
     SetStatus(" Status: Calibration: " + missing);
     return false;
   }
@@ -429,22 +446,42 @@ bool TDCForm3::CalibrateInViewer() {
   return true;
 }
 
+// Only what "Record" wrote is estimated, and only in the cell directory it was written in: the list's last
+// row may be a calibration recording or an older recording, whose estimates would then pass for the new
+// one's. False with the status saying why.
+bool TDCForm3::RecordingToEstimate() {
+  if (recordedName_.empty()) {
+    SetStatus(" Status: Estimation: \"Record\" has written no recording; there is none to estimate.");
+    return false;
+  }
+  if (recordedDirectory_ != Writing::CellDirectory) {
+    SetStatus(" Status: Estimation: the recording \"" + recordedName_ +
+              "\" was made in the cell directory \"" + recordedDirectory_ +
+              "\", not in this one; nothing was estimated.");
+    return false;
+  }
+  return true;
+}
+
 bool TDCForm3::EstimateInViewer() {
   if (!Viewer.ReadListOfFiles || !Viewer.Select || !Viewer.ProcessSelectedFiles) {
     SetStatus(" Status: Estimating in Tracedeck: its windows are not available.");
     return false;
   }
+  if (!RecordingToEstimate()) return false;
   SetStatus(" Status: Analyzing data and estimating input I and G");
   const std::vector<std::string> rows = Viewer.ReadListOfFiles();
   SetStatus(" Status: Selecting the last file in Tracedeck window");
   Messages();
-  if (rows.empty()) {
-    SetStatus(" Status: Estimation: the list of recordings is empty.");
+  const std::int32_t row = DCUnit3::LastRowNamed(rows, recordedName_);
+  if (row < 0) {
+    SetStatus(" Status: Estimation: the recording \"" + recordedName_ +
+              "\" is not in the list of recordings; nothing was estimated.");
     return false;
   }
-  Viewer.Select({static_cast<int>(rows.size()) - 1});
+  Viewer.Select({static_cast<int>(row)});
   const AnalyzeFC::BatchOutcome outcome = Viewer.ProcessSelectedFiles();
-  if (const std::string missing = Missing(outcome, true); !missing.empty()) {
+  if (const std::string missing = EstimationMissing(outcome, recordedName_); !missing.empty()) {
     SetStatus(" Status: Estimation: " + missing);
     return false;
   }
@@ -460,22 +497,37 @@ void TDCForm3::ShowViewer() {
 
 void TDCForm3::Panel2Click() {
   if (!Begin(Panel2)) return;
+  // From here until a new recording is on disk, "Analyse" has nothing of "Record" to estimate.
+  recordedName_.clear();
   SetStatus(" Status: Read parameters of the last calibration file");
   TDCForm1& f = *form1_;
   f.CheckBox12->setChecked(false);
   Writing::DontReadParameters = false;
   Writing::LoadListOfFiles();
   std::string error;
-  bool named = DCUnit3::ReadCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames), error);
+  const bool named =
+      DCUnit3::ReadCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames), error);
   std::vector<std::string> rows;
   for (int i = 0; i < f.ListBox1->count(); ++i) rows.push_back(f.ListBox1->item(i)->text().toStdString());
-  std::string loaded;
-  if (named && DCUnit3::CalibrationFileCount > 0 &&
-      static_cast<std::size_t>(DCUnit3::CalibrationFileCount) < DCUnit3::CalibrationFiles.size()) {
+  // Empty when the calibration recording's parameters are in the main window; else what the status adds.
+  std::string note = " No calibration recording was found; its parameters were not loaded.";
+  if (!named) {
+    note = " " + error + " The calibration recording's parameters were not loaded.";
+  } else if (DCUnit3::CalibrationFileCount > 0 &&
+             static_cast<std::size_t>(DCUnit3::CalibrationFileCount) < DCUnit3::CalibrationFiles.size()) {
     const std::string& last =
         DCUnit3::CalibrationFiles[static_cast<std::size_t>(DCUnit3::CalibrationFileCount)];
-    const std::int32_t row = DCUnit3::LastRowNamed(rows, last);
-    if (row >= 0 && Writing::LoadTraceFile(last)) loaded = last;
+    if (DCUnit3::LastRowNamed(rows, last) >= 0) {
+      bool parameters = false;
+      if (!Writing::LoadTraceFile(last, &parameters))
+        note =
+            " The calibration recording \"" + last + "\" could not be read; its parameters were not loaded.";
+      else if (!parameters)
+        note = " The parameter file of the calibration recording \"" + last +
+               "\" could not be read; its parameters were not loaded.";
+      else
+        note.clear();
+    }
   }
   f.CheckBox12->setChecked(true);
   Writing::DontReadParameters = true;
@@ -485,17 +537,23 @@ void TDCForm3::Panel2Click() {
   const bool ran = RunTrace("Acquiring");
   End(Panel2, kRed);
   if (!ran) return;
-  if (loaded.empty())
-    SetStatus(" Status: Recorded. No calibration recording was found; its parameters were not loaded.");
-  else
-    SetStatus(" Status: Recorded.");
+  const RunControl::TraceOutcome& outcome = RunControl::LastRunOnce();
+  if (outcome.writtenName.empty()) {
+    SetStatus(" Status: Acquiring: the trace was not written in a file; nothing was recorded.");
+    return;
+  }
+  recordedName_ = outcome.writtenName;
+  recordedDirectory_ = Writing::CellDirectory;
+  SetStatus(" Status: Recorded." + note);
   Messages();
 }
 
 void TDCForm3::Panel3Click() {
   if (!Begin(Panel3)) return;
   bool ok = true;
-  if (!std::filesystem::exists(InCellDirectory(DCUnit3::kCalibrationTable))) ok = CalibrateInViewer();
+  // Nothing is calibrated for an estimation that cannot come.
+  if (!RecordingToEstimate()) ok = false;
+  if (ok && !std::filesystem::exists(InCellDirectory(DCUnit3::kCalibrationTable))) ok = CalibrateInViewer();
   if (ok) EstimateInViewer();
   End(Panel3, kRed);
   Messages();

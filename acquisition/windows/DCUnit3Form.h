@@ -92,10 +92,13 @@ class TDCForm3 : public QMainWindow {
   bool Begin(QPushButton* panel);
   void End(QPushButton* panel, const QColor& text);
   bool RunTrace(const std::string& stage);
+  bool RecordingToEstimate();
   void PauseMs(int ms);
   void Messages();
 
   TDCForm1* form1_;
   TDCForm4* form4_ = nullptr;
   bool acting_ = false;
+  // The trace file the last "Record" wrote; empty when it wrote none. "Analyse" estimates only this one.
+  std::string recordedName_, recordedDirectory_;
 };

@@ -243,6 +243,50 @@ TEST_F(WritingFiles, LoadTraceFileReadsBackWhatWasWritten) {
   IfInThread = 0;
 }
 
+// The samples of a recording whose ".par" is missing or unreadable are loaded all the same, but the caller
+// learns that the main window did not take the recording's parameters, and the user is told.
+TEST_F(WritingFiles, LoadTraceFileSaysWhetherItsParametersWereLoaded) {
+  struct Case {
+    const char* what;
+    const char* parText;  // nullptr: no parameter file
+    bool dontRead;
+    bool loaded;
+    std::vector<std::string> inMessage;  // empty: no message
+  };
+  const std::vector<Case> cases = {
+      {"read", "", false, true, {}},
+      {"missing", nullptr, false, false, {"\"14_5_9.par\"", "\"14_5_9_trace3_Err2.cc\"", "missing"}},
+      {"unreadable", "Protocol=\r\nnot a number\r\n", false, false, {"14_5_9.par"}},
+      {"not asked for", nullptr, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Protocol = 1;
+    const std::string name = Write();
+    if (!c.parText) std::filesystem::remove("14_5_9.par");
+    if (c.parText && *c.parText) WriteText("14_5_9.par", c.parText);
+    Protocol = 3;
+    messages.clear();
+    paramsToForm = 0;
+    Writing::DontReadParameters = c.dontRead;
+    bool loaded = !c.loaded;
+    ASSERT_TRUE(Writing::LoadTraceFile(name, &loaded));
+    EXPECT_EQ(loaded, c.loaded);
+    EXPECT_EQ(Protocol, c.loaded ? 1 : 3);
+    EXPECT_EQ(paramsToForm, c.loaded ? 1 : 0);
+    if (c.inMessage.empty()) {
+      EXPECT_TRUE(messages.empty()) << messages.front();
+    } else {
+      ASSERT_EQ(messages.size(), 1u);
+      for (const std::string& part : c.inMessage)
+        EXPECT_NE(messages[0].find(part), std::string::npos) << messages[0];
+    }
+    EXPECT_EQ(i_end, 2);
+    for (const std::string& f : {name, std::string("14_5_9.par"), std::string("ListOfFiles")})
+      std::filesystem::remove(f);
+  }
+}
+
 TEST(WritingOverrun, TruncatesTowardZero) {
   EXPECT_EQ(Writing::OverrunMs(1002, 1000), 2);
   EXPECT_EQ(Writing::OverrunMs(998, 1000), -2);

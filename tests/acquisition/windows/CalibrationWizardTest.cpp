@@ -303,12 +303,72 @@ TEST_F(Wizard, RecordTakesTheLastCalibrationRecordingsParametersAndRecordsWithZe
 TEST_F(Wizard, RecordWithNoCalibrationNameLoadsNothingAndSaysSo) {
   StartWizard();
   ShortTraces();
-  std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationFileNames, std::ios::binary) << "";
-  DCUnit3::CalibrationFileCount = 0;
-  form().DDSpinEdit3->SetValue(100);
+  const std::filesystem::path names = start / CellDirectory() / DCUnit3::kCalibrationFileNames;
+  struct Case {
+    std::string namesFile, status;
+  };
+  const Case cases[] = {
+      {"", " Status: Recorded. No calibration recording was found; its parameters were not loaded."},
+      {"sub/x.cc\r\n", " Status: Recorded. \"" + names.string() +
+                           "\" line 1 names \"sub/x.cc\", which is not a file of the cell directory; the "
+                           "calibration names were not read. The calibration recording's parameters were not "
+                           "loaded."},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(names, std::ios::binary) << c.namesFile;
+    DCUnit3::CalibrationFileCount = 0;
+    wizard().Panel2->click();
+    EXPECT_EQ(Status(), c.status);
+  }
+}
+
+// The calibration recording is listed but its ".par" is gone: "Record" says its parameters were not loaded
+// (and the user is told which file is missing) instead of a plain "Recorded." at the main window's settings.
+TEST_F(Wizard, RecordSaysSoWhenTheCalibrationRecordingsParameterFileIsMissing) {
+  StartWizard();
+  ShortTraces();
+  form().Button1->click();
+  ASSERT_EQ(Listed().size(), 1u);
+  const std::string calibration = Listed()[0];
+  DCUnit3::CalibrationFileCount = 1;
+  DCUnit3::SetCalibrationFile(1, calibration);
+  std::string error;
+  ASSERT_TRUE(DCUnit3::WriteCalibrationFileNames(
+      (start / CellDirectory() / DCUnit3::kCalibrationFileNames).string(), error));
+  ASSERT_TRUE(std::filesystem::remove(cell() / TraceFormat::ParFileNameOf(calibration)));
+  form().DDSpinEdit4->SetValue(0.2);
+  warnings.clear();
   wizard().Panel2->click();
-  EXPECT_EQ(Status(),
-            " Status: Recorded. No calibration recording was found; its parameters were not loaded.");
+  EXPECT_EQ(Status(), " Status: Recorded. The parameter file of the calibration recording \"" + calibration +
+                          "\" could not be read; its parameters were not loaded.");
+  ASSERT_EQ(Listed().size(), 2u);
+  // Recorded at the main window's step, as the status says.
+  EXPECT_EQ(form().DDSpinEdit4->GetValue(), 0.2);
+  const std::string par = TraceFormat::ParFileNameOf(calibration);
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
+    return w.find("\"" + par + "\"") != std::string::npos;
+  })) << ::testing::PrintToString(warnings);
+}
+
+TEST_F(Wizard, ModelIsUncheckedByASecondClickAndTheCardItemStaysChecked) {
+  Start();
+  struct Step {
+    QAction* TDCForm3::*item;
+    bool model, card;
+  };
+  const Step steps[] = {{&TDCForm3::Model1, true, false},
+                        {&TDCForm3::Model1, false, false},
+                        {&TDCForm3::AcquiredatawithDAQcard2, false, true},
+                        {&TDCForm3::AcquiredatawithDAQcard2, false, true},
+                        {&TDCForm3::Model1, true, false},
+                        {&TDCForm3::AcquiredatawithDAQcard2, false, true}};
+  int k = 0;
+  for (const Step& step : steps) {
+    (wizard().*step.item)->trigger();
+    EXPECT_EQ(wizard().Model1->isChecked(), step.model) << k;
+    EXPECT_EQ(wizard().AcquiredatawithDAQcard2->isChecked(), step.card) << k;
+    ++k;
+  }
 }
 
 TEST_F(Wizard, AFailedTraceStopsCalibrateAndTheOkWritesNoNames) {
@@ -396,11 +456,16 @@ struct FakeViewer {
 
 }  // namespace
 
-TEST_F(Wizard, AnalyseCalibratesOnTheNamedRecordingsThenEstimatesTheLast) {
+TEST_F(Wizard, AnalyseCalibratesOnTheNamedRecordingsThenEstimatesTheRecordedOne) {
   StartWizard();
+  ShortTraces();
+  wizard().Panel2->click();
+  ASSERT_EQ(Status().rfind(" Status: Recorded.", 0), 0u) << Status();
+  const std::string recorded = Listed().back();
   FakeViewer viewer;
   viewer.Wire(wizard());
-  viewer.rows = {"a.cc", "b.cc", "c.cc", "b.cc", "d.cc"};
+  // A recording made after it in the main window is not the one "Record" made.
+  viewer.rows = {"a.cc", "b.cc", "c.cc", "b.cc", recorded, "d.cc"};
   std::ofstream(start / CellDirectory() / DCUnit3::kCalibrationFileNames, std::ios::binary)
       << "b.cc\r\nc.cc\r\nmissing.cc\r\n";
   wizard().Panel3->click();
@@ -420,8 +485,73 @@ TEST_F(Wizard, AnalyseCalibratesOnTheNamedRecordingsThenEstimatesTheLast) {
   EXPECT_EQ(viewer.processed[0], (std::vector<int>{4}));
 }
 
+// With "Write in files" off "Record" runs its trace but writes nothing. It says so, and "Analyse" then has
+// nothing to estimate: it used to estimate the list's last row, the sixth calibration recording, and say
+// "done". Nor does it fall back on what an earlier "Record" wrote.
+TEST_F(Wizard, ARecordThatWroteNothingIsSaidAndAnalyseEstimatesNoOtherRecording) {
+  StartWizard();
+  ShortTraces();
+  for (int k = 1; k <= 6; ++k) form().Button1->click();
+  ASSERT_EQ(Listed().size(), 6u);
+  DCUnit3::CalibrationFileCount = 6;
+  for (int k = 1; k <= 6; ++k) DCUnit3::SetCalibrationFile(k, Listed()[static_cast<std::size_t>(k - 1)]);
+  std::string error;
+  ASSERT_TRUE(DCUnit3::WriteCalibrationFileNames(
+      (start / CellDirectory() / DCUnit3::kCalibrationFileNames).string(), error));
+  std::ofstream(cell() / DCUnit3::kCalibrationTable) << "table\n";
+  FakeViewer viewer;
+  viewer.Wire(wizard());
+  const std::string none =
+      " Status: Estimation: \"Record\" has written no recording; there is none to estimate.";
+
+  form().CheckBox9->setChecked(false);
+  wizard().Panel2->click();
+  EXPECT_EQ(Status(), " Status: Acquiring: the trace was not written in a file; nothing was recorded.");
+  EXPECT_EQ(Listed().size(), 6u);
+  EXPECT_TRUE(wizard().Panel2->isEnabled());
+  viewer.rows = Listed();
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), none);
+  EXPECT_TRUE(viewer.processed.empty());
+  EXPECT_TRUE(wizard().Panel3->isEnabled());
+
+  // A written recording is estimated; after a "Record" that wrote nothing it is not estimated again.
+  form().CheckBox9->setChecked(true);
+  wizard().Panel2->click();
+  ASSERT_EQ(Status(), " Status: Recorded.");
+  ASSERT_EQ(Listed().size(), 7u);
+  viewer.rows = Listed();
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), " Status: Estimation of input I and G is done.");
+  ASSERT_EQ(viewer.processed.size(), 1u);
+  EXPECT_EQ(viewer.processed[0], std::vector<int>{6});
+
+  // Another cell directory may hold a recording of the same name; it is not the one "Record" made.
+  const std::string cellDirectory = Writing::CellDirectory;
+  const std::filesystem::path other = start / "other_cell";
+  std::filesystem::create_directory(other);
+  Writing::CellDirectory = other.string();
+  wizard().Panel3->click();
+  Writing::CellDirectory = cellDirectory;
+  EXPECT_EQ(Status(), " Status: Estimation: the recording \"" + Listed().back() +
+                          "\" was made in the cell directory \"" + cellDirectory +
+                          "\", not in this one; nothing was estimated.");
+  EXPECT_EQ(viewer.processed.size(), 1u);
+
+  form().CheckBox9->setChecked(false);
+  wizard().Panel2->click();
+  EXPECT_EQ(Status(), " Status: Acquiring: the trace was not written in a file; nothing was recorded.");
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), none);
+  EXPECT_EQ(viewer.processed.size(), 1u);
+}
+
 TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
   StartWizard();
+  ShortTraces();
+  wizard().Panel2->click();
+  ASSERT_EQ(Listed().size(), 1u) << Status();
+  const std::string r = Listed().back();
   FakeViewer viewer;
   viewer.Wire(wizard());
   const std::filesystem::path names = start / CellDirectory() / DCUnit3::kCalibrationFileNames;
@@ -431,58 +561,79 @@ TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
     BatchOutcome outcome;
     bool table;
     std::string status;
+    std::int32_t meanders = 5;  // what the analysis of the last sweep left
   };
   const std::string busy = " Status: Calibration: Tracedeck is busy; nothing was analysed.";
+  const std::string quoted = "\"" + r + "\"";
   const std::vector<Case> cases = {
-      {{"a.cc"},
+      {{"a.cc", r},
        "x.cc\r\n",
        Outcome(1, 10, 0),
        false,
        " Status: Selecting calibration files: no calibration recording is in the list."},
-      {{"a.cc"},
+      {{"a.cc", r},
        "a.cc\r\n",
        Outcome(0, 0, 0),
        false,
        " Status: Calibration: no firing-clamp recording was analysed."},
-      {{"a.cc"}, "a.cc\r\n", Outcome(0, 0, 0, BatchStop::Busy, AnalyzeFC::kBatchBusy), false, busy},
-      {{"a.cc"},
+      {{"a.cc", r}, "a.cc\r\n", Outcome(0, 0, 0, BatchStop::Busy, AnalyzeFC::kBatchBusy), false, busy},
+      {{"a.cc", r},
        "a.cc\r\n",
        Outcome(0, 0, 0, BatchStop::NothingRead, "No recording was read."),
        false,
        " Status: Calibration: No recording was read."},
       // Analysed, but no row reached the table.
-      {{"a.cc"},
+      {{"a.cc", r},
        "a.cc\r\n",
        Outcome(1, 10, 0, BatchStop::WriteFailed, "The table could not be appended to."),
        false,
        " Status: Calibration: The table could not be appended to."},
-      {{"a.cc"},
+      {{"a.cc", r},
        "a.cc\r\n",
        Outcome(1, 0, 0),
        false,
        " Status: Calibration: the calibration recordings gave no meander."},
-      {{}, "", Outcome(1, 0, 1), true, " Status: Estimation: the list of recordings is empty."},
-      {{"a.cc"},
+      {{},
+       "",
+       Outcome(1, 0, 1),
+       true,
+       " Status: Estimation: the recording " + quoted +
+           " is not in the list of recordings; nothing was estimated."},
+      {{r, "later.cc"}, "", Outcome(1, 0, 1), true, " Status: Estimation of input I and G is done."},
+      {{r},
        "",
        Outcome(0, 0, 0),
        true,
-       " Status: Estimation: the last recording is not a firing-clamp recording."},
-      {{"a.cc"},
+       " Status: Estimation: the recording " + quoted + " is not a firing-clamp recording."},
+      {{r},
        "",
        Outcome(0, 0, 0, BatchStop::Busy, AnalyzeFC::kBatchBusy),
        true,
        " Status: Estimation: Tracedeck is busy; nothing was analysed."},
-      {{"a.cc"},
+      {{r},
        "",
        Outcome(1, 0, 0, BatchStop::Approximation, "The surfaces could not be fitted."),
        true,
        " Status: Estimation: The surfaces could not be fitted."},
-      {{"a.cc"}, "", Outcome(1, 0, 0), true, " Status: Estimation: the input I and G were not estimated."},
-      {{"a.cc"}, "", Outcome(1, 0, 1), true, " Status: Estimation of input I and G is done."},
+      {{r},
+       "",
+       Outcome(1, 0, 0),
+       true,
+       " Status: Estimation: the input I and G of " + quoted + " were not estimated."},
+      // The batch refused the estimation of a recording without a complete meander.
+      {{r},
+       "",
+       Outcome(1, 0, 0),
+       true,
+       " Status: Estimation: the recording " + quoted +
+           " gave no meander; its input I and G were not estimated.",
+       -2},
+      {{r}, "", Outcome(1, 0, 1), true, " Status: Estimation of input I and G is done."},
   };
   for (const Case& c : cases) {
     viewer.rows = c.rows;
     viewer.outcome = c.outcome;
+    AnalyzeFC::MeanderCount = c.meanders;
     std::ofstream(names, std::ios::binary) << c.namesFile;
     std::error_code ec;
     std::filesystem::remove(start / CellDirectory() / DCUnit3::kCalibrationTable, ec);
@@ -490,8 +641,11 @@ TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
     const std::size_t batches = viewer.processed.size();
     wizard().Panel3->click();
     EXPECT_EQ(Status(), c.status) << c.namesFile;
-    // A calibration that was not done is not followed by an estimation.
-    EXPECT_LE(viewer.processed.size() - batches, 1u) << c.status;
+    // A calibration that was not done is not followed by an estimation, which selects only the recording.
+    ASSERT_LE(viewer.processed.size() - batches, 1u) << c.status;
+    if (c.table && viewer.processed.size() > batches) {
+      EXPECT_EQ(viewer.processed.back(), std::vector<int>{0}) << c.status;
+    }
     EXPECT_TRUE(wizard().Panel3->isEnabled());
   }
 }
