@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -17,6 +19,12 @@ namespace {
 
 int SystemErrno() {
   return comedi_errno();
+}
+
+std::uint64_t SystemMonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 }  // namespace
@@ -44,11 +52,13 @@ const ComediCalls& SystemComediCalls() {
       comedi_command,
       comedi_cancel,
       comedi_get_buffer_contents,
+      comedi_get_buffer_size,
       comedi_fileno,
       SystemErrno,
       comedi_strerror,
       ::poll,
       ::read,
+      SystemMonotonicNs,
   };
   return calls;
 }
@@ -335,8 +345,57 @@ std::int32_t ComediBackend::StartCommand(Task& task) {
   task.scanBytes = sampleBytes * n;
   // Room for many scans, so a loop that fell far behind catches up in a few reads.
   task.buffer.assign(task.scanBytes * 4096, 0);
-  if (calls_.command(dev, &task.cmd) < 0) return FailFromErrno("the timed scan of the inputs does not start");
+  task.kernelBufferBytes = std::max(0, calls_.get_buffer_size(dev, static_cast<unsigned>(task.subdevice)));
+  comedi_cmd cmd = task.cmd;  // kept as tested, for a restart
+  if (calls_.command(dev, &cmd) < 0) return FailFromErrno("the timed scan of the inputs does not start");
   task.commandRunning = true;
+  task.restartPending = false;
+  task.commandStartNs = calls_.monotonic_ns();
+  task.scansReceived = 0;
+  return 0;
+}
+
+std::int32_t ComediBackend::CommandStillRuns(const Task& task) {
+  const int flags =
+      calls_.get_subdevice_flags(devices_[task.device].handle, static_cast<unsigned>(task.subdevice));
+  if (flags < 0) return FailFromErrno("the state of the card's inputs cannot be read");
+  return (flags & SDF_RUNNING) ? 1 : 0;
+}
+
+void ComediBackend::CountLostScans(Task& task, std::uint64_t nowNs) {
+  const std::uint64_t period = task.cmd.scan_begin_arg;
+  if (period > 0 && nowNs > task.commandStartNs) {
+    const std::uint64_t ticks = (nowNs - task.commandStartNs) / period;
+    if (ticks > task.scansReceived) lostScans_ += ticks - task.scansReceived;
+  }
+  task.commandStartNs = nowNs;
+  task.scansReceived = 0;
+}
+
+std::int32_t ComediBackend::Overflowed(Task& task) {
+  const std::uint64_t now = calls_.monotonic_ns();
+  // Behind by the time since the tick of the newest scan the loop got.
+  const std::uint64_t newest =
+      task.commandStartNs + task.scansReceived * static_cast<std::uint64_t>(task.cmd.scan_begin_arg);
+  longestLagNs_ = std::max(longestLagNs_, now > newest ? now - newest : 0);
+  ++overflows_;
+  // Whatever is left in the buffer is older than the stall; cancelling drops it and frees the subdevice.
+  // The command starts again only at the next read: a caller that pauses over this failure would otherwise
+  // overflow the buffer again during its pause.
+  task.restartPending = true;
+  if (calls_.cancel(devices_[task.device].handle, static_cast<unsigned>(task.subdevice)) < 0)
+    return FailFromErrno("the timed scan of the inputs does not stop after the overflow");
+  return kComediOverflow;
+}
+
+std::int32_t ComediBackend::RestartCommand(Task& task) {
+  CountLostScans(task, calls_.monotonic_ns());
+  comedi_cmd cmd = task.cmd;
+  if (calls_.command(devices_[task.device].handle, &cmd) < 0)
+    return FailFromErrno("the timed scan of the inputs does not start again after the overflow");
+  task.restartPending = false;
+  task.commandStartNs = calls_.monotonic_ns();
+  task.scansReceived = 0;
   return 0;
 }
 
@@ -397,16 +456,53 @@ std::int32_t ComediBackend::WriteAnalogF64(TaskHandle handle, std::int32_t samps
 std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* data) {
   comedi_t* dev = devices_[task.device].handle;
   const auto subdevice = static_cast<unsigned>(task.subdevice);
+  if (task.restartPending) {
+    const std::int32_t status = RestartCommand(task);
+    if (status < 0) return status;
+  }
   const int fd = calls_.fileno(dev);
-  const int timeoutMs = timeoutS > 0 && timeoutS < 1e6 ? static_cast<int>(std::ceil(timeoutS * 1000)) : 10000;
+  const std::uint64_t timeoutNs =
+      timeoutS > 0 && timeoutS < 1e6 ? static_cast<std::uint64_t>(std::ceil(timeoutS * 1e9)) : 10000000000u;
+  // Set when the first wait begins, so that a read whose scan is already there reads no clock.
+  std::uint64_t deadline = 0;
+  constexpr const char* kNoScan = "no scan of the inputs arrived within the read's timeout";
   int available = 0;
+  bool polledReadable = false;
   for (;;) {
     available = calls_.get_buffer_contents(dev, subdevice);
-    if (available < 0) return FailFromErrno("the card's input buffer cannot be read");
-    if (static_cast<std::size_t>(available) >= task.scanBytes) break;
+    if (available < 0) {
+      const int e = calls_.errno_();
+      // The command ended in error and what it left has been read: the buffer overflowed.
+      if (e == EPIPE) return Overflowed(task);
+      return FailWithErrno(e, "the card's input buffer cannot be read");
+    }
+    const std::size_t whole = static_cast<std::size_t>(available) / task.scanBytes;
+    if (whole > 1 && available >= task.kernelBufferBytes / 2) {
+      // Far behind: these are the newest scans only while the command still runs; after an overflow they
+      // are what the buffer held when it filled, long before now. (Asked only when the buffer is that full:
+      // the library allocates to answer.)
+      const std::int32_t runs = CommandStillRuns(task);
+      if (runs < 0) return runs;
+      if (runs == 0) return Overflowed(task);
+    }
+    if (whole >= 1) break;
+    if (polledReadable) {
+      // Readable without a whole scan: the rest of a scan is on its way, or the command has ended - the
+      // kernel then reports the descriptor readable at once, for ever.
+      const std::int32_t runs = CommandStillRuns(task);
+      if (runs < 0) return runs;
+      if (runs == 0) return Overflowed(task);
+    }
+    const std::uint64_t now = calls_.monotonic_ns();
+    if (deadline == 0) {
+      deadline = now + timeoutNs;
+    } else if (now >= deadline) {
+      return Fail(kComediTimeout, kNoScan);
+    }
     pollfd p{fd, POLLIN, 0};
-    const int r = calls_.poll(&p, 1, timeoutMs);
-    if (r == 0) return Fail(kComediTimeout, "no scan of the inputs arrived within the read's timeout");
+    const auto waitMs = static_cast<int>((deadline - now + 999999) / 1000000);
+    const int r = calls_.poll(&p, 1, waitMs);
+    if (r == 0) return Fail(kComediTimeout, kNoScan);
     if (r < 0) {
       if (errno == EINTR) continue;
       return FailWithErrno(errno, "waiting for the inputs failed");
@@ -415,10 +511,12 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
       if (calls_.get_buffer_contents(dev, subdevice) >= static_cast<int>(task.scanBytes)) continue;
       return FailWithErrno(ENODEV, "the card's input stream ended");
     }
+    polledReadable = true;
   }
   // Every whole scan that waits is read; only the newest is used.
   const std::size_t scans = static_cast<std::size_t>(available) / task.scanBytes;
   skippedScans_ += scans - 1;
+  task.scansReceived += scans;
   std::size_t left = scans * task.scanBytes;
   std::size_t filled = 0;  // bytes of the current chunk in the buffer
   while (left > 0) {
@@ -428,6 +526,7 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
       const ssize_t got = calls_.read(fd, task.buffer.data() + filled, want - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
+        if (errno == EPIPE) return Overflowed(task);
         return FailWithErrno(errno, "reading the inputs failed");
       }
       if (got == 0) return FailWithErrno(ENODEV, "the card's input stream ended");
@@ -484,6 +583,11 @@ std::int32_t ComediBackend::StopTask(TaskHandle handle) {
   Task* task = Find(handle);
   if (!task) return kComediInvalidTask;
   std::int32_t status = 0;
+  if (task->restartPending) {
+    // Ended by an overflow and not started again: the scans since then have no reading either.
+    CountLostScans(*task, calls_.monotonic_ns());
+    task->restartPending = false;
+  }
   if (task->commandRunning) {
     if (calls_.cancel(devices_[task->device].handle, static_cast<unsigned>(task->subdevice)) < 0)
       status = FailFromErrno("the timed scan of the inputs does not stop");
@@ -545,6 +649,19 @@ std::string ComediBackend::TakeTraceReport() {
     if (!report.empty()) report += ' ';
     report += text;
   }
+  if (overflows_ > 0) {
+    char text[256];
+    std::snprintf(
+        text, sizeof text,
+        "Card: the input buffer overflowed: the loop fell %.3f s behind the card's clock%s; %llu scans "
+        "of the inputs were lost",
+        static_cast<double>(longestLagNs_) * 1e-9, overflows_ > 1 ? " at worst" : "",
+        static_cast<unsigned long long>(lostScans_));
+    if (!report.empty()) report += ' ';
+    report += text;
+    if (overflows_ > 1) report += " (" + std::to_string(overflows_) + " overflows)";
+    report += '.';
+  }
   if (failures_ > 0) {
     if (!report.empty()) report += ' ';
     report += "Card: ";
@@ -553,6 +670,7 @@ std::string ComediBackend::TakeTraceReport() {
     report += '.';
   }
   skippedScans_ = 0;
+  overflows_ = lostScans_ = longestLagNs_ = 0;
   failures_ = 0;
   firstFailure_[0] = '\0';
   requestedRate_ = actualRate_ = 0;

@@ -12,6 +12,12 @@
 // are counted; the count is part of the trace report. The output is not clocked by the card: each write
 // goes out at once. Without a clock (rate <= 0) reads and writes run on demand.
 //
+// A read waits no longer than its timeout on the monotonic clock, whatever the device's poll says. When the
+// loop falls further behind than the kernel's buffer holds (any stall: an error pause of the caller is
+// one), the kernel ends the command; the read that finds it ended fails with kComediOverflow, the command
+// is cancelled, and the next read starts it afresh, so the steps after it read fresh scans. The scans the
+// trace has no reading for are counted in the trace report.
+//
 // Every comedilib call goes through a ComediCalls table, so tests can put a simulated device behind the
 // same calls (FakeComedi.h).
 #include <comedilib.h>
@@ -28,7 +34,8 @@
 
 namespace Daq {
 
-// The comedilib calls the backend makes, plus the two system calls on the device's file.
+// The comedilib calls the backend makes, plus the two system calls on the device's file and the monotonic
+// clock that bounds a read's wait.
 struct ComediCalls {
   comedi_t* (*open)(const char* path);
   int (*close)(comedi_t* dev);
@@ -57,11 +64,13 @@ struct ComediCalls {
   int (*command)(comedi_t* dev, comedi_cmd* cmd);
   int (*cancel)(comedi_t* dev, unsigned subdevice);
   int (*get_buffer_contents)(comedi_t* dev, unsigned subdevice);
+  int (*get_buffer_size)(comedi_t* dev, unsigned subdevice);
   int (*fileno)(comedi_t* dev);
   int (*errno_)();
   const char* (*strerror)(int errnum);
   int (*poll)(struct pollfd* fds, nfds_t count, int timeout_ms);
   ssize_t (*read)(int fd, void* buffer, size_t bytes);
+  std::uint64_t (*monotonic_ns)();
 };
 
 // The table of the real library.
@@ -77,6 +86,7 @@ constexpr std::int32_t kComediCommandRefused = -405;  // the card cannot run the
 constexpr std::int32_t kComediTimeout = -406;         // no scan arrived within the read's timeout
 constexpr std::int32_t kComediCallFailed = -407;      // any other failing comedilib or system call
 constexpr std::int32_t kComediNotStarted = -408;      // a read or write before the task's start
+constexpr std::int32_t kComediOverflow = -409;        // the input buffer overflowed; the inputs restart
 
 class ComediBackend final : public Backend {
  public:
@@ -116,6 +126,10 @@ class ComediBackend final : public Backend {
 
   // Scans passed over since the last report because the loop was late for them.
   std::uint64_t SkippedScans() const { return skippedScans_; }
+  // Since the last report: input buffer overflows, and scans of the card's clock from the last scan read
+  // before each overflow to the restart of the inputs, for which the trace has no reading.
+  std::uint64_t Overflows() const { return overflows_; }
+  std::uint64_t LostScans() const { return lostScans_; }
 
   // Where an input code at either end of its range reads: beyond any range, so the reading is not used.
   static constexpr double kSaturatedVolts = 1e3;
@@ -153,7 +167,11 @@ class ComediBackend final : public Backend {
     std::array<Channel, kMaxChannels> channels{};
     double rate = 0;
     bool started = false;
-    bool commandRunning = false;
+    bool commandRunning = false;       // a timed command is in use, even while it waits for its restart
+    bool restartPending = false;       // the command ended by an overflow; the next read starts it again
+    std::uint64_t commandStartNs = 0;  // monotonic time of the command's start
+    std::uint64_t scansReceived = 0;   // scans read since then, used or passed over
+    int kernelBufferBytes = 0;         // the kernel's buffer for the command; 0 when unknown
     std::array<unsigned, kMaxChannels> chanlist{};
     comedi_cmd cmd{};
     std::size_t scanBytes = 0;
@@ -173,6 +191,12 @@ class ComediBackend final : public Backend {
                            double maxVal);
   std::int32_t StartCommand(Task& task);
   std::int32_t ReadNewestScan(Task& task, double timeoutS, double* data);
+  // 1 while the task's command runs, 0 when it has ended, a status when the device cannot say.
+  std::int32_t CommandStillRuns(const Task& task);
+  std::int32_t Overflowed(Task& task);
+  std::int32_t RestartCommand(Task& task);
+  // Counts the clock's scans not read since the command's start (or the last count) as lost.
+  void CountLostScans(Task& task, std::uint64_t nowNs);
   double ToVolts(const Channel& channel, lsampl_t code) const;
   lsampl_t ToCode(const Channel& channel, double volts) const;
   // Keeps the first failure of a trace for the report; allocation-free.
@@ -187,6 +211,9 @@ class ComediBackend final : public Backend {
   std::array<Device, kDevices + 1> devices_{};
   std::array<Task, kMaxTasks> tasks_{};
   std::uint64_t skippedScans_ = 0;
+  std::uint64_t overflows_ = 0;
+  std::uint64_t lostScans_ = 0;
+  std::uint64_t longestLagNs_ = 0;  // how far behind the loop was at the worst overflow
   std::uint64_t failures_ = 0;
   std::array<char, 256> firstFailure_{};
   double requestedRate_ = 0, actualRate_ = 0;

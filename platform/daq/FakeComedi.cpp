@@ -70,7 +70,17 @@ struct FakeComedi::Impl {
   }
   static int Flags(comedi_t* dev, unsigned subdevice) {
     const Subdevice* s = Sub(dev, subdevice);
-    return s ? s->flags : Error(EINVAL);
+    if (!s) return Error(EINVAL);
+    FakeComedi& f = F();
+    if (Gone()) return -1;
+    int flags = s->flags;
+    if (IndexOf(dev) == f.runningDevice_ && subdevice == f.runningSubdevice_) {
+      ++f.stateQueries_;
+      Update();
+      if (f.running_) flags |= SDF_RUNNING;
+      if (f.busy_) flags |= SDF_BUSY | SDF_BUSY_OWNER;
+    }
+    return flags;
   }
   static int NChannels(comedi_t* dev, unsigned subdevice) {
     const Subdevice* s = Sub(dev, subdevice);
@@ -174,18 +184,27 @@ struct FakeComedi::Impl {
     if (Gone()) return -1;
     const int d = IndexOf(dev);
     if (d < 0 || f.FailCommand) return Error(EINVAL);
+    if (f.busy_) return Error(EBUSY);
     f.running_ = true;
+    f.busy_ = true;
+    f.inError_ = false;
+    f.silent_ = false;
+    f.endedAtScan_ = f.silentAtScan_ = 0;
+    f.pollsSinceData_ = 0;
+    ++f.commands_;
     f.runningDevice_ = d;
     f.runningSubdevice_ = cmd->subdev;
     f.periodNs_ = cmd->scan_begin_arg;
     f.startNs_ = f.NowNs();
     f.scansTaken_ = 0;
     f.chanlist_.assign(cmd->chanlist, cmd->chanlist + cmd->chanlist_len);
-    f.lateApplied_ = f.timeoutApplied_ = false;
     return 0;
   }
   static int Cancel(comedi_t*, unsigned) {
-    F().running_ = false;
+    FakeComedi& f = F();
+    // The kernel empties the buffer and frees the subdevice.
+    f.running_ = f.busy_ = f.inError_ = false;
+    f.endedAtScan_ = f.scansTaken_;
     return 0;
   }
   static std::size_t ScanBytes() {
@@ -199,39 +218,113 @@ struct FakeComedi::Impl {
     const std::uint64_t now = f.NowNs();
     return now >= f.startNs_ ? (now - f.startNs_) / f.periodNs_ : 0;
   }
+  // Scans that have reached the buffer so far.
+  static std::uint64_t ScansMade() {
+    FakeComedi& f = F();
+    if (!f.running_) return f.endedAtScan_;
+    const std::uint64_t due = ScansDue();
+    return f.silent_ && f.silentAtScan_ < due ? f.silentAtScan_ : due;
+  }
+  static std::uint64_t ScansWaiting() {
+    FakeComedi& f = F();
+    const std::uint64_t made = ScansMade();
+    return made > f.scansTaken_ ? made - f.scansTaken_ : 0;
+  }
+  static std::size_t PartBytes() {
+    FakeComedi& f = F();
+    return f.busy_ && f.silent_ && f.SilentMidScan ? ScanBytes() / 2 : 0;
+  }
+  // What the clock brought since the last call: the command ends when its buffer would overflow.
+  static void Update() {
+    FakeComedi& f = F();
+    if (!f.running_) return;
+    const std::uint64_t capacity = f.BufferBytes / ScanBytes();
+    if (ScansWaiting() > capacity) {
+      f.running_ = false;
+      f.inError_ = true;
+      f.endedAtScan_ = f.scansTaken_ + capacity;
+      ++f.overflows_;
+    }
+  }
+  // The buffer is empty and the command has ended: the subdevice is freed, and an end in error is said
+  // once, by EPIPE.
+  static int EndOfData() {
+    FakeComedi& f = F();
+    f.busy_ = false;
+    if (f.inError_) {
+      f.inError_ = false;
+      return Error(EPIPE);
+    }
+    return 0;
+  }
   static void MaybeFallBehind() {
     FakeComedi& f = F();
-    if (f.LateAtRead >= 0 && !f.lateApplied_ && f.reads_ == static_cast<std::uint64_t>(f.LateAtRead)) {
-      f.lateApplied_ = true;
+    if (f.LateAtRead >= 0 && f.lateAppliedAt_ != f.LateAtRead &&
+        f.reads_ == static_cast<std::uint64_t>(f.LateAtRead)) {
+      f.lateAppliedAt_ = f.LateAtRead;
       f.virtualNs_ += f.LateScans * f.periodNs_;
     }
     if (f.VanishAtRead >= 0 && f.reads_ >= static_cast<std::uint64_t>(f.VanishAtRead)) f.gone_ = true;
+    if (f.running_ && !f.silent_ && f.SilentFromRead >= 0 &&
+        f.reads_ >= static_cast<std::uint64_t>(f.SilentFromRead)) {
+      f.silent_ = true;
+      f.silentAtScan_ = ScansDue();
+    }
   }
   static int BufferContents(comedi_t*, unsigned) {
     FakeComedi& f = F();
-    MaybeFallBehind();
+    ++f.contentsQueries_;
+    if (f.runningDevice_ >= 0) MaybeFallBehind();
     if (Gone()) return -1;
-    if (!f.running_) return 0;
-    return static_cast<int>((ScansDue() - f.scansTaken_) * ScanBytes());
+    if (!f.busy_) return 0;
+    Update();
+    const std::uint64_t waiting = ScansWaiting();
+    if (waiting == 0 && PartBytes() == 0 && !f.running_) return EndOfData();
+    return static_cast<int>(waiting * ScanBytes() + PartBytes());
+  }
+  static int BufferSize(comedi_t* dev, unsigned subdevice) {
+    return Sub(dev, subdevice) ? static_cast<int>(F().BufferBytes) : Error(EINVAL);
   }
   static int Fileno(comedi_t* dev) {
     const int d = IndexOf(dev);
     return d < 0 ? Error(EINVAL) : kFirstFd + d;
   }
   static int Errno() { return F().errno_; }
+  static std::uint64_t Monotonic() { return F().NowNs(); }
   static const char* StrError(int e) { return std::strerror(e); }
-  static int Poll(struct pollfd* fds, nfds_t count, int) {
+  // Waits as long as `ns`: the virtual clock moves on, the real-time one is slept through.
+  static void Wait(std::uint64_t ns) {
+    FakeComedi& f = F();
+    if (f.RealTimeClock) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    } else {
+      f.virtualNs_ += ns;
+    }
+  }
+  static int Poll(struct pollfd* fds, nfds_t count, int timeoutMs) {
     FakeComedi& f = F();
     if (count != 1) return Error(EINVAL);
+    ++f.polls_;
+    if (f.RunawayPolls > 0 && ++f.pollsSinceData_ > f.RunawayPolls) f.gone_ = true;
     fds[0].revents = 0;
     if (f.gone_) {
       fds[0].revents = POLLERR;
       return 1;
     }
-    if (!f.running_) return 0;
-    if (f.TimeoutAtRead >= 0 && !f.timeoutApplied_ &&
+    Update();
+    // As the kernel has it: readable when the subdevice is not busy, no longer runs, or holds data.
+    if (!f.busy_ || !f.running_ || ScansWaiting() > 0 || PartBytes() > 0) {
+      if (ScansWaiting() == 0) Wait(f.ImmediatePollNs);
+      fds[0].revents = POLLIN;
+      return 1;
+    }
+    if (f.TimeoutAtRead >= 0 && f.timeoutAppliedAt_ != f.TimeoutAtRead &&
         f.reads_ == static_cast<std::uint64_t>(f.TimeoutAtRead)) {
-      f.timeoutApplied_ = true;
+      f.timeoutAppliedAt_ = f.TimeoutAtRead;
+      return 0;
+    }
+    if (f.silent_) {
+      Wait(timeoutMs >= 0 ? static_cast<std::uint64_t>(timeoutMs) * 1000000u : 0);
       return 0;
     }
     const std::uint64_t next = f.startNs_ + (f.scansTaken_ + 1) * f.periodNs_;
@@ -248,12 +341,15 @@ struct FakeComedi::Impl {
   static ssize_t Read(int fd, void* buffer, size_t bytes) {
     FakeComedi& f = F();
     if (Gone()) return -1;
-    if (fd != kFirstFd + f.runningDevice_ || !f.running_) return Error(EBADF);
+    if (f.runningDevice_ < 0 || fd != kFirstFd + f.runningDevice_) return Error(EBADF);
+    if (!f.busy_) return 0;
+    Update();
     const std::size_t scanBytes = ScanBytes();
-    const std::uint64_t waiting = ScansDue() - f.scansTaken_;
+    const std::uint64_t waiting = ScansWaiting();
     std::uint64_t scans = bytes / scanBytes;
     if (scans > waiting) scans = waiting;
-    if (scans == 0) return Error(EAGAIN);
+    if (scans == 0) return f.running_ ? Error(EAGAIN) : EndOfData();
+    f.pollsSinceData_ = 0;
     const Subdevice& s =
         f.devices_[static_cast<std::size_t>(f.runningDevice_)].subdevices[f.runningSubdevice_];
     const bool wide = s.flags & SDF_LSAMPL;
@@ -306,11 +402,13 @@ const ComediCalls kFakeCalls{
     FakeComedi::Impl::Command,
     FakeComedi::Impl::Cancel,
     FakeComedi::Impl::BufferContents,
+    FakeComedi::Impl::BufferSize,
     FakeComedi::Impl::Fileno,
     FakeComedi::Impl::Errno,
     FakeComedi::Impl::StrError,
     FakeComedi::Impl::Poll,
     FakeComedi::Impl::Read,
+    FakeComedi::Impl::Monotonic,
 };
 
 std::vector<FakeComedi::Device> DefaultDevices() {

@@ -6,6 +6,12 @@
 // is virtual by default - a wait for the next scan moves it straight to that scan - so tests run at once
 // and see the exact schedule; in real-time mode it is the steady clock, and a wait sleeps.
 //
+// The buffer holds BufferBytes. When the loop falls further behind than that, the command ends in error as
+// the kernel ends it: the subdevice no longer runs (no SDF_RUNNING), the scans that fitted stay readable,
+// the descriptor polls readable at once from then on, and once the buffer is empty the buffer query and
+// read() fail once with EPIPE and then give 0 (the subdevice is no longer busy). A new command is refused
+// with EBUSY until then or until comedi_cancel.
+//
 //   Daq::FakeComedi fake;                              // one device, /dev/comedi0, 16-bit, -10..10 V
 //   fake.Respond = [](std::uint64_t scan, double out, double* ai) { ai[0] = 0.5; ai[1] = out; };
 //   Daq::ComediBackend card(fake.Calls(), "/dev/comedi");
@@ -63,6 +69,16 @@ class FakeComedi {
   std::int64_t VanishAtRead = -1;   // the device is gone from this read on
   std::int64_t LateAtRead = -1;     // before this read the clock runs on by LateScans periods
   std::uint64_t LateScans = 0;
+  // From this read on the card delivers nothing more while its command still runs: a wait for a scan
+  // lasts the poll's whole timeout and returns 0. With SilentMidScan half a scan is left in the buffer
+  // instead, so every poll reports the descriptor readable at once, after ImmediatePollNs.
+  std::int64_t SilentFromRead = -1;
+  bool SilentMidScan = false;
+  std::size_t BufferBytes = 65536;       // the kernel's buffer for the input command
+  std::uint64_t ImmediatePollNs = 1000;  // a poll that returns at once with no whole scan still takes time
+  // A loop that polls this often without ever being handed a scan would run for ever: the device then
+  // vanishes, so such a fault ends a test instead of hanging it. 0: never.
+  std::uint64_t RunawayPolls = 1000000;
   bool FailCommand = false;  // the timed command is refused
   unsigned TimerStepNs = 1;  // the timer makes only periods that are whole multiples of this
   bool RecordWrites = true;  // off for long runs, so writes allocate nothing
@@ -73,6 +89,11 @@ class FakeComedi {
   std::uint64_t Reads() const { return reads_; }
   unsigned CommandPeriodNs() const { return periodNs_; }
   bool CommandRunning() const { return running_; }
+  std::uint64_t Commands() const { return commands_; }    // commands started
+  std::uint64_t Overflows() const { return overflows_; }  // commands ended by a full buffer
+  std::uint64_t Polls() const { return polls_; }
+  std::uint64_t ContentsQueries() const { return contentsQueries_; }
+  std::uint64_t StateQueries() const { return stateQueries_; }  // flags asked of the command's subdevice
   // Ranges chosen by the backend, as the command's channel list or the last on-demand read gave them.
   std::vector<unsigned> ChannelList() const { return chanlist_; }
   unsigned LastWriteRange() const { return lastWriteRange_; }
@@ -97,8 +118,16 @@ class FakeComedi {
   int openHandles_ = 0;
   bool gone_ = false;
   int errno_ = 0;
-  // The running command
+  // The command: running while the card scans; busy from its start until it is cancelled or, after it
+  // ended, its buffer is read out and the end reported.
   bool running_ = false;
+  bool busy_ = false;
+  bool inError_ = false;
+  std::uint64_t endedAtScan_ = 0;   // scans that reached the buffer before the command ended
+  std::uint64_t silentAtScan_ = 0;  // scans delivered before the card went silent
+  bool silent_ = false;
+  std::uint64_t commands_ = 0, overflows_ = 0, polls_ = 0, contentsQueries_ = 0, pollsSinceData_ = 0;
+  std::uint64_t stateQueries_ = 0;
   int runningDevice_ = -1;
   unsigned runningSubdevice_ = 0;
   unsigned periodNs_ = 0;
@@ -110,8 +139,9 @@ class FakeComedi {
   double lastOut_ = 0;
   unsigned lastWriteRange_ = 0;
   lsampl_t lastWrittenCode_ = 0;
-  bool lateApplied_ = false;
-  bool timeoutApplied_ = false;
+  // The injected read each applied to: once only, even when that read is tried again after a restart.
+  std::int64_t lateAppliedAt_ = -1;
+  std::int64_t timeoutAppliedAt_ = -1;
 };
 
 }  // namespace Daq

@@ -79,6 +79,16 @@ struct ComediTrace : FakeCardTrace {
   }
   ~ComediTrace() { KeepPace::ResetCalls(); }
 
+  // The error pause passes on the card too: its clock runs on while the loop sleeps.
+  void PausesRunTheCardsClock() {
+    Init_DC::SetAcqClock({[this] { return wallMsWithinHour; }, [this] { return monotonicMs; },
+                          [this](double ms) {
+                            pausesMs.push_back(ms);
+                            monotonicMs += ms;
+                            fake.Advance(static_cast<std::uint64_t>(ms * 1e6));
+                          }});
+  }
+
   std::string AllWarnings() const {
     std::string all;
     for (const std::string& w : warnings) all += w + "\n";
@@ -211,4 +221,92 @@ TEST(ComediTrace, ARefusedRealTimePrioritySaysHowToAllowItOnce) {
   EXPECT_NE(trace.warnings[0].find("memlock"), std::string::npos);
   EXPECT_EQ(PaceCalls::restores, 0);  // nothing was raised, nothing to put back
   EXPECT_EQ(Init_DC::StepIndex, 100);
+}
+
+TEST(ComediTrace, AnOverflowFailsOneReadAndTheTraceGoesOnWithFreshScans) {
+  struct Case {
+    const char* name;
+    std::int64_t timeoutAtRead, lateAtRead;
+    std::uint64_t lateScans;
+    std::vector<std::string> label85;
+    std::int32_t overflowStep;  // the step whose read found the overflow
+    const char* lag;
+    const char* lost;
+  };
+  const std::vector<Case> cases = {
+      // A timeout's 3 s pause is longer than the card's buffer (16384 scans, 0.49 s at 0.03 ms).
+      {"the pause after a card error",
+       20,
+       -1,
+       0,
+       {"ErrorR=-406", " ", "ErrorR=-409", " "},
+       20,
+       "fell 3.000 s behind",
+       "; 200000 scans of the inputs were lost"},
+      // A stall of 0.6 s with no error; the overflow's own pause follows before the restart.
+      {"a stall",
+       -1,
+       30,
+       20000,
+       {"ErrorR=-409", " "},
+       29,
+       "fell 0.600 s behind",
+       "; 120000 scans of the inputs were lost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComediTrace trace;
+    trace.PausesRunTheCardsClock();
+    trace.fake.TimeoutAtRead = c.timeoutAtRead;
+    trace.fake.LateAtRead = c.lateAtRead;
+    trace.fake.LateScans = c.lateScans;
+    ASSERT_TRUE(RealTime::RunTrace());
+    EXPECT_EQ(Init_DC::StepIndex, 100);
+    EXPECT_EQ(trace.label85, c.label85);
+    EXPECT_EQ(trace.fake.Overflows(), 1u);
+    EXPECT_EQ(trace.fake.Commands(), 2u);
+    // The failed read keeps the previous reading; the next step reads the first scan of the new command.
+    const std::int32_t n = c.overflowStep;
+    EXPECT_EQ(Init_DC::V[n], Init_DC::V[n - 1]);
+    EXPECT_NEAR(Init_DC::V[n + 1], Ai0(0) * Init_DC::V_scale, 1e-9);
+    EXPECT_NEAR(Init_DC::V[n + 2], Ai0(1) * Init_DC::V_scale, 1e-9);
+    EXPECT_EQ(trace.fake.ScansTaken(), static_cast<std::uint64_t>(100 - n));
+    // Bounded in calls: at most one wait a read, never a spin.
+    EXPECT_LE(trace.fake.Polls(), 102u);
+    EXPECT_LE(trace.fake.ContentsQueries(), 2u * 102u);
+    const std::string warnings = trace.AllWarnings();
+    EXPECT_NE(warnings.find("the input buffer overflowed: the loop"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(c.lag), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(c.lost), std::string::npos) << warnings;
+    EXPECT_EQ(trace.fake.OpenHandles(), 0);
+    EXPECT_FALSE(trace.fake.CommandRunning());
+  }
+}
+
+TEST(ComediTrace, OnACardThatDeliversNothingMoreEachReadTimesOutAndStopEndsTheTrace) {
+  for (const bool midScan : {false, true}) {
+    SCOPED_TRACE(midScan ? "half a scan left" : "nothing left");
+    for (const bool stop : {true, false}) {
+      SCOPED_TRACE(stop ? "Stop" : "no Stop");
+      ComediTrace trace;
+      trace.PausesRunTheCardsClock();
+      trace.fake.SilentFromRead = 31;  // the read of step 30
+      trace.fake.SilentMidScan = midScan;
+      trace.fake.ImmediatePollNs = 1000000;  // 1 ms: ten thousand polls to a 10 s timeout
+      if (stop) trace.onProcessMessages = [] { Init_DC::i_end = 0; };
+      ASSERT_TRUE(RealTime::RunTrace());
+      const std::size_t timeouts = stop ? 1 : 71;
+      EXPECT_EQ(Init_DC::StepIndex, stop ? 30 : 100);
+      EXPECT_EQ(trace.pausesMs.size(), timeouts);
+      EXPECT_EQ(trace.label85.size(), 2 * timeouts);
+      EXPECT_EQ(trace.label85.front(), "ErrorR=-406");
+      const std::uint64_t pollsPerTimeout = midScan ? 10001 : 1;
+      EXPECT_LE(trace.fake.Polls(), 31 + timeouts * pollsPerTimeout);
+      // Each wait lasted the read's timeout on the card's clock, then the pause.
+      EXPECT_GE(trace.fake.NowNs(), 31 * 30000u + timeouts * 13000000000u);
+      EXPECT_EQ(Init_DC::V[31 < Init_DC::StepIndex ? 31 : 30], Init_DC::V[29]);
+      EXPECT_EQ(trace.fake.Overflows(), 0u);
+      EXPECT_EQ(trace.fake.OpenHandles(), 0);
+    }
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -251,6 +252,7 @@ TEST(ComediBackend, EachClockedReadWaitsForTheNextScan) {
     EXPECT_NEAR(v[1], 0.5, kLsb16);
   }
   EXPECT_EQ(b.SkippedScans(), 0u);
+  EXPECT_EQ(fake.StateQueries(), 0u);  // an on-time read asks the device nothing more
   Close(b, p);
   EXPECT_FALSE(fake.CommandRunning());
   EXPECT_EQ(b.TakeTraceReport(), "");
@@ -271,6 +273,7 @@ TEST(ComediBackend, ALateLoopTakesTheNewestScanAndCountsTheOthers) {
   ASSERT_EQ(Read(b, p, v), 0);  // scans 5, 6, 7 and 8 wait: 8 is used
   EXPECT_NEAR(v[0], 0.08, kLsb16);
   EXPECT_EQ(b.SkippedScans(), 3u);
+  EXPECT_EQ(fake.StateQueries(), 0u);  // far from full: the command is not asked whether it still runs
   ASSERT_EQ(Read(b, p, v), 0);
   EXPECT_NEAR(v[0], 0.09, kLsb16);
   Close(b, p);
@@ -370,5 +373,143 @@ TEST(ComediBackend, StartUpUsesACardOnlyWhenOneIsThere) {
     EXPECT_TRUE(CurrentBackend().CardPresent());
     EXPECT_TRUE(CurrentBackend().PacesInRealTime());
     SetCurrentBackend(nullptr);
+  }
+}
+
+namespace {
+
+// The fake's buffer query, seen through a table whose EPIPE was already taken by someone else: the end of
+// the command then shows only as a descriptor that polls readable with nothing to read.
+int (*fakeContents)(comedi_t*, unsigned) = nullptr;
+int ContentsWithoutEpipe(comedi_t* dev, unsigned subdevice) {
+  const int n = fakeContents(dev, subdevice);
+  return n < 0 && errno == EPIPE ? 0 : n;
+}
+
+}  // namespace
+
+TEST(ComediBackend, AStallLongerThanTheBufferFailsOneReadAndTheNextReadsFreshScans) {
+  struct Case {
+    const char* name;
+    std::size_t bufferBytes;  // 4 bytes a scan
+    bool epipeTaken;
+    std::vector<std::int32_t> statuses;  // reads 0..8
+  };
+  constexpr std::int32_t O = kComediOverflow;
+  const std::vector<Case> cases = {
+      // The late scans are what the buffer held when it filled: the command no longer runs.
+      {"late scans of an ended command", 400, false, {0, 0, 0, 0, 0, O, 0, 0, 0}},
+      // The buffer held one scan: it is read, and the end shows as EPIPE on the next read.
+      {"the end said by EPIPE", 4, false, {0, 0, 0, 0, 0, 0, O, 0, 0}},
+      // The end was said already: readable at once, nothing to read, and the subdevice no longer runs.
+      {"readable with nothing to read", 4, true, {0, 0, 0, 0, 0, 0, O, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeComedi fake;
+    fake.BufferBytes = c.bufferBytes;
+    fake.LateAtRead = 5;
+    fake.LateScans = 1000;  // one second at 1 kHz
+    fake.Respond = [&](std::uint64_t scan, double, double* ai) {
+      ai[0] = 0.001 * static_cast<double>(scan);  // scan of the command that runs
+      ai[1] = 0.5 * static_cast<double>(fake.Commands());
+    };
+    ComediCalls calls = fake.Calls();
+    fakeContents = calls.get_buffer_contents;
+    if (c.epipeTaken) calls.get_buffer_contents = ContentsWithoutEpipe;
+    ComediBackend b(calls);
+    Pair p = Open(b, 1000);
+    std::vector<std::int32_t> statuses;
+    std::vector<std::uint64_t> returnedAtNs;
+    double v[2] = {};
+    for (int k = 0; k < 9; ++k) {
+      statuses.push_back(Read(b, p, v));
+      returnedAtNs.push_back(fake.NowNs());
+    }
+    EXPECT_EQ(statuses, c.statuses);
+    // Started again once; the reads after it wait for the new command's scans as at the start.
+    EXPECT_EQ(fake.Commands(), 2u);
+    const auto failed =
+        static_cast<std::size_t>(std::find(c.statuses.begin(), c.statuses.end(), O) - c.statuses.begin());
+    EXPECT_EQ(fake.ScansTaken(), 8u - failed);
+    EXPECT_EQ(returnedAtNs[failed + 1], returnedAtNs[failed] + 1000000u);
+    EXPECT_NEAR(v[0], 0.001 * static_cast<double>(7 - failed), kLsb16);
+    EXPECT_NEAR(v[1], 1.0, kLsb16);
+    // Bounded: one wait a read at most, never a spin.
+    EXPECT_LE(fake.Polls(), 9u);
+    Close(b, p);
+    EXPECT_FALSE(fake.CommandRunning());
+    const std::string report = b.TakeTraceReport();
+    EXPECT_NE(report.find("Card: the input buffer overflowed: the loop fell "), std::string::npos) << report;
+    EXPECT_NE(report.find(" s behind the card's clock; "), std::string::npos) << report;
+    EXPECT_EQ(report.find("failures"), std::string::npos) << report;
+  }
+}
+
+TEST(ComediBackend, ScansFromTheLastReadingToTheRestartAreCountedLost) {
+  FakeComedi fake;
+  fake.BufferBytes = 400;  // 100 scans
+  fake.LateAtRead = 5;
+  fake.LateScans = 1000;
+  ComediBackend b(fake.Calls());
+  Pair p = Open(b, 1000);
+  double v[2] = {};
+  for (int k = 0; k < 5; ++k) ASSERT_EQ(Read(b, p, v), 0);  // scans 0..4, the clock at 5 ms
+  ASSERT_EQ(Read(b, p, v), kComediOverflow);                // at 1005 ms
+  fake.Advance(2000000000);                                 // the caller pauses 2 s
+  ASSERT_EQ(Read(b, p, v), 0);                              // started again at 3005 ms
+  EXPECT_EQ(b.Overflows(), 1u);
+  EXPECT_EQ(b.LostScans(), 3000u);
+  EXPECT_EQ(b.SkippedScans(), 0u);  // nothing stale was used
+  Close(b, p);
+  const std::string report = b.TakeTraceReport();
+  EXPECT_EQ(
+      report,
+      "Card: the input buffer overflowed: the loop fell 1.000 s behind the card's clock; 3000 scans of the "
+      "inputs were lost.");
+  EXPECT_EQ(b.TakeTraceReport(), "");
+
+  // A trace that ends before the inputs start again counts up to its end.
+  Pair q = Open(b, 1000);
+  fake.LateAtRead = static_cast<std::int64_t>(fake.Reads()) + 2;
+  fake.LateScans = 500;
+  ASSERT_EQ(Read(b, q, v), 0);
+  ASSERT_EQ(Read(b, q, v), 0);
+  ASSERT_EQ(Read(b, q, v), kComediOverflow);
+  Close(b, q);
+  EXPECT_EQ(b.LostScans(), 500u);
+  b.TakeTraceReport();
+}
+
+TEST(ComediBackend, ACardThatStopsDeliveringTimesOutEachReadOnTheClock) {
+  struct Case {
+    const char* name;
+    bool midScan;
+    std::uint64_t maxPollsPerRead;
+  };
+  // Half a scan left behind keeps the descriptor readable: only the clock ends the wait.
+  for (const Case& c : std::vector<Case>{{"nothing more", false, 1}, {"half a scan", true, 101}}) {
+    SCOPED_TRACE(c.name);
+    FakeComedi fake;
+    fake.SilentFromRead = 3;
+    fake.SilentMidScan = c.midScan;
+    fake.ImmediatePollNs = 100000000;  // 100 ms
+    ComediBackend b(fake.Calls());
+    Pair p = Open(b, 1000);
+    double v[2] = {};
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(Read(b, p, v), 0);
+    for (int k = 0; k < 3; ++k) {
+      const std::uint64_t polls = fake.Polls();
+      const std::uint64_t start = fake.NowNs();
+      EXPECT_EQ(Read(b, p, v), kComediTimeout);
+      EXPECT_LE(fake.Polls() - polls, c.maxPollsPerRead);
+      EXPECT_GE(fake.NowNs() - start, 10000000000u);  // the read's whole timeout, 10 s
+      EXPECT_LT(fake.NowNs() - start, 10200000000u);
+    }
+    EXPECT_TRUE(fake.CommandRunning());
+    Close(b, p);
+    const std::string report = b.TakeTraceReport();
+    EXPECT_NE(report.find("no scan of the inputs arrived"), std::string::npos) << report;
+    EXPECT_EQ(report.find("overflowed"), std::string::npos) << report;
   }
 }
