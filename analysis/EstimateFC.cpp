@@ -67,7 +67,7 @@ bool HalfStep(const std::array<double, 4>& M, const std::array<double, 2>& R, do
   return true;
 }
 
-// The end of both inversions: a result that met the tolerance is kept, also on the last allowed iteration.
+// The end of both inversions: the result when it met the tolerance, else 0 and 0.
 bool Finish(bool converged, double x, double y, double& I, double& G) {
   converged = converged && Finite(x, y);
   I = converged ? x : 0;
@@ -134,9 +134,10 @@ bool InvertTwoSurfaces(double& I, double& G, double z1, double z2) {
                                      SurfaceDerivX(s2, x, y), SurfaceDerivY(s2, x, y)};
     const std::array<double, 2> r = {z1 - SurfaceValue(s1, x, y), z2 - SurfaceValue(s2, x, y)};
     const bool met = std::abs(r[0]) + std::abs(r[1]) < InvEps;
-    if (!HalfStep(J, r, x, y)) return Finish(met, x, y, I, G);
-    if (met || !Finite(x, y)) return Finish(met, x, y, I, G);
+    const bool stepped = HalfStep(J, r, x, y);
+    // An estimate that needed every allowed step is not trusted, even when that step met the tolerance.
     if (n >= InvMaxIter) return Finish(false, x, y, I, G);
+    if (!stepped || met || !Finite(x, y)) return Finish(met, x, y, I, G);
   }
 }
 
@@ -171,9 +172,9 @@ bool InvertThreeSurfaces(double& I, double& G, double z1, double z2, double z3) 
       b2 -= F[j] * Gy[j];
     }
     const bool met = std::abs(b1) + std::abs(b2) < InvEps;
-    if (!HalfStep({H11, H12, H12, H22}, {b1, b2}, x, y)) return Finish(met, x, y, I, G);
-    if (met || !Finite(x, y)) return Finish(met, x, y, I, G);
+    const bool stepped = HalfStep({H11, H12, H12, H22}, {b1, b2}, x, y);
     if (n >= InvMaxIter) return Finish(false, x, y, I, G);
+    if (!stepped || met || !Finite(x, y)) return Finish(met, x, y, I, G);
   }
 }
 
@@ -237,8 +238,9 @@ double DynamicReversalPotential(std::int32_t k, double G) {
   if (!(o.Tau1 > 0)) {
     VsynConc = u;
   } else if (o.Tau2 == 0) {
+    // Below 2 the recursion settles (overshooting above 1); from 2 on it would not, so it follows the input.
     const double f = dt / o.Tau1;
-    VsynConc = f >= 1 ? u : VsynConc + (u - VsynConc) * f;
+    VsynConc = f >= 2 ? u : VsynConc + (u - VsynConc) * f;
   } else {
     MathMy::LowPass2Step(0, VsynConc, VsynConcRate, 1 / o.Tau1, 1 / o.Tau2, dt, u);
   }

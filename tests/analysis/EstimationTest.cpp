@@ -81,12 +81,21 @@ TEST_F(Estimation, InversionReportsWhatItReached) {
   EXPECT_FALSE(InvertTwoSurfaces(I, G, 30, 7.725));
   EXPECT_EQ(I, 0);
   EXPECT_EQ(G, 0);
-  // Starting on the root, the tolerance is met on the only allowed iteration: the result stands.
-  InvMaxIter = 1;
-  I = 15;
-  G = 1.5;
-  EXPECT_TRUE(InvertTwoSurfaces(I, G, 30, 7.725));
-  EXPECT_NEAR(I, 15, 1e-9);
+  // Starting on the root, the tolerance is met on the last allowed iteration: an estimate that needed every
+  // allowed step is not trusted. One step more lets it stand.
+  for (const bool three : {false, true}) {
+    SCOPED_TRACE(three ? "three surfaces" : "two surfaces");
+    for (const std::int32_t limit : {1, 2}) {
+      InvMaxIter = limit;
+      I = 15;
+      G = 1.5;
+      const bool converged =
+          three ? InvertThreeSurfaces(I, G, 30, 7.725, 13.5) : InvertTwoSurfaces(I, G, 30, 7.725);
+      EXPECT_EQ(converged, limit == 2) << limit;
+      EXPECT_NEAR(I, limit == 2 ? 15 : 0, 1e-9) << limit;
+      EXPECT_NEAR(G, limit == 2 ? 1.5 : 0, 1e-9) << limit;
+    }
+  }
   // Two equal surfaces give a singular system: no step of the singular marker is taken.
   InvMaxIter = 200;
   Surfaces[2] = Surfaces[1];
@@ -191,11 +200,17 @@ TEST_F(Estimation, ReversalPotentialFilters) {
     double tau1, tau2;
     double expected[3];
   };
-  const double u = 25.35 * std::log((146 * std::exp(-80 / 25.35) + 0.12 * 10) / 146);
+  const double c0 = 146 * std::exp(-80 / 25.35);
+  auto E = [c0](double above) { return 25.35 * std::log((c0 + above) / 146); };
+  const double u = E(0.12 * 10);
   const Case cases[] = {
       {20, 0, {-78.80592290487847, -77.94588523363096, -77.31947954446282}},
       {20, 10, {-79.39593143116528, -78.73312809719515, -78.14929372425532}},
       {5, 0, {u, u, u}},  // dt / tau1 = 1: the first-order filter jumps
+      // dt / tau1 = 1.5: the recursion overshoots and settles, c0 + 1.2 mM x (1.5, 0.75, 1.125).
+      {10.0 / 3, 0, {E(1.8), E(0.9), E(1.35)}},
+      {2.5, 0, {u, u, u}},  // dt / tau1 = 2 would never settle: the input itself
+      {1, 0, {u, u, u}},
       {0, 0, {u, u, u}},  // no time constant: the input itself
   };
   for (const Case& c : cases) {
