@@ -1,5 +1,6 @@
 #include "EstimateFC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -254,7 +255,12 @@ double DynamicReversalPotential(std::int32_t k, double G) {
 bool BuildEstimatedTimeCourses() {
   const FCOptions::EstimationOptions& o = FCOptions::Form5;
   if (const std::string why = SplitRefusal(); !why.empty()) {
-    FCOptions::Warn(Refusal(why));
+    // I and G do not depend on the split: they stand, and nothing of another estimation stays beside them.
+    for (std::int32_t k = 1; k <= std::min(MeanderCount, static_cast<std::int32_t>(kMaxMeander)); ++k) {
+      const auto e = static_cast<std::size_t>(k);
+      MeanderGE[e] = MeanderGI[e] = MeanderVsyn[e] = MeanderVFromGEGI[e] = 0;
+    }
+    FCOptions::Warn("Estimation: " + why + "; GE, GI, V_syn and the potential from GE, GI are written as 0.");
     return false;
   }
   double a = 1, D = 0;
@@ -290,8 +296,13 @@ bool BuildEstimatedTimeCourses() {
   return true;
 }
 
-bool RunEstimation() {
+Estimation RunEstimation() {
   using ApproximateFC::FeatureTypeOf;
+  if (MeanderCount < 1) {
+    // The previous sweep's estimates must not stay on show or in the file as if they were this one's.
+    if (const auto& draw = FCOptions::CurrentSink().DrawEstimations) draw();
+    return {WriteTrueAndEstimated() ? Estimation::NoMeander : Estimation::NotWritten};
+  }
   const FCOptions::FiringClampOptions& o = FCOptions::Form1;
   const int t[3] = {FeatureTypeOf(o.TypeZ1), FeatureTypeOf(o.TypeZ2), FeatureTypeOf(o.TypeZ3)};
   const double w = Init::FC.FilterW;
@@ -302,8 +313,6 @@ bool RunEstimation() {
     why = "the feature types of z1, z2 and z3 must be 3 to 8";
   else if (!(std::abs(w) < 1))
     why = "\"w to filter z1,z2\" must lie between -1 and 1";
-  else if (MeanderCount < 1)
-    why = "the sweep has no complete meander to estimate";
   else if ((t[0] == FCOptions::kFeaturePulseV || t[1] == FCOptions::kFeaturePulseV ||
             t[2] == FCOptions::kFeaturePulseV) &&
            ApproximateFC::Saturation.GScale > 0 && !(Init_DC::PP.G_L > 0))
@@ -312,10 +321,9 @@ bool RunEstimation() {
     if (!(Surfaces[s].MeanZ2 - Surfaces[s].MeanZ * Surfaces[s].MeanZ > 0))
       why = "the calibration values of z" + Count(static_cast<long long>(s)) +
             " do not vary, so it has no weight among three surfaces";
-  if (why.empty()) why = SplitRefusal();
   if (!why.empty()) {
     FCOptions::Warn(Refusal(why));
-    return false;
+    return {Estimation::Refused};
   }
 
   InvEps = o.Eps;
@@ -360,10 +368,10 @@ bool RunEstimation() {
     FCOptions::Warn("Estimation: " + Count(failed) + " of " + Count(MeanderCount) +
                     " meanders gave no estimate (no convergence, or no compensation); they are reported as "
                     "I = 0, G = 0.");
-  if (!BuildEstimatedTimeCourses()) return false;
+  (void)BuildEstimatedTimeCourses();  // without a split its columns are 0, told once; I and G stand
   const bool written = WriteTrueAndEstimated();
   if (const auto& draw = FCOptions::CurrentSink().DrawEstimations) draw();
-  return written;
+  return {written ? Estimation::Estimated : Estimation::NotWritten};
 }
 
 bool WriteTrueAndEstimated() {
