@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "AnalyzeFC.h"
@@ -36,7 +37,7 @@ void Tell(const BatchHost& host, const std::string& text) {
 class StatusLine {
  public:
   StatusLine(const BatchHost& host, BatchOutcome& out) : host_(host), out_(out) {}
-  void operator()(const char* text) {
+  void operator()(const std::string& text) {
     out_.status = text;
     if (host_.Status) host_.Status(out_.status);
     FCOptions::ProcessEvents();
@@ -59,9 +60,16 @@ bool MakeCurrent(std::int32_t k) {
   Init::FC.Sweep = 0;  // whatever the arrays hold is another recording's until rebuilt
   if (!Main::ReadSweep(k)) return false;
   if (Init_DC::If_FiringClamp != 1) return true;
-  if (Init::FC.Sweep != k && !Compensation::ReconstructMeander(k)) return false;
+  // The reader reconstructs a firing-clamp recording of its own format; its refusal has been told.
+  if (Init::FC.Sweep != k && (Main::IsFiringClampSweep() || !Compensation::ReconstructMeander(k)))
+    return false;
   if (FCOptions::Form1.AlignToStimuli) (void)Reading::ReadStimFile();
   return true;
+}
+
+std::string RecordingText(std::int32_t k) {
+  const std::string& name = Reading::RecordingNames[static_cast<std::size_t>(k)];
+  return name.empty() ? "Sweep " + std::to_string(k) : "\"" + name + "\"";
 }
 
 BatchOutcome RunOnce(const BatchOptions& o, const BatchHost& host) {
@@ -82,16 +90,53 @@ BatchOutcome RunOnce(const BatchOptions& o, const BatchHost& host) {
     else if (Init_DC::If_FiringClamp == 0 && page == BatchPage::FiringClamp)
       host.ShowPage(BatchPage::Plots);
   }
+  // Asked at each estimation step: the approximation may have shown the window.
+  auto estimating = [&] { return o.Approximate && host.EstimationsVisible && host.EstimationsVisible(); };
+  auto estimate = [&] {
+    status(kStatusEstimation);
+    const EstimateFC::Estimation e = EstimateFC::RunEstimation();
+    if (e) ++out.estimated;
+    // Without a meander the averages show bin 0 alone rather than the previous recording's.
+    if (e || e.result == EstimateFC::Estimation::NoMeander) {
+      const Unit5::Averages averages = Unit5::AverageEstimations(o.AverageDt);
+      Tell(host, averages.error);
+      Tell(host, averages.warning);
+      if (averages.error.empty() && host.ShowAverages) host.ShowAverages(averages);
+    }
+    return e;
+  };
+  // A recording that gives nothing ends with a status that names it, never with "Done"; what went wrong
+  // has been told where it happened.
+  auto failed = [&](std::int32_t k, const std::string& what) {
+    ++out.failed;
+    out.stop = BatchStop::RecordingFailed;
+    out.why = RecordingText(k) + " " + what + ".";
+    status(RecordingText(k) + " " + what);
+  };
+  // Nothing of the previous recording's meanders or estimates stays on show beside this one's name.
+  auto notAnalysed = [&](std::int32_t k, const std::string& what) {
+    MeanderCount = -2;
+    FlawCount = 0;
+    DrawMeanderFeatures();
+    if (estimating()) (void)estimate();
+    failed(k, what);
+  };
   const std::int32_t last = std::min(out.read, static_cast<std::int32_t>(Init::kMaxSweeps));
   for (std::int32_t k = 1; k <= last; ++k) {
     out.lastSweep = k;
-    if (!MakeCurrent(k)) continue;
+    const bool current = MakeCurrent(k);
     const BatchPage shown = Shown(host);
-    if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC) ||
-        Init_DC::If_FiringClamp != 1)
+    if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC)) continue;
+    if (!current) {
+      notAnalysed(k, "could not be read or reconstructed; it was not analysed");
       continue;
+    }
+    if (Init_DC::If_FiringClamp != 1) continue;
     status(kStatusAnalyze);
-    if (!AnalyzeMeanders()) continue;
+    if (!AnalyzeMeanders()) {
+      notAnalysed(k, "could not be analysed");
+      continue;
+    }
     ++out.analysed;
     status(kStatusDraw);
     DrawMeanderFeatures();
@@ -116,18 +161,34 @@ BatchOutcome RunOnce(const BatchOptions& o, const BatchHost& host) {
       }
     }
     status(kStatusNoEstimation);
-    if (o.Approximate && host.EstimationsVisible && host.EstimationsVisible()) {
-      status(kStatusEstimation);
-      if (EstimateFC::RunEstimation()) {
-        ++out.estimated;
-        const Unit5::Averages averages = Unit5::AverageEstimations(o.AverageDt);
-        Tell(host, averages.error);
-        Tell(host, averages.warning);
-        if (averages.error.empty() && host.ShowAverages) host.ShowAverages(averages);
-        (void)WriteTrueIG();
-      }
+    const bool estimated = estimating();
+    EstimateFC::Estimation estimation{EstimateFC::Estimation::Estimated};
+    if (estimated) {
+      estimation = estimate();
+      (void)WriteTrueIG();  // the command of this recording, whatever its estimation gave
     }
-    status(kStatusDone);
+    if (estimation.result == EstimateFC::Estimation::Refused) {
+      failed(k, "was not estimated");
+    } else if (estimation.result == EstimateFC::Estimation::NotWritten) {
+      failed(k,
+             std::string("was estimated, but \"") + EstimateFC::kEstimatesFile + "\" could not be written");
+    } else if (MeanderCount < 1) {
+      ++out.noMeander;
+      const std::string said = RecordingText(k) + " gave no complete meander";
+      const std::string told = said + (estimated ? std::string(": nothing was estimated and \"") +
+                                                       EstimateFC::kEstimatesFile + "\" holds no rows."
+                                       : o.WriteInFile ? ": nothing was added to the calibration table."
+                                                       : ".");
+      Tell(host, told);
+      // Calibrating, the others' meanders still make the table (the caller counts the rows appended).
+      if (estimated) {
+        out.stop = BatchStop::NoMeander;
+        out.why = told;
+      }
+      status(said);
+    } else {
+      status(kStatusDone);
+    }
   }
   return out;
 }

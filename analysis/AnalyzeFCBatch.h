@@ -57,6 +57,9 @@ enum class BatchStop {
   WriteFailed,    // the calibration table could not be appended to
   Queued,         // a batch is running: this request runs once, after it
   Busy,           // a batch is running and the wizard's request was refused
+  // The batch went through every recording, but one of them gave nothing: these keep the last such.
+  NoMeander,        // an estimated recording has no complete meander: its estimates are empty
+  RecordingFailed,  // a recording could not be read, reconstructed, analysed or estimated
 };
 
 struct BatchOutcome {
@@ -64,10 +67,12 @@ struct BatchOutcome {
   std::int32_t analysed = 0;      // firing-clamp recordings analysed
   std::int32_t rowsAppended = 0;  // calibration rows appended
   std::int32_t estimated = 0;     // recordings estimated
+  std::int32_t noMeander = 0;     // firing-clamp recordings without a complete meander, estimated or not
+  std::int32_t failed = 0;        // recordings that could not be read, reconstructed, analysed or estimated
   std::int32_t lastSweep = 0;     // the sweep reached when it stopped
   BatchStop stop = BatchStop::Done;
   std::string status;  // the last status shown
-  std::string why;     // what the user was told, for a stop other than Done
+  std::string why;     // what the user was told, for a stop other than Done; names the recording
   bool Completed() const { return stop == BatchStop::Done; }
 };
 

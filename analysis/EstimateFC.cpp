@@ -1,5 +1,6 @@
 #include "EstimateFC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ bool HalfStep(const std::array<double, 4>& M, const std::array<double, 2>& R, do
   return true;
 }
 
-// The end of both inversions: a result that met the tolerance is kept, also on the last allowed iteration.
+// The end of both inversions: the result when it met the tolerance, else 0 and 0.
 bool Finish(bool converged, double x, double y, double& I, double& G) {
   converged = converged && Finite(x, y);
   I = converged ? x : 0;
@@ -134,9 +135,10 @@ bool InvertTwoSurfaces(double& I, double& G, double z1, double z2) {
                                      SurfaceDerivX(s2, x, y), SurfaceDerivY(s2, x, y)};
     const std::array<double, 2> r = {z1 - SurfaceValue(s1, x, y), z2 - SurfaceValue(s2, x, y)};
     const bool met = std::abs(r[0]) + std::abs(r[1]) < InvEps;
-    if (!HalfStep(J, r, x, y)) return Finish(met, x, y, I, G);
-    if (met || !Finite(x, y)) return Finish(met, x, y, I, G);
+    const bool stepped = HalfStep(J, r, x, y);
+    // An estimate that needed every allowed step is not trusted, even when that step met the tolerance.
     if (n >= InvMaxIter) return Finish(false, x, y, I, G);
+    if (!stepped || met || !Finite(x, y)) return Finish(met, x, y, I, G);
   }
 }
 
@@ -171,9 +173,9 @@ bool InvertThreeSurfaces(double& I, double& G, double z1, double z2, double z3) 
       b2 -= F[j] * Gy[j];
     }
     const bool met = std::abs(b1) + std::abs(b2) < InvEps;
-    if (!HalfStep({H11, H12, H12, H22}, {b1, b2}, x, y)) return Finish(met, x, y, I, G);
-    if (met || !Finite(x, y)) return Finish(met, x, y, I, G);
+    const bool stepped = HalfStep({H11, H12, H12, H22}, {b1, b2}, x, y);
     if (n >= InvMaxIter) return Finish(false, x, y, I, G);
+    if (!stepped || met || !Finite(x, y)) return Finish(met, x, y, I, G);
   }
 }
 
@@ -237,8 +239,9 @@ double DynamicReversalPotential(std::int32_t k, double G) {
   if (!(o.Tau1 > 0)) {
     VsynConc = u;
   } else if (o.Tau2 == 0) {
+    // Below 2 the recursion settles (overshooting above 1); from 2 on it would not, so it follows the input.
     const double f = dt / o.Tau1;
-    VsynConc = f >= 1 ? u : VsynConc + (u - VsynConc) * f;
+    VsynConc = f >= 2 ? u : VsynConc + (u - VsynConc) * f;
   } else {
     MathMy::LowPass2Step(0, VsynConc, VsynConcRate, 1 / o.Tau1, 1 / o.Tau2, dt, u);
   }
@@ -252,7 +255,12 @@ double DynamicReversalPotential(std::int32_t k, double G) {
 bool BuildEstimatedTimeCourses() {
   const FCOptions::EstimationOptions& o = FCOptions::Form5;
   if (const std::string why = SplitRefusal(); !why.empty()) {
-    FCOptions::Warn(Refusal(why));
+    // I and G do not depend on the split: they stand, and nothing of another estimation stays beside them.
+    for (std::int32_t k = 1; k <= std::min(MeanderCount, static_cast<std::int32_t>(kMaxMeander)); ++k) {
+      const auto e = static_cast<std::size_t>(k);
+      MeanderGE[e] = MeanderGI[e] = MeanderVsyn[e] = MeanderVFromGEGI[e] = 0;
+    }
+    FCOptions::Warn("Estimation: " + why + "; GE, GI, V_syn and the potential from GE, GI are written as 0.");
     return false;
   }
   double a = 1, D = 0;
@@ -288,8 +296,13 @@ bool BuildEstimatedTimeCourses() {
   return true;
 }
 
-bool RunEstimation() {
+Estimation RunEstimation() {
   using ApproximateFC::FeatureTypeOf;
+  if (MeanderCount < 1) {
+    // The previous sweep's estimates must not stay on show or in the file as if they were this one's.
+    if (const auto& draw = FCOptions::CurrentSink().DrawEstimations) draw();
+    return {WriteTrueAndEstimated() ? Estimation::NoMeander : Estimation::NotWritten};
+  }
   const FCOptions::FiringClampOptions& o = FCOptions::Form1;
   const int t[3] = {FeatureTypeOf(o.TypeZ1), FeatureTypeOf(o.TypeZ2), FeatureTypeOf(o.TypeZ3)};
   const double w = Init::FC.FilterW;
@@ -300,8 +313,6 @@ bool RunEstimation() {
     why = "the feature types of z1, z2 and z3 must be 3 to 8";
   else if (!(std::abs(w) < 1))
     why = "\"w to filter z1,z2\" must lie between -1 and 1";
-  else if (MeanderCount < 1)
-    why = "the sweep has no complete meander to estimate";
   else if ((t[0] == FCOptions::kFeaturePulseV || t[1] == FCOptions::kFeaturePulseV ||
             t[2] == FCOptions::kFeaturePulseV) &&
            ApproximateFC::Saturation.GScale > 0 && !(Init_DC::PP.G_L > 0))
@@ -310,10 +321,9 @@ bool RunEstimation() {
     if (!(Surfaces[s].MeanZ2 - Surfaces[s].MeanZ * Surfaces[s].MeanZ > 0))
       why = "the calibration values of z" + Count(static_cast<long long>(s)) +
             " do not vary, so it has no weight among three surfaces";
-  if (why.empty()) why = SplitRefusal();
   if (!why.empty()) {
     FCOptions::Warn(Refusal(why));
-    return false;
+    return {Estimation::Refused};
   }
 
   InvEps = o.Eps;
@@ -358,10 +368,10 @@ bool RunEstimation() {
     FCOptions::Warn("Estimation: " + Count(failed) + " of " + Count(MeanderCount) +
                     " meanders gave no estimate (no convergence, or no compensation); they are reported as "
                     "I = 0, G = 0.");
-  if (!BuildEstimatedTimeCourses()) return false;
+  (void)BuildEstimatedTimeCourses();  // without a split its columns are 0, told once; I and G stand
   const bool written = WriteTrueAndEstimated();
   if (const auto& draw = FCOptions::CurrentSink().DrawEstimations) draw();
-  return written;
+  return {written ? Estimation::Estimated : Estimation::NotWritten};
 }
 
 bool WriteTrueAndEstimated() {

@@ -21,12 +21,23 @@ extern std::array<std::uint8_t, AnalyzeFC::kMaxMeander + 1> MeanderNotEstimated;
 
 inline constexpr const char* kEstimatesFile = "TrueAndEstimated_I_G.dat";
 
+struct Estimation {
+  enum Result {
+    Estimated,   // I and G of every meander, the file and the plot
+    NoMeander,   // the sweep has no complete meander: the plot is cleared and the file holds no rows
+    Refused,     // the settings are refused, with a warning; nothing changed
+    NotWritten,  // the file could not be written (told); the plot shows the estimates
+  };
+  Result result = Refused;
+  explicit operator bool() const { return result == Estimated; }
+};
+
 // The whole estimation for the meanders of the last analysed sweep: inversion, compensation, conductances,
-// the file and the plot. False, with a warning and nothing changed, when the settings are refused (feature
-// types outside 3..8, "w to filter z1,z2" not inside (-1, 1), a surface without spread for the three-surface
-// inversion, no conductance split (D = 0), type-6 saturation with PP.G_L <= 0, tau2 < 0); also false when
-// there is no meander to estimate or the file could not be written.
-bool RunEstimation();
+// the file and the plot. Refused settings: feature types outside 3..8, "w to filter z1,z2" not inside
+// (-1, 1), a surface without spread for the three-surface inversion, type-6 saturation with PP.G_L <= 0.
+// Settings that allow no split into GE and GI (D = 0, tau2 < 0) leave I and G estimated and those columns 0.
+// No meander is not told here: the caller knows which recording it was.
+Estimation RunEstimation();
 
 // The feature of meander k by type 3..8; 0 for another type.
 double MeanderFeature(int type, std::int32_t k);
@@ -41,8 +52,8 @@ bool InvertThreeSurfaces(double& I, double& G, double z1, double z2, double z3);
 bool CompensateEstimate(std::int32_t k);
 bool TauGCompensation(std::int32_t k);
 
-// GE, GI, Vsyn and the potential from GE and GI for every meander. False (nothing changed) when the
-// conductances cannot be split (D = 0) or tau2 < 0.
+// GE, GI, Vsyn and the potential from GE and GI for every meander. False, with a warning naming the setting,
+// when the conductances cannot be split (D = 0) or tau2 < 0: those four are then 0.
 bool BuildEstimatedTimeCourses();
 double DynamicReversalPotential(std::int32_t k, double G);
 

@@ -38,8 +38,8 @@ BrenkReaders TableReaders() {
 
 BrenkReaders Brenk = TableReaders();
 // The firing-clamp reconstruction of the analysis library; tests may replace it.
-std::function<void(std::int32_t n)> ReconstructMeander = [](std::int32_t n) {
-  Compensation::ReconstructMeander(n);
+std::function<bool(std::int32_t n)> ReconstructMeander = [](std::int32_t n) {
+  return Compensation::ReconstructMeander(n);
 };
 
 namespace {
@@ -229,9 +229,10 @@ bool ReadSweep(std::int32_t n) {
   fc.OffsetG = Options.OffsetG;
   fc.FilterW = Options.FilterW;
   if (IsFiringClampSweep() && ReconstructMeander) {
-    ReconstructMeander(n);
-    fc.Sweep = n;
-    fcRecording = Reading::RecordingNames[static_cast<std::size_t>(n)];
+    // A refused reconstruction leaves FC as another recording left it: it holds no sweep then.
+    const bool rebuilt = ReconstructMeander(n);
+    fc.Sweep = rebuilt ? n : 0;
+    fcRecording = rebuilt ? Reading::RecordingNames[static_cast<std::size_t>(n)] : std::string();
   }
   return true;
 }

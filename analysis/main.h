@@ -166,10 +166,10 @@ void FilterSweep(std::int32_t p, std::int32_t n);
 double FilterFactor(double step, double scale);
 
 // Sweep n by the chosen format, smoothed when "Filter" is on, the ten compensation settings copied into FC; a
-// firing-clamp recording has its meander reconstructed through `ReconstructMeander`. False when the sweep
-// could not be read.
+// firing-clamp recording has its meander reconstructed through `ReconstructMeander` (false when it refused
+// the recording: FC then holds no sweep). False when the sweep could not be read.
 bool ReadSweep(std::int32_t n);
-extern std::function<void(std::int32_t n)> ReconstructMeander;
+extern std::function<bool(std::int32_t n)> ReconstructMeander;
 
 // Nominal conductance and current of sweep n (g/G_L and I/G_L for Clampdeck recordings).
 void RecordingInput(std::int32_t n, double& G, double& I);

@@ -81,12 +81,21 @@ TEST_F(Estimation, InversionReportsWhatItReached) {
   EXPECT_FALSE(InvertTwoSurfaces(I, G, 30, 7.725));
   EXPECT_EQ(I, 0);
   EXPECT_EQ(G, 0);
-  // Starting on the root, the tolerance is met on the only allowed iteration: the result stands.
-  InvMaxIter = 1;
-  I = 15;
-  G = 1.5;
-  EXPECT_TRUE(InvertTwoSurfaces(I, G, 30, 7.725));
-  EXPECT_NEAR(I, 15, 1e-9);
+  // Starting on the root, the tolerance is met on the last allowed iteration: an estimate that needed every
+  // allowed step is not trusted. One step more lets it stand.
+  for (const bool three : {false, true}) {
+    SCOPED_TRACE(three ? "three surfaces" : "two surfaces");
+    for (const std::int32_t limit : {1, 2}) {
+      InvMaxIter = limit;
+      I = 15;
+      G = 1.5;
+      const bool converged =
+          three ? InvertThreeSurfaces(I, G, 30, 7.725, 13.5) : InvertTwoSurfaces(I, G, 30, 7.725);
+      EXPECT_EQ(converged, limit == 2) << limit;
+      EXPECT_NEAR(I, limit == 2 ? 15 : 0, 1e-9) << limit;
+      EXPECT_NEAR(G, limit == 2 ? 1.5 : 0, 1e-9) << limit;
+    }
+  }
   // Two equal surfaces give a singular system: no step of the singular marker is taken.
   InvMaxIter = 200;
   Surfaces[2] = Surfaces[1];
@@ -191,11 +200,17 @@ TEST_F(Estimation, ReversalPotentialFilters) {
     double tau1, tau2;
     double expected[3];
   };
-  const double u = 25.35 * std::log((146 * std::exp(-80 / 25.35) + 0.12 * 10) / 146);
+  const double c0 = 146 * std::exp(-80 / 25.35);
+  auto E = [c0](double above) { return 25.35 * std::log((c0 + above) / 146); };
+  const double u = E(0.12 * 10);
   const Case cases[] = {
       {20, 0, {-78.80592290487847, -77.94588523363096, -77.31947954446282}},
       {20, 10, {-79.39593143116528, -78.73312809719515, -78.14929372425532}},
       {5, 0, {u, u, u}},  // dt / tau1 = 1: the first-order filter jumps
+      // dt / tau1 = 1.5: the recursion overshoots and settles, c0 + 1.2 mM x (1.5, 0.75, 1.125).
+      {10.0 / 3, 0, {E(1.8), E(0.9), E(1.35)}},
+      {2.5, 0, {u, u, u}},  // dt / tau1 = 2 would never settle: the input itself
+      {1, 0, {u, u, u}},
       {0, 0, {u, u, u}},  // no time constant: the input itself
   };
   for (const Case& c : cases) {
@@ -265,24 +280,12 @@ TEST_F(Estimation, RefusedSettingsChangeNothing) {
          FCOptions::Form1.UseThree = true;
          Surfaces[2].MeanZ2 = 0;
        }},
-      {"VE = VI gives no split", [] { FCOptions::Form5.VE = -80; }},
-      {"NMDA settings give no split",
-       [] {
-         FCOptions::Form5.NMDA = true;
-         FCOptions::Form5.VE = -70;
-       }},
       {"needs PP.G_L above 0",
        [] {
          Init_DC::PP.G_L = 0;
          FCOptions::Form1.TypeZ1 = 6;
          ApproximateFC::Saturation.GScale = 1;
        }},
-      {"tau2 of the reversal potential is negative",
-       [] {
-         FCOptions::Form5.VSyn = true;
-         FCOptions::Form5.Tau2 = -1;
-       }},
-      {"no complete meander", [] { MeanderCount = 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.warning);
@@ -290,12 +293,91 @@ TEST_F(Estimation, RefusedSettingsChangeNothing) {
     ThreeMeanders();
     MeanderEstI[2] = 123;
     c.set();
-    EXPECT_FALSE(RunEstimation());
+    EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::Refused);
     EXPECT_TRUE(sink.Warned(c.warning));
     EXPECT_EQ(MeanderEstI[2], 123);
     EXPECT_FALSE(Exists(kEstimatesFile));
     TearDown();
   }
+}
+
+// I and G do not depend on how the conductance is split: a setting that allows no split leaves them
+// estimated and written, with GE, GI, V_syn and the potential from GE, GI at 0 and the setting named once.
+TEST_F(Estimation, SettingsWithoutASplitStillEstimateIAndG) {
+  struct Case {
+    const char* warning;
+    void (*set)();
+  };
+  const Case cases[] = {
+      {"VE = VI gives no split", [] { FCOptions::Form5.VE = -80; }},
+      {"NMDA settings give no split",
+       [] {
+         FCOptions::Form5.NMDA = true;
+         FCOptions::Form5.VE = -70;
+       }},
+      {"tau2 of the reversal potential is negative",
+       [] {
+         FCOptions::Form5.VSyn = true;
+         FCOptions::Form5.Tau2 = -1;
+       }},
+  };
+  // What the same meanders give with a split.
+  ThreeMeanders();
+  ASSERT_TRUE(RunEstimation());
+  const MeanderArray estI = MeanderEstI, estG = MeanderEstG;
+  const std::string withSplit = ReadText(kEstimatesFile);
+  ASSERT_EQ(withSplit.size(), 300u);
+  TearDown();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.warning);
+    SetUp();
+    sink = {};
+    ThreeMeanders();
+    for (MeanderArray* a : {&MeanderGE, &MeanderGI, &MeanderVsyn, &MeanderVFromGEGI}) a->fill(99);
+    c.set();
+    EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::Estimated);
+    const std::string file = ReadText(kEstimatesFile);
+    ASSERT_EQ(file.size(), 300u);
+    for (std::size_t k = 1; k <= 3; ++k) {
+      EXPECT_EQ(MeanderEstI[k], estI[k]) << k;
+      EXPECT_EQ(MeanderEstG[k], estG[k]) << k;
+      EXPECT_EQ(MeanderGE[k], 0) << k;
+      EXPECT_EQ(MeanderGI[k], 0) << k;
+      EXPECT_EQ(MeanderVsyn[k], 0) << k;
+      EXPECT_EQ(MeanderVFromGEGI[k], 0) << k;
+      const std::size_t row = (k - 1) * 100;
+      EXPECT_EQ(file.substr(row, 63), withSplit.substr(row, 63)) << k;  // columns 1..7
+      EXPECT_EQ(file.substr(row + 63, 35), "   0.000    0.000    0.000    0.000") << k;
+    }
+    EXPECT_NEAR(MeanderEstI[1], 15, 1e-5);
+    ASSERT_EQ(sink.warnings.size(), 1u) << sink.warnings.back();
+    EXPECT_TRUE(sink.Warned(c.warning));
+    EXPECT_TRUE(sink.Warned("GE, GI, V_syn and the potential from GE, GI are written as 0"));
+    EXPECT_EQ(sink.drawEstimations, 1);
+    TearDown();
+  }
+}
+
+// A sweep without a complete meander leaves nothing of the previous estimation: the plot is drawn empty and
+// the file is rewritten without rows. That it gave no meander is said by the caller, which knows the name.
+TEST_F(Estimation, NoMeanderClearsThePlotAndTheFile) {
+  ThreeMeanders();
+  ASSERT_TRUE(RunEstimation());
+  ASSERT_EQ(ReadText(kEstimatesFile).size(), 3u * 100);
+  for (const std::int32_t count : {0, -2}) {
+    SCOPED_TRACE(count);
+    MeanderCount = count;
+    const int drawn = sink.drawEstimations;
+    EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::NoMeander);
+    EXPECT_TRUE(Exists(kEstimatesFile));
+    EXPECT_EQ(ReadText(kEstimatesFile), "");
+    EXPECT_EQ(sink.drawEstimations, drawn + 1);
+    EXPECT_TRUE(sink.warnings.empty());
+  }
+  // Not even refused settings keep the previous rows then.
+  FCOptions::Form1.TypeZ1 = 9;
+  MeanderCount = 0;
+  EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::NoMeander);
 }
 
 TEST_F(Estimation, EstimatesFileRoundTrip) {

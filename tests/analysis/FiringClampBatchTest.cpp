@@ -54,6 +54,10 @@ class FiringClampBatch : public FCTest {
     };
     FCOptions::SetSink(s);
   }
+  void TearDown() override {
+    Init::SweepMatrix.Clear();  // the recordings read here are no later test's
+    FCTest::TearDown();
+  }
 
   // The test's list of files: the selected recordings read as sweeps 1, 2, ... in the order selected.
   BatchHost Host() {
@@ -267,6 +271,86 @@ TEST_F(FiringClampBatch, DefaultSurfacesRecoverTheMeansOfARecording) {
   }
   EXPECT_NEAR(sumI / MeanderCount, in.I, 3.0);
   EXPECT_NEAR(sumG / MeanderCount, in.g, 0.2);
+}
+
+// A recording that gives nothing, estimated after a good one, keeps nothing of the good one's: the
+// estimations window is drawn empty, the averages show bin 0 alone, "TrueAndEstimated_I_G.dat" holds no rows,
+// and the status and the outcome the wizard reads name the recording instead of saying "Done".
+TEST_F(FiringClampBatch, ARecordingThatGivesNothingKeepsNoEstimateOfThePreviousOne) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const std::string good = Record({30, 2.5}, 2000);
+  const std::string tooShort = Record({30, 2.5}, 100);
+  std::string why;
+  const std::string noRate = RCCell::WriteRecording(++trace_, 30, 2.5, 2000, &why, true, 0);
+  ASSERT_FALSE(noRate.empty()) << why;
+  ResetAcquisitionState();
+  estimationsVisible = true;
+
+  struct Case {
+    std::string name;
+    BatchStop stop;
+    std::string status;
+  };
+  const Case cases[] = {
+      {tooShort, BatchStop::NoMeander, "\"" + tooShort + "\" gave no complete meander"},
+      {noRate, BatchStop::RecordingFailed,
+       "\"" + noRate + "\" could not be read or reconstructed; it was not analysed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    selected = {good};
+    ASSERT_TRUE(Run(kApproximate).Completed());
+    ASSERT_GT(LinesOf(EstimateFC::kEstimatesFile), 300u);
+    ASSERT_GT(averages.meanI.size(), 1u);
+
+    selected = {c.name};
+    messages.clear();
+    const int drawn = sink.drawEstimations;
+    const BatchOutcome out = Run(kApproximate);
+    EXPECT_EQ(out.stop, c.stop);
+    EXPECT_FALSE(out.Completed());
+    EXPECT_EQ(out.estimated, 0);
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(Count(statuses, kStatusDone), 0);
+    EXPECT_NE(out.why.find(c.name), std::string::npos) << out.why;
+    EXPECT_EQ(Slurp(EstimateFC::kEstimatesFile), "");
+    EXPECT_EQ(sink.drawEstimations, drawn + 1);
+    EXPECT_LT(MeanderCount, 1);
+    ASSERT_EQ(averages.meanI.size(), 1u);  // bin 0 alone
+    EXPECT_EQ(averages.meanI[0], (std::pair{0.0, 0.0}));
+    EXPECT_TRUE(sink.points[FCOptions::Series::VT].empty());  // nor the previous recording's features
+    if (c.stop == BatchStop::NoMeander) {
+      EXPECT_EQ(out.noMeander, 1);
+      EXPECT_EQ(messages, std::vector<std::string>{out.why});
+      EXPECT_NE(out.why.find("nothing was estimated"), std::string::npos) << out.why;
+    } else {
+      EXPECT_EQ(out.failed, 1);
+      EXPECT_TRUE(sink.Warned("The sweep is not analysed."));
+    }
+  }
+
+  // Before a good one in the same batch: the good one ends "Done" and is what is shown; the outcome still
+  // says that one recording gave nothing.
+  selected = {tooShort, good};
+  const BatchOutcome both = Run(kApproximate);
+  EXPECT_EQ(both.stop, BatchStop::NoMeander);
+  EXPECT_EQ(both.noMeander, 1);
+  EXPECT_EQ(both.estimated, 1);
+  EXPECT_EQ(both.status, kStatusDone);
+  EXPECT_GT(LinesOf(EstimateFC::kEstimatesFile), 300u);
+
+  // Calibrating, the status and the messages still name it, but the batch is complete: the caller counts the
+  // rows the other recordings appended.
+  selected = {tooShort};
+  messages.clear();
+  const BatchOutcome calibrated = Run(kCalibrate);
+  EXPECT_TRUE(calibrated.Completed());
+  EXPECT_EQ(calibrated.noMeander, 1);
+  EXPECT_EQ(calibrated.status, "\"" + tooShort + "\" gave no complete meander");
+  EXPECT_EQ(messages, std::vector<std::string>{"\"" + tooShort +
+                                               "\" gave no complete meander: nothing was added to the "
+                                               "calibration table."});
 }
 
 TEST_F(FiringClampBatch, RequestsDuringABatchRunOnceAfterItAndTheWizardIsRefused) {

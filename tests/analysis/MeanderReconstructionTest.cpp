@@ -8,6 +8,8 @@
 #include "AnalyzeFC.h"
 #include "Compensation.h"
 #include "FCTestSupport.h"
+#include "RCCellRecording.h"
+#include "main.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 #include "recordings/Reading.h"
@@ -335,6 +337,31 @@ TEST_F(Reconstruction, LostStimulusTypeComesFromTheList) {
   EXPECT_EQ(Init_DC::FC_online.PeriodSteps, 10);
   EXPECT_EQ(Init_DC::FC_online.PositivePulseSteps, 3);
   EXPECT_EQ(Init_DC::FC_online.LastStep, 60 - 500);
+}
+
+// A recording whose reconstruction is refused (no meander rate in its parameter file) leaves FC holding no
+// sweep: the phase-plane and dI/dV views must not draw the previous recording's meander under its name.
+TEST_F(Reconstruction, ARefusedRecordingHoldsNoSweep) {
+  Main::Options = {};
+  std::string why;
+  const std::string good = RCCell::WriteRecording(1, 15, 1.5, 400, &why);
+  const std::string noRate = RCCell::WriteRecording(2, 15, 1.5, 400, &why, true, 0);
+  ASSERT_FALSE(good.empty() || noRate.empty()) << why;
+  ResetAcquisitionState();
+  Reading::RecordingNames[1] = good;
+  ASSERT_TRUE(Main::ReadSweep(1));
+  ASSERT_TRUE(Main::FCHoldsSweep(1));
+
+  for (const std::int32_t n : {2, 1}) {  // beside the good recording, and in its place
+    SCOPED_TRACE(n);
+    Reading::RecordingNames[static_cast<std::size_t>(n)] = noRate;
+    sink.warnings.clear();
+    EXPECT_TRUE(Main::ReadSweep(n));  // the sweep itself is read
+    EXPECT_FALSE(sink.warnings.empty());
+    EXPECT_FALSE(Main::FCHoldsSweep(n));
+    EXPECT_EQ(FC.Sweep, 0);
+  }
+  Reading::RecordingNames[1] = Reading::RecordingNames[2] = "";
 }
 
 }  // namespace

@@ -81,14 +81,17 @@ inline int Simulate(double I, double g) {
 }
 
 // Simulates and writes one recording; returns its trace name, empty when something could not be written.
-// Without `firingClamp` the parameter file says the firing clamp was off (the samples are the same).
+// Without `firingClamp` the parameter file says the firing clamp was off (the samples are the same); a
+// `parMeanderRate` other than 200 Hz is what the parameter file says instead of the rate simulated.
 inline std::string WriteRecording(int traceNumber, double I, double g, double durationMs,
-                                  std::string* why = nullptr, bool firingClamp = true) {
+                                  std::string* why = nullptr, bool firingClamp = true,
+                                  double parMeanderRate = 200) {
   using namespace Init_DC;
   if (!EnsureTraceArrays()) return {};
   SetRecordingGlobals(I, g, durationMs);
   Simulate(I, g);
   if (!firingClamp) If_FiringClamp = 0;
+  FC_online.rate = parMeanderRate;
   const std::string stamp = TraceFormat::TimeStamp(12, 0, traceNumber);
   const std::string name = TraceFormat::TraceFileName(stamp, traceNumber, 0, ".cc");
   const std::string par = TraceFormat::ParFileNameOf(name);

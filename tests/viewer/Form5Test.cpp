@@ -11,6 +11,7 @@
 #include "FCOptions.h"
 #include "Init.h"
 #include "TChart.h"
+#include "Unit5.h"
 #include "Unit5Form.h"
 #include "recordings/ScratchDirectory.h"
 
@@ -123,6 +124,32 @@ TEST_F(Form5, AverageReadsTheFileAndRestoresAlignToStimuli) {
   EXPECT_EQ(told.size(), 1u);
   EXPECT_EQ(f.Series[7]->Count(), 7);  // refused: the last averages stay
   EXPECT_TRUE(FCOptions::Form1.AlignToStimuli);
+}
+
+// An estimation of a sweep without a complete meander leaves none of the previous sweep's points: every
+// estimation series is empty and the averages show bin 0 alone.
+TEST_F(Form5, NoMeanderEmptiesEverySeriesAndLeavesBinZero) {
+  TForm5 f;
+  FCOptions::Sink s;
+  s.DrawEstimations = [&f] { f.DrawEstimations(); };
+  FCOptions::SetSink(s);
+  f.CheckBox3->setChecked(true);  // "V from GE,GI" too
+  f.DDSpinEdit10->SetValue(5);
+  Estimates(4);
+  f.DrawEstimations();
+  f.ShowAverages(Unit5::AverageEstimations(f.AverageDt()));
+  ASSERT_EQ(f.Series[1]->Count(), 4);
+  ASSERT_EQ(f.Series[7]->Count(), 4);
+
+  AnalyzeFC::MeanderCount = 0;
+  EXPECT_EQ(EstimateFC::RunEstimation().result, EstimateFC::Estimation::NoMeander);
+  f.ShowAverages(Unit5::AverageEstimations(f.AverageDt()));
+  for (const std::size_t k : {1, 2, 3, 4, 9, 10, 13, 14, 15, 16, 17}) EXPECT_EQ(f.Series[k]->Count(), 0) << k;
+  for (const std::size_t k : {7, 8, 11, 12}) {
+    ASSERT_EQ(f.Series[k]->Count(), 1) << k;
+    EXPECT_EQ(f.Series[k]->YValue(0), 0) << k;
+  }
+  FCOptions::SetSink({});
 }
 
 }  // namespace
