@@ -48,6 +48,8 @@ bool running = false;
 Hooks hooks;
 // The recording whose meanders FC holds (FC.Sweep says which sweep).
 std::string fcRecording;
+// Why the last sweep read was not smoothed although "Filter" is on; empty when it was (or "Filter" is off).
+std::string filterNote;
 
 // Series lists reused from run to run, so a redraw allocates nothing once they have grown.
 std::array<SeriesPoints, static_cast<std::size_t>(Series::Count)> points;
@@ -155,6 +157,14 @@ bool ReadRecordingSweep(std::int32_t n) {
   if (!ValidSweep(n)) return false;
   const std::string name = Reading::RecordingNames[static_cast<std::size_t>(n)];
   if (name.empty()) return false;
+  // The name is a file of the directory it was listed in: here a file of that name is another recording.
+  if (!Reading::RecordingsAreHere()) {
+    Tell(
+        "Sweep " + std::to_string(n) + " is the recording \"" + name + "\" of \"" +
+        Reading::RecordingDirectory +
+        "\", not of the current directory; it is not read here. Choose the recordings in the list of files.");
+    return false;
+  }
   // Only a recording actually read is stored: a failed read keeps the sweep and the display as they were.
   if (!Reading::ReadTraceFile(name)) {
     Tell("The recording \"" + name + "\" could not be read; sweep " + std::to_string(n) + " is unchanged.");
@@ -176,6 +186,20 @@ void FilterSweep(std::int32_t p, std::int32_t n) {
   const double scale = Options.FilterScale / 1000.0;
   if (!(scale > 0) || !std::isfinite(scale)) {
     Tell("\"Filter scale\" must be above 0 ms; the sweep is not smoothed.");
+    return;
+  }
+  const double raw = Init::SweepDt / scale;
+  if (!(raw < 2.0) && std::isfinite(raw)) {
+    // "Filter" is on and shows nothing: the user must not take the drawn sweep for a smoothed one.
+    std::string note =
+        "\"Filter\" is on but sweep " + std::to_string(n) + " is not smoothed: \"Filter scale\" ";
+    TextNumbers::AppendFixed(note, Options.FilterScale, 0, 3);
+    note += " ms is not above half the sample interval (";
+    TextNumbers::AppendFixed(note, Init::SweepDt * 1000.0, 0, 3);
+    note += " ms), where the smoother would not settle.";
+    filterNote = note;
+    Tell(note);
+    if (Sink.Status) Sink.Status(note);
     return;
   }
   const double a = FilterFactor(Init::SweepDt, scale);
@@ -216,6 +240,7 @@ bool ReadSweep(std::int32_t n) {
       break;
   }
   if (!ok) return false;
+  filterNote.clear();
   if (Options.Filter) FilterSweep(Init::kPlaneV, n);
   Init::TFC& fc = Init::FC;
   fc.G1 = Options.G1;
@@ -375,6 +400,42 @@ void DrawSpikes() {
   ProcessEvents();
 }
 
+namespace {
+
+// Nothing of a recording is shown any more: every series of the main window empty, no sweep current, the
+// names forgotten.
+void ClearDisplay(const std::string& why) {
+  for (std::size_t s = 0; s < points.size(); ++s) {
+    Points(static_cast<Series>(s));
+    Draw(static_cast<Series>(s));
+  }
+  Init::NumberOfSweeps = 0;
+  Init::CurrentSweep = 0;
+  Reading::ForgetRecordings();
+  Options.Smpl = 1;
+  if (Sink.SetSmpl) Sink.SetSmpl(1);
+  if (Sink.Status) Sink.Status(why);
+  ProcessEvents();
+}
+
+// The sweeps loaded name recordings of another directory (or none is loaded): what is drawn comes from the
+// current directory's list of files, its first recording, never from a name listed elsewhere.
+bool DrawFromCurrentList() {
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  if (Reading::FileList.empty()) {
+    ClearDisplay("No recording is listed in \"" + here + "\": the charts are cleared.");
+    return false;
+  }
+  if (ReadSelectedFiles({0}, Reading::FileList)) return true;
+  if (Init::NumberOfSweeps >= 1 && Reading::RecordingsAreHere()) return false;  // read, then partly failed
+  ClearDisplay("\"" + Reading::FileList.front() + "\" of \"" + here +
+               "\" could not be read: the charts are cleared.");
+  return false;
+}
+
+}  // namespace
+
 bool ReadAndDrawData() {
   const std::string refusal = OptionsRefusal();
   if (!refusal.empty()) {
@@ -382,15 +443,29 @@ bool ReadAndDrawData() {
     return false;
   }
   if (!ReadHeaderByFormat()) return false;
-  Init::CurrentSweep = LimitedSweep(Options.Smpl);
-  if (!ReadSweep(Init::CurrentSweep)) return false;
+  if (Options.Format == kVelmoFormat && (Init::NumberOfSweeps < 1 || !Reading::RecordingsAreHere()))
+    return DrawFromCurrentList();
+  const std::int32_t n = LimitedSweep(Options.Smpl);
+  if (!ReadSweep(n)) {
+    // The charts still show the sweep read before: so do "Smpl" and the current sweep.
+    const std::int32_t shown = Init::CurrentSweep;
+    if (shown >= 1 && shown <= Init::NumberOfSweeps) {
+      Options.Smpl = shown;
+      if (Sink.SetSmpl) Sink.SetSmpl(shown);
+    }
+    return false;
+  }
+  Init::CurrentSweep = n;
   if (Sink.Status) Sink.Status("Read extracellular stimuli");
-  if (Options.AlignToStimuliFC || Options.AlignToStimuli) Reading::ReadStimFile();
+  if ((Options.AlignToStimuliFC || Options.AlignToStimuli) && !Reading::ReadStimFile() && Sink.Status)
+    Sink.Status("The stimulus times could not be read: one stimulus at 0 ms is taken.");
   DrawSweep(Init::CurrentSweep);
   Analyzer::DetectSpikes(Init::CurrentSweep, IsFiringClampSweep());
   Tell(Analyzer::DetectMessage());
   if (Sink.SpikesFound) Sink.SpikesFound();
   if (Options.LissajousShown) DrawLissajous();
+  // The stimuli's status must not hide that "Filter" did nothing.
+  if (!filterNote.empty() && Sink.Status) Sink.Status(filterNote);
   return true;
 }
 
@@ -494,11 +569,25 @@ bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<s
       return false;
     }
   }
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  if (ec) {
+    Tell("The current directory cannot be found; nothing was read.");
+    return false;
+  }
   std::int32_t count = 0;
   for (int row : selectedRows) {
     const std::string& name = names[static_cast<std::size_t>(row)];
-    Reading::RecordingNames[static_cast<std::size_t>(count + 1)] = name;
+    const auto k = static_cast<std::size_t>(count + 1);
+    // StoreTrace takes the sweep's name from the list; a sweep whose samples stay keeps the name of them.
+    std::string previous = std::move(Reading::RecordingNames[k]);
+    Reading::RecordingNames[k] = name;
     if (!Reading::ReadTraceFile(name) || !Reading::StoreTrace(count + 1)) {
+      Reading::RecordingNames[k] = std::move(previous);
+      if (count == 0) {
+        Tell("\"" + name + "\" could not be read; the sweeps shown are those read before.");
+        return false;  // nothing of this selection was read: the store, its names and "Smpl" stay
+      }
       Tell("\"" + name + "\" could not be read; the sweeps are the " + std::to_string(count) +
            " recordings read before it.");
       break;
@@ -509,6 +598,7 @@ bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<s
   const bool complete = count == static_cast<std::int32_t>(selectedRows.size());
   // The names and sweeps of one selection only: a sweep beyond `count` is not shown.
   Init::NumberOfSweeps = count;
+  if (count > 0) Reading::RecordingDirectory = here;
   Options.Smpl = 1;
   if (Sink.SetSmpl) Sink.SetSmpl(1);
   if (count == 0) return false;

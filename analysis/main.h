@@ -156,11 +156,12 @@ bool ReadHeaderByFormat();
 bool ShowFileList();
 
 // Clampdeck format: the recording RecordingNames[n] read and stored as sweep n. False (sweep unchanged) when
-// it has no name or cannot be read.
+// it has no name, cannot be read, or the names belong to another directory than the current one.
 bool ReadRecordingSweep(std::int32_t n);
 
 // Smooths plane p of sweep n in place, forward and backward, "Iterations" times with the time constant
-// "Filter scale". A factor SweepDt/scale of 2 or more would never settle: the sweep is then left as it is.
+// "Filter scale". A factor SweepDt/scale of 2 or more would never settle: the sweep is then left as it is,
+// and the warnings and the status line say so.
 void FilterSweep(std::int32_t p, std::int32_t n);
 // The smoothing factor step/scale, held at 1 from 2 up (there the smoother would not settle).
 double FilterFactor(double step, double scale);
@@ -192,12 +193,18 @@ void DrawSweep(std::int32_t n);
 // and fast AHPs; all but the thresholds measured from the last stimulus when "Align to stimuli" is on.
 void DrawSpikes();
 // The complete display of the sweep chosen in "Smpl": header, sweep, stimuli, drawing, spikes, phase plane.
+// Clampdeck format with no sweep loaded from the current directory (none yet, or the directory changed):
+// the first recording of the current list of files is read as sweep 1; with none to read the charts are
+// cleared and the status says so. A sweep that cannot be read leaves the sweep shown, and "Smpl", as they
+// were.
 bool ReadAndDrawData();
 // Phase-plane plots of the "Lissajous" tab inside the analysis window.
 void DrawLissajous();
 // dI/dVm of the firing-clamp reconstruction inside the analysis window.
 void DrawDIdV();
 // The recordings at `selectedRows` of the list showing `names` loaded as sweeps 1.., then the first drawn.
+// A sweep's name changes only with its samples: when the first recording cannot be read, the store, its
+// names, NumberOfSweeps and "Smpl" stay as they were.
 bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<std::string>& names);
 
 // The loaded sweeps come from a Clampdeck recording made with the firing clamp. The flag comes from a

@@ -261,10 +261,11 @@ Outcome ShowExtractedCurrent(const StimSettings& settings) {
   const bool ownRecording =
       Init::SweepSources[static_cast<std::size_t>(Init::CurrentSweep)] == Init::SweepSource::Recording;
   if (ownRecording) {
-    const std::string name = Reading::StimFileName();
+    // Beside the recording the sweep was read from, wherever the current directory is now.
+    const std::string path = Reading::StimFilePath();
     std::error_code ec;
-    if (!name.empty() && TraceFormat::IsPlainFileName(name))
-      stimPath = std::filesystem::absolute(name, ec).string();
+    if (!path.empty() && TraceFormat::IsPlainFileName(Reading::StimFileName()))
+      stimPath = std::filesystem::absolute(path, ec).string();
   }
   Outcome out = ComputeIextract();
   if (!out.ok) return out;

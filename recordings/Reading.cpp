@@ -24,6 +24,7 @@ namespace Reading {
 
 std::int32_t RecordingCount = 0;
 std::array<std::string, kMaxRecordings + 1> RecordingNames;
+std::string RecordingDirectory;
 std::array<double, kMaxRecordings + 1> RecordingG{};
 std::array<double, kMaxRecordings + 1> RecordingI{};
 std::array<double, kMaxRecordings + 1> StoredRecordingG{}, StoredRecordingI{};
@@ -54,6 +55,22 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 void SetSink(ReadingSink s) {
   sink = std::move(s);
+}
+
+bool RecordingsAreHere() {
+  if (RecordingDirectory.empty()) return true;
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec) return false;
+  // A directory removed since its recordings were read is nowhere: `equivalent` fails.
+  const bool same = std::filesystem::equivalent(RecordingDirectory, here, ec);
+  return !ec && same;
+}
+
+void ForgetRecordings() {
+  for (std::string& name : RecordingNames) name.clear();
+  RecordingDirectory.clear();
+  if (sink.TraceRead) sink.TraceRead("", false);
 }
 
 WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error) {
@@ -213,11 +230,52 @@ TraceFormat::ReadOutcome ReadTraceSamples(const std::string& name) {
   return out;
 }
 
+namespace {
+
+// What a recording without parameters of its own is drawn and analysed with: the values that decide its
+// command, its nominal input, its analysis window and whether it is taken for a firing-clamp recording.
+std::string ParametersInForce() {
+  using namespace Init_DC;
+  auto number = [](std::string& s, double v) { TextNumbers::AppendFixed(s, v, 0, 3); };
+  std::string s = "Protocol ";
+  TextNumbers::AppendInt(s, Protocol);
+  s += ", CC.I_stim ";
+  number(s, CC.I_stim);
+  s += " pA, CC.g_stim ";
+  number(s, CC.g_stim);
+  s += " nS, PP.G_L ";
+  number(s, PP.G_L);
+  s += " nS, stimulus ";
+  number(s, t_StartStim);
+  s += " to ";
+  number(s, t_EndStim);
+  s += " ms, T_end ";
+  number(s, T_end);
+  s += " ms, firing clamp ";
+  s += If_FiringClamp == 1 ? "on" : "off";
+  return s;
+}
+
+}  // namespace
+
 bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex, std::string& message) {
-  const bool ok = ReadParametersNamed(TraceFormat::ParFileNameOf(traceName), message);
+  const std::string parName = TraceFormat::ParFileNameOf(traceName);
+  std::string problem;
+  const bool ok = ReadParametersNamed(parName, problem);
   // The parameter file states the i_end of the run, which may exceed what the file (and the arrays) hold.
   Init_DC::i_end = lastIndex;
-  return ok;
+  if (ok) return true;
+  // The recording is still read (the writer can leave one listed without its ".par" on a full disk), but with
+  // parameters that are not its own: the user must know which.
+  if (!problem.empty())
+    message = problem + " ";
+  else if (parName.empty())
+    message = "\"" + traceName + "\" names no parameter file (its name has no \"_trace\"). ";
+  else
+    message = "\"" + traceName + "\": its parameter file \"" + parName + "\" is missing. ";
+  message += "The recording is drawn and analysed with the parameters in force, not its own: " +
+             ParametersInForce() + ".";
+  return false;
 }
 
 bool ReadTraceFile(const std::string& name) {
@@ -458,6 +516,12 @@ std::string StimFileName() {
   return TraceFormat::StimFileNameOf(RecordingNames[static_cast<std::size_t>(k)]);
 }
 
+std::string StimFilePath() {
+  const std::string name = StimFileName();
+  if (name.empty() || !TraceFormat::IsPlainFileName(name) || RecordingDirectory.empty()) return name;
+  return (std::filesystem::path(RecordingDirectory) / name).string();
+}
+
 bool WriteStimFile() {
   const std::string name = StimFileName();
   if (name.empty() || !TraceFormat::IsPlainFileName(name)) {
@@ -465,7 +529,7 @@ bool WriteStimFile() {
     return false;
   }
   std::string message;
-  if (!WriteStimFileAs(name, message)) {
+  if (!WriteStimFileAs(StimFilePath(), message)) {
     Tell(message);
     return false;
   }
@@ -510,8 +574,22 @@ void ComputeStimuli() {
 
 }  // namespace
 
+namespace {
+
+// The table of an empty ".stim": one stimulus at 0 ms. A sweep never keeps the stimuli of the sweep before.
+void OneStimulusAtZero() {
+  ExtracelStim::StimTimes.fill(0);
+  ExtracelStim::StimCount = 1;
+}
+
+constexpr const char* kTakenAsZero = " The stimulus times of this sweep are taken as one stimulus at 0 ms.";
+
+}  // namespace
+
 bool ReadStimFile() {
   using namespace ExtracelStim;
+  // Whatever follows replaces the table, or leaves this one: never the previous sweep's.
+  OneStimulusAtZero();
   const std::int32_t sweep = Init::CurrentSweep;
   if (sweep >= 1 && sweep <= Init::kMaxSweeps &&
       Init::SweepSources[static_cast<std::size_t>(sweep)] == Init::SweepSource::Table) {
@@ -520,16 +598,17 @@ bool ReadStimFile() {
   }
   const std::string name = StimFileName();
   if (name.empty() || !TraceFormat::IsPlainFileName(name)) {
-    Tell("The current sweep has no recording name; its stimulus times cannot be read.");
+    Tell(std::string("The current sweep has no recording name; its stimulus times cannot be read.") +
+         kTakenAsZero);
     return false;
   }
   std::string text, error;
-  switch (ReadWhole(name, text, error)) {
+  switch (ReadWhole(StimFilePath(), text, error)) {
     case WholeFile::Missing:
       ComputeStimuli();
       return true;
     case WholeFile::Failed:
-      Tell(error);
+      Tell((error.ends_with('.') ? error : error + ".") + kTakenAsZero);
       return false;
     case WholeFile::Read:
       break;
@@ -550,7 +629,8 @@ bool ReadStimFile() {
     const char* tokenEnd = p;
     while (tokenEnd < end && *tokenEnd != ' ' && *tokenEnd != '\t') ++tokenEnd;
     if (!TextNumbers::ParseDouble(std::string_view(p, static_cast<std::size_t>(tokenEnd - p)), v)) {
-      Tell("Stimulus file \"" + name + "\", line " + std::to_string(lineNumber) + ": not a number.");
+      Tell("Stimulus file \"" + name + "\", line " + std::to_string(lineNumber) + ": not a number." +
+           kTakenAsZero);
       return false;
     }
     times[static_cast<std::size_t>(++count)] = v;

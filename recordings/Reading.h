@@ -24,6 +24,14 @@ inline constexpr const char* kListOfFilesLock = ".ListOfFiles.lock";
 extern std::int32_t RecordingCount;
 // Entry k belongs to sweep k.
 extern std::array<std::string, kMaxRecordings + 1> RecordingNames;
+// The directory (absolute) whose files RecordingNames name, fixed when a selection is read; empty: the
+// current directory. After the viewer enters another directory the names are no longer read by.
+extern std::string RecordingDirectory;
+// True when RecordingNames name files of the current directory.
+bool RecordingsAreHere();
+// No sweep names a recording any more: the names and their directory are forgotten, and the file name label
+// and "FC" are cleared.
+void ForgetRecordings();
 extern std::array<double, kMaxRecordings + 1> RecordingG;  // g / G_L
 extern std::array<double, kMaxRecordings + 1> RecordingI;  // I / G_L, mV
 // RecordingI and RecordingG as StoreTrace set them, before the electrode correction of a firing-clamp
@@ -90,8 +98,9 @@ void ReadListOfFiles();
 TraceFormat::ReadOutcome ReadTraceSamples(const std::string& name);
 
 // The parameter file of a trace read into the globals, then `i_end` put back to the samples actually read
-// (the file may state more than the arrays hold). True when a parameter file was read; a file that could not
-// be read leaves `message`, a missing one nothing.
+// (the file may state more than the arrays hold). True when a parameter file was read. A file that could not
+// be read, or none at all, leaves the parameters in force and a `message` that names the recording and the
+// values it is then drawn and analysed with.
 bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex, std::string& message);
 
 // True when the recording was read: its samples, `i_end` and its parameter file. False when the file is
@@ -132,14 +141,18 @@ void DeleteSelectedRecordings(const std::vector<int>& selectedRows);
 
 // The ".stim" name of sweep CurrentSweep; empty when the sweep has no recording name with a stamp.
 std::string StimFileName();
+// Where that file lies: beside the recording, in RecordingDirectory; empty as StimFileName.
+std::string StimFilePath();
 // StimTimes[1..StimCount] to the ".stim" file, rewritten whole. False, with a message, when it cannot be.
 bool WriteStimFile();
 // The same to the file at `path` (a ".stim" name fixed earlier); false with the reason in `message`.
 bool WriteStimFileAs(const std::string& path, std::string& message);
 // The ".stim" file into StimTimes (at most 200); when the file is missing, the stimulus times are computed
-// (ShowExtractedCurrent). A malformed line leaves StimTimes as they were; times out of order are put in
-// order in memory, with a message, and the file is left as it is. A sweep read from the other laboratory's
-// tables has no ".stim": its stimuli are computed in memory, and no file is read or written.
+// (ShowExtractedCurrent). The table belongs to the current sweep and is replaced by every call: a file that
+// cannot be opened or holds a line that is not a number, or a sweep without a recording name, gives one
+// stimulus at 0 ms, as an empty file does, and false with a message. Times out of order are put in order in
+// memory, with a message, and the file is left as it is. A sweep read from the other laboratory's tables has
+// no ".stim": its stimuli are computed in memory, and no file is read or written.
 bool ReadStimFile();
 
 }  // namespace Reading

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,9 +9,15 @@
 #include "SweepFixture.h"
 #include "analysis/Analyzer.h"
 #include "analysis/main.h"
+#include "recordings/AcqStateReset.h"
+#include "recordings/ExtracelStim.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
+#include "recordings/ReadWrite_pars.h"
 #include "recordings/Reading.h"
+#include "recordings/ScratchDirectory.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -177,4 +185,206 @@ TEST_F(MainTest, SpikeFeaturesAreDrawnWithTheThresholdsNeverAligned) {
   }
   Main::TheHooks().TimeSinceLastStimulus = {};
   Main::Options.AlignToStimuli = false;
+}
+
+// "Filter" on with a "Filter scale" the smoother cannot settle at: the sweep is drawn unsmoothed, and the
+// warnings and the status line say so, once for the read.
+TEST_F(MainTest, AFilterThatCannotSettleSaysSoOncePerRead) {
+  std::vector<std::string> statuses;
+  Main::Sink.Status = [&](const std::string& s) { statuses.push_back(s); };
+  Main::Options.Format = Main::kOldBrenkFormat;
+  Main::Brenk.ReadHeaderOldFormat = [](std::string&) { return true; };
+  Main::Brenk.ReadSweepColumns = [](std::int32_t n, std::int32_t, std::string&) {
+    sweeps::StoreSweep(n, std::vector<double>(200, -60.0), 0.0003);  // 0.3 ms
+    return true;
+  };
+  Main::Options.Filter = true;
+  Main::Options.Iterations = 3;
+  struct Case {
+    double scale;  // ms
+    bool said;
+  };
+  for (const Case c : {Case{0.1, true}, Case{0.15, true}, Case{0.16, false}, Case{1, false}}) {
+    SCOPED_TRACE(c.scale);
+    messages.clear();
+    statuses.clear();
+    Main::Options.FilterScale = c.scale;
+    ASSERT_TRUE(Main::ReadAndDrawData());
+    int told = 0;
+    for (const std::string& m : messages) told += m.find("\"Filter scale\"") != std::string::npos;
+    EXPECT_EQ(told, c.said ? 1 : 0);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back().find("\"Filter\" is on but sweep 1 is not smoothed: \"Filter scale\""),
+              c.said ? 0u : std::string::npos)
+        << statuses.back();
+  }
+  Main::Options.Filter = false;
+}
+
+namespace {
+
+// Clampdeck recordings in scratch cell directories, read and drawn as the viewer reads them.
+class MainRecordings : public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    ScratchDirectory::SetUp();
+    ResetAcquisitionState();
+    sweeps::ResetAnalysisState();
+    Init::CurrentSweep = 0;
+    Reading::RecordingNames.fill("");
+    Reading::RecordingDirectory.clear();
+    Reading::FileList.clear();
+    ExtracelStim::StimCount = 0;
+    Reading::SetSink({.Message = [this](const std::string& m) { messages.push_back(m); }});
+    Main::Sink.Message = [this](const std::string& m) { messages.push_back(m); };
+    Main::Sink.Status = [this](const std::string& s) { statuses.push_back(s); };
+    Main::Sink.SetSmpl = [this](std::int32_t n) { smpls.push_back(n); };
+    Main::Sink.Draw = [this](Main::Series s, const Main::SeriesPoints& p) { drawn[s] = p; };
+  }
+  void TearDown() override {
+    Main::Sink = {};
+    Main::TheHooks() = {};
+    Reading::SetSink({});
+    Reading::RecordingNames.fill("");
+    Reading::RecordingDirectory.clear();
+    Reading::FileList.clear();
+    Init::CurrentSweep = 0;
+    sweeps::ResetAnalysisState();
+    ResetAcquisitionState();
+    ScratchDirectory::TearDown();
+  }
+
+  // `stamp`_trace1_Err0.cc in the current directory: 101 samples at 0.05 ms, the potential `v` throughout,
+  // a measured current of 20 pA; its parameter file; its two lines of "ListOfFiles".
+  static std::string WriteRecording(const std::string& stamp, double v) {
+    std::string text;
+    for (int n = 0; n <= 100; ++n)
+      text += std::to_string(0.05 * n) + " " + std::to_string(v) + " 0 20 0 0\r\n";
+    const std::string name = stamp + "_trace1_Err0.cc";
+    WriteText(name, text);
+    Init_DC::T_end = 5;
+    Init_DC::t_EndStim = 5;
+    Init_DC::PP.G_L = 5;
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    std::string error;
+    EXPECT_TRUE(Reading::AppendToListOfFiles(name, stamp + ".par", error)) << error;
+    return name;
+  }
+
+  double FirstV() { return drawn[Main::Series::V].y.empty() ? 0 : drawn[Main::Series::V].y[0]; }
+  bool Said(const std::string& part) const {
+    for (const std::string& m : messages)
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  std::vector<std::string> messages, statuses;
+  std::vector<std::int32_t> smpls;
+  std::map<Main::Series, Main::SeriesPoints> drawn;
+};
+
+}  // namespace
+
+// "ReadAndDrawData" after the viewer entered another cell's directory: what is drawn comes from that
+// directory's list, never from the old sweep's name, which there may name another cell's recording.
+TEST_F(MainRecordings, AfterTheDirectoryChangesWhatIsDrawnComesFromTheNewList) {
+  for (const char* d : {"cellA", "cellB", "cellC"}) fs::create_directory(d);
+  fs::current_path(dir_ / "cellA");
+  WriteRecording("12_0_1", -60);
+  Reading::ReadListOfFiles();
+  ASSERT_TRUE(Main::ReadSelectedFiles({0}, Reading::FileList));
+  EXPECT_EQ(FirstV(), -60);
+  // The same directory again: "Smpl" is read by its name.
+  ASSERT_TRUE(Main::ReadAndDrawData());
+  EXPECT_EQ(FirstV(), -60);
+
+  // Another cell, with a recording of the same stamp listed second.
+  fs::current_path(dir_ / "cellB");
+  WriteRecording("12_0_2", -80);
+  WriteRecording("12_0_1", -70);
+  Reading::ReadListOfFiles();
+  messages.clear();
+  EXPECT_FALSE(Main::ReadSweep(1));  // as the F-I analysis reads its sweeps
+  EXPECT_TRUE(Said("\"12_0_1_trace1_Err0.cc\" of \"" + (dir_ / "cellA").string() +
+                   "\", not of the current directory"));
+  ASSERT_TRUE(Main::ReadAndDrawData());
+  EXPECT_EQ(FirstV(), -80);
+  EXPECT_EQ(Reading::RecordingNames[1], "12_0_2_trace1_Err0.cc");
+  EXPECT_EQ(Init::NumberOfSweeps, 1);
+  EXPECT_EQ(Init::CurrentSweep, 1);
+
+  // A directory without recordings: the charts are cleared, no sweep is current, the status says why.
+  fs::current_path(dir_ / "cellC");
+  Reading::ReadListOfFiles();
+  statuses.clear();
+  EXPECT_FALSE(Main::ReadAndDrawData());
+  EXPECT_TRUE(drawn[Main::Series::V].y.empty());
+  EXPECT_TRUE(drawn[Main::Series::Ireal].y.empty());
+  EXPECT_EQ(Init::NumberOfSweeps, 0);
+  EXPECT_EQ(Init::CurrentSweep, 0);
+  EXPECT_EQ(Reading::RecordingNames[1], "");
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(),
+            "No recording is listed in \"" + (dir_ / "cellC").string() + "\": the charts are cleared.");
+}
+
+// A recording that cannot be read changes no sweep's name: the sweep shown keeps its own, so that its
+// stimuli found by "Find stimulation artifacts" go to its own ".stim".
+TEST_F(MainRecordings, AFailedReadLeavesEveryNameWithItsSamples) {
+  WriteRecording("12_0_1", -60);
+  WriteRecording("12_0_2", -62);
+  WriteRecording("12_0_3", -64);
+  WriteText("12_0_3_trace1_Err0.cc", "");  // holds no samples: cannot be read
+  Reading::ReadListOfFiles();
+  ASSERT_TRUE(Main::ReadSelectedFiles({0, 1}, Reading::FileList));
+  ASSERT_EQ(Init::CurrentSweep, 1);
+  smpls.clear();
+
+  EXPECT_FALSE(Main::ReadSelectedFiles({2}, Reading::FileList));
+  EXPECT_EQ(Reading::RecordingNames[1], "12_0_1_trace1_Err0.cc");
+  EXPECT_EQ(Reading::RecordingNames[2], "12_0_2_trace1_Err0.cc");
+  EXPECT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(Init::CurrentSweep, 1);
+  EXPECT_TRUE(smpls.empty());
+  EXPECT_TRUE(Said("\"12_0_3_trace1_Err0.cc\" could not be read; the sweeps shown are those read before."));
+  EXPECT_TRUE(ExtracelStim::ShowExtractedCurrent({}).ok);
+  EXPECT_TRUE(Exists("12_0_1.stim"));
+  EXPECT_FALSE(Exists("12_0_3.stim"));
+
+  // Sweep 2's recording is gone when "Smpl" asks for it: sweep 1 stays current, and "Smpl" shows it again.
+  fs::remove("12_0_2_trace1_Err0.cc");
+  Main::Options.Smpl = 2;
+  EXPECT_FALSE(Main::ReadAndDrawData());
+  EXPECT_EQ(Init::CurrentSweep, 1);
+  ASSERT_FALSE(smpls.empty());
+  EXPECT_EQ(smpls.back(), 1);
+  EXPECT_EQ(Main::Options.Smpl, 1);
+}
+
+// "Align to stimuli": a sweep whose ".stim" cannot be read is drawn against one stimulus at 0 ms, never
+// against the stimuli of the sweep drawn before it.
+TEST_F(MainRecordings, AStimFileThatCannotBeReadNeverAlignsToThePreviousSweepsStimuli) {
+  WriteRecording("12_0_1", -60);
+  WriteRecording("12_0_2", -62);
+  WriteText("12_0_1.stim", "    1.000\r\n");
+  WriteText("12_0_2.stim", "    2.000\r\nten\r\n");
+  Main::TheHooks().TimeSinceLastStimulus = [](double x, std::int32_t& k) {
+    ExtracelStim::TimeSinceLastStimulus(x, k);
+    return x;
+  };
+  Main::Options.AlignToStimuli = true;
+  Reading::ReadListOfFiles();
+  ASSERT_TRUE(Main::ReadSelectedFiles({0, 1}, Reading::FileList));
+  ASSERT_GE(drawn[Main::Series::V].x.size(), 2u);
+  EXPECT_NEAR(drawn[Main::Series::V].x[1], 30 * 0.05 - 1, 1e-9);  // sample 30, 1 ms after the stimulus
+
+  statuses.clear();
+  Main::Options.Smpl = 2;
+  ASSERT_TRUE(Main::ReadAndDrawData());
+  ASSERT_GE(drawn[Main::Series::V].x.size(), 2u);
+  EXPECT_NEAR(drawn[Main::Series::V].x[1], 30 * 0.05, 1e-9);
+  EXPECT_TRUE(Said("\"12_0_2.stim\", line 2: not a number."));
+  EXPECT_NE(std::find(statuses.begin(), statuses.end(),
+                      "The stimulus times could not be read: one stimulus at 0 ms is taken."),
+            statuses.end());
 }

@@ -53,6 +53,7 @@ class Stimuli : public ScratchDirectory {
     SweepSources.fill(SweepSource::Recording);
     StimCount = 0;
     Reading::RecordingNames.fill("");
+    Reading::RecordingDirectory.clear();
     ExtracelStim::SetSink({.ShowIextract =
                                [this](const double*, std::int32_t last, double dtMs) {
                                  shownLast = last;
@@ -69,6 +70,7 @@ class Stimuli : public ScratchDirectory {
   void TearDown() override {
     ExtracelStim::SetSink({});
     Reading::SetSink({});
+    Reading::RecordingDirectory.clear();
     ScratchDirectory::TearDown();
   }
 
@@ -297,6 +299,21 @@ TEST_F(Stimuli, TheSearchedRecordingGetsItsStimFileWhateverHappensMeanwhile) {
   EXPECT_EQ(text.substr(0, 22), "  250.000\r\n  750.000\r\n");
   EXPECT_EQ(text.size(), 20u * 11);
   EXPECT_FALSE(ExtracelStim::SearchRunning());
+}
+
+// The viewer entered another directory while the sweep of a recording read here is shown: the stimuli found
+// in it are that recording's, and go beside it, never to a ".stim" of the same stamp in the new directory.
+TEST_F(Stimuli, AfterTheDirectoryChangesTheFoundStimuliGoBesideTheirRecording) {
+  Reading::RecordingNames[1] = "10_20_30_trace1_Err0.cc";
+  Reading::RecordingDirectory = std::filesystem::current_path().string();
+  MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500, SweepSource::Recording);
+  std::filesystem::create_directory("next");
+  std::filesystem::current_path("next");
+  const bool found = Search().ok;
+  std::filesystem::current_path(dir_);
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(Exists("next/10_20_30.stim"));
+  EXPECT_EQ(ReadText("10_20_30.stim").substr(0, 11), "  250.000\r\n");
 }
 
 TEST_F(Stimuli, ATableSweepNeverReadsOrWritesAStimFile) {

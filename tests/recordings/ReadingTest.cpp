@@ -144,6 +144,45 @@ TEST_F(ReadingFiles, MissingRefusedAndBusy) {
   IfInThread = 0;
 }
 
+// A recording listed without its ".par" (the writer on a full disk) is still read, but with the parameters of
+// the recording read before it; the warnings name it and say which values those are.
+TEST_F(ReadingFiles, ARecordingWithoutItsParametersSaysWhichItIsReadWith) {
+  WriteText("1_0_0_trace1_Err0.cc", TraceText(3, 6));
+  CC.I_stim = 40;
+  PP.G_L = 5;
+  t_StartStim = 50;
+  t_EndStim = 150;
+  WritePar("1_0_0.par", 1, 2);
+  WriteText("1_0_1_trace1_Err0.cc", TraceText(2, 6));
+  WriteText("1_0_2_trace1_Err0.cc", TraceText(2, 6));
+  WriteText("1_0_2.par", "T_end=\r\n   oops\r\n");
+  ResetAcquisitionState();
+  ASSERT_TRUE(Reading::ReadTraceFile("1_0_0_trace1_Err0.cc"));
+  ASSERT_TRUE(messages.empty());
+
+  struct Case {
+    const char* trace;
+    const char* said;
+  };
+  for (const Case c : {Case{"1_0_1_trace1_Err0.cc",
+                            "\"1_0_1_trace1_Err0.cc\": its parameter file \"1_0_1.par\" "
+                            "is missing."},
+                       Case{"1_0_2_trace1_Err0.cc", "1_0_2.par"}}) {
+    SCOPED_TRACE(c.trace);
+    messages.clear();
+    ASSERT_TRUE(Reading::ReadTraceFile(c.trace));
+    EXPECT_EQ(i_end, 1);
+    EXPECT_EQ(CC.I_stim, 40);  // the previous recording's, still in force
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(Said(c.said)) << messages[0];
+    EXPECT_TRUE(
+        Said("drawn and analysed with the parameters in force, not its own: Protocol 1, CC.I_stim "
+             "40.000 pA, CC.g_stim 0.000 nS, PP.G_L 5.000 nS, stimulus 50.000 to 150.000 ms, T_end "
+             "0.000 ms, firing clamp off."))
+        << messages[0];
+  }
+}
+
 TEST_F(ReadingFiles, ParameterFileCannotRaiseIEndBeyondTheSamplesRead) {
   WriteText("1_0_0_trace1_Err0.cc", TraceText(3, 6));
   WritePar("1_0_0.par", 1, 13333333);  // a run longer than the arrays hold
@@ -521,17 +560,54 @@ TEST_F(ReadingFiles, StimulusFiles) {
   EXPECT_EQ(ExtracelStim::StimCount, 200);
   EXPECT_EQ(ExtracelStim::StimTimes[200], 200);
 
-  WriteText("14_5_9.stim", "1.0\r\nten\r\n");
-  EXPECT_FALSE(Reading::ReadStimFile());
-  EXPECT_TRUE(Said("\"14_5_9.stim\", line 2"));
-  EXPECT_EQ(ExtracelStim::StimCount, 200);
-
   std::filesystem::remove("14_5_9.stim");
   EXPECT_TRUE(Reading::ReadStimFile());
   EXPECT_EQ(extractions, 1);
 
   Init::CurrentSweep = 4;  // no recording there
   EXPECT_FALSE(Reading::WriteStimFile());
+}
+
+// The stimulus table belongs to the sweep read: a ".stim" that cannot be read gives one stimulus at 0 ms, as
+// an empty one does, and says so; a missing one is searched for, and the previous sweep's table never stays.
+TEST_F(ReadingFiles, AStimFileThatCannotBeReadNeverLeavesThePreviousSweepsStimuli) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool ok;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a line that is not a number", [] { WriteText("14_5_9.stim", "1.0\r\nten\r\n"); }, false,
+       "\"14_5_9.stim\", line 2: not a number."},
+      {"a file that cannot be read", [] { std::filesystem::create_directory("14_5_9.stim"); }, false,
+       "14_5_9.stim"},
+      {"a sweep without a recording name", [] { Reading::RecordingNames[3].clear(); }, false,
+       "no recording name"},
+      {"a missing file, whose search finds nothing", [] {}, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reading::RecordingNames[3] = "14_5_9_trace3_Err2.cc";
+    Init::CurrentSweep = 3;
+    std::filesystem::remove_all("14_5_9.stim");
+    c.make();
+    // The previous sweep's stimuli.
+    ExtracelStim::StimCount = 3;
+    ExtracelStim::StimTimes[1] = 100;
+    ExtracelStim::StimTimes[2] = 600;
+    ExtracelStim::StimTimes[3] = 1100;
+    messages.clear();
+    EXPECT_EQ(Reading::ReadStimFile(), c.ok);
+    EXPECT_EQ(ExtracelStim::StimCount, 1);
+    EXPECT_EQ(ExtracelStim::StimTimes[1], 0);
+    EXPECT_EQ(ExtracelStim::StimTimes[2], 0);
+    if (c.said) {
+      EXPECT_TRUE(Said(c.said));
+      EXPECT_TRUE(Said("taken as one stimulus at 0 ms."));
+    }
+  }
+  std::filesystem::remove_all("14_5_9.stim");
 }
 
 TEST_F(ReadingFiles, ProtocolCommandByProtocol) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <cmath>
+#include <filesystem>
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
@@ -13,6 +14,8 @@
 #include "viewer/Unit2.h"
 #include "viewer/Unit3.h"
 #include "viewer/Unit7.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -204,4 +207,41 @@ TEST_F(ViewerFixture, TheOldFormatsHeaderAsksForItsFilesAndShowsItsValues) {
   Init::VoltageFileName.clear();
   Init::CurrentFileName.clear();
   Init::HeaderFileName.clear();
+}
+
+// Run > "ReadAndDrawData" in Clampdeck's format enters the chosen cell directory and draws from its list: its
+// first recording, not the recording of the old sweep's name (here another cell's recording of the same
+// stamp); a directory with nothing listed clears the charts and says so.
+TEST_F(ViewerFixture, ReadAndDrawDataInAnotherCellDrawsThatCellsList) {
+  const std::string first = WriteRecording(1, 20);
+  fs::create_directory("cellB");
+  fs::create_directory("cellC");
+  fs::current_path(dir_ / "cellB");
+  const std::string other = WriteRecording(2, 0);
+  ASSERT_EQ(WriteRecording(1, 40), first);  // the same stamp in another cell
+  fs::current_path(dir_);
+  Start();
+  ClickRow(0);
+  ASSERT_EQ(F1().Label7->text(), QString::fromStdString(first));
+  ASSERT_DOUBLE_EQ(F1().DDSpinEdit8->GetValue(), 4.0);
+
+  std::string chosen = (dir_ / "cellB").string();
+  F1().ProgramHooks.ChooseDirectory = [&chosen](const std::string&, const std::string&) { return chosen; };
+  F1().ReadAndDrawData1->trigger();
+  EXPECT_EQ(fs::current_path(), dir_ / "cellB");
+  EXPECT_EQ(W().Form4->Names(), (std::vector<std::string>{other, first}));
+  EXPECT_EQ(F1().Label7->text(), QString::fromStdString(other));
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit8->GetValue(), 0.0);  // its own I_stim, not the other cell's 40 pA
+  EXPECT_GT(F1().Series(1)->Count(), 0);
+  EXPECT_EQ(F1().Series(6)->Count(), 0);  // no spikes without a stimulus
+
+  chosen = (dir_ / "cellC").string();
+  F1().ReadAndDrawData1->trigger();
+  EXPECT_EQ(fs::current_path(), dir_ / "cellC");
+  EXPECT_EQ(F1().Series(1)->Count(), 0);
+  EXPECT_EQ(F1().Series(2)->Count(), 0);
+  EXPECT_EQ(F1().Series(6)->Count(), 0);
+  EXPECT_EQ(F1().Label7->text(), "");
+  EXPECT_TRUE(F1().Label19->text().startsWith("No recording is listed in"))
+      << F1().Label19->text().toStdString();
 }

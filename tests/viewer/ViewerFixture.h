@@ -31,10 +31,13 @@ class ViewerFixture : public ScratchDirectory {
     Init::NumberOfSweeps = 0;
     Init::SweepMatrix.Clear();
     Init_DC::i_end = 0;
+    Reading::RecordingNames.fill("");
+    Reading::RecordingDirectory.clear();
   }
   void TearDown() override {
     tracedeck_.reset();
     Main::TheHooks() = {};
+    Reading::RecordingDirectory.clear();
     ScratchDirectory::TearDown();
   }
 
