@@ -20,6 +20,7 @@
 #include "analysis/RCCellRecording.h"
 #include "platform/chart/TChart.h"
 #include "recordings/AcqStateReset.h"
+#include "viewer/DDSpinEdit.h"
 #include "viewer/Unit1Table.h"
 
 namespace {
@@ -97,6 +98,46 @@ TEST_F(Form1Pages, EveryChartGetsItsShareOfItsPage) {
     SCOPED_TRACE(c->objectName().toStdString());
     EXPECT_GE(c->height(), page->height() / 4);
     EXPECT_LE(EmptyBandAbove(c, page), 30);
+  }
+}
+
+// The controls a user reads or clicks (charts, buttons and boxes, spin edits, lists, labels with text), shown
+// on `page`; the parts inside a spin edit or a list are the control's own.
+std::vector<QWidget*> ShownControls(QWidget* page) {
+  std::vector<QWidget*> controls;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    const auto* label = qobject_cast<QLabel*>(w);
+    const bool control = qobject_cast<TChart*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                         qobject_cast<QComboBox*>(w) || qobject_cast<TDDSpinEdit*>(w) ||
+                         (label && !label->text().isEmpty());
+    if (!control) continue;
+    bool inner = false;
+    for (QWidget* up = w->parentWidget(); up && up != page; up = up->parentWidget())
+      inner = inner || qobject_cast<TDDSpinEdit*>(up) || qobject_cast<QComboBox*>(up);
+    if (!inner) controls.push_back(w);
+  }
+  return controls;
+}
+
+// No control lies on another: a box laid over a chart cannot be clicked, a chart laid over a box hides it.
+TEST_F(Form1Pages, NoControlCoversAnother) {
+  TForm1& f = StartShown();
+  for (int page = 0; page < f.PageControl1->count(); ++page) {
+    for (bool chart6 : {false, true}) {
+      f.Chart6->setVisible(chart6);
+      QWidget* sheet = ShowPage(page);
+      SCOPED_TRACE(f.PageControl1->tabText(page).toStdString() + (chart6 ? " with Chart6" : ""));
+      const std::vector<QWidget*> controls = ShownControls(sheet);
+      for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+          QWidget *a = controls[i], *b = controls[j];
+          if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+          EXPECT_FALSE(RectIn(a, sheet).intersects(RectIn(b, sheet)))
+              << a->objectName().toStdString() << " (" << a->metaObject()->className() << ") and "
+              << b->objectName().toStdString() << " (" << b->metaObject()->className() << ")";
+        }
+    }
   }
 }
 
@@ -192,6 +233,26 @@ TEST_F(Form1Pages, DrawingTheLatticesKeepsTheWindowsSize) {
   for (QWidget* frame : {f.FrameLattice1, f.FrameLattice2})
     EXPECT_TRUE(page->rect().contains(RectIn(frame, page))) << frame->objectName().toStdString();
   f.Button9->click();  // "Draw approximated versus true z1, z2"
+  Settle();
+  EXPECT_EQ(f.width(), kForm1Width);
+  EXPECT_EQ(f.height(), kForm1Height);
+}
+
+// "Show detailed options" brings the format box and five buttons into the top row, and a click on the memo
+// hides it: the window keeps its size.
+TEST_F(Form1Pages, ShowingAndHidingControlsKeepsTheWindowsSize) {
+  TForm1& f = StartShown();
+  f.Detailed1->trigger();
+  ASSERT_TRUE(f.Detailed1->isChecked());
+  f.Label4->show();  // "File  number =", shown by the other laboratory's readers
+  for (int page = 0; page < f.PageControl1->count(); ++page) {
+    ShowPage(page);
+    SCOPED_TRACE(f.PageControl1->tabText(page).toStdString());
+    EXPECT_TRUE(f.Button5->isVisible());
+    EXPECT_EQ(f.width(), kForm1Width);
+    EXPECT_EQ(f.height(), kForm1Height);
+  }
+  f.Memo1Click();
   Settle();
   EXPECT_EQ(f.width(), kForm1Width);
   EXPECT_EQ(f.height(), kForm1Height);
