@@ -1,8 +1,11 @@
 // Pictures of the firing-clamp analysis and the conductance splitting in Clampdeck's viewer, for a person to
 // look at: "Form5: Estimations_FC" after an "Approximate" batch over a recording of the RC cell (calibrated
-// on twelve recordings of it), the "Approximate_FC" tab after "Draw lattices z1(I,G), z2(I,G)", and "Form8"
-// after splitting two recordings of known conductances. Run it in an empty scratch directory: the start-up
-// makes its cell directory there and the recordings are written into it.
+// on twelve recordings of it), every page of the viewer's main window after that batch (each tab of both page
+// controls, the "Lissajous" tab again after " Lissajous" and "Draw dI/dV"), the "Approximate_FC" tab after
+// "Draw approximated versus true z1, z2" and after "Draw lattices z1(I,G), z2(I,G)", and "Form8" after
+// splitting two recordings of known conductances. The main window's size is printed beside each of its
+// pictures: no command may change it. Run it in an empty scratch directory: the start-up makes its cell
+// directory there and the recordings are written into it.
 //
 //   build/tools/firing_clamp_screenshots OUTDIR
 //
@@ -44,6 +47,31 @@ void Select(TViewerWindows& v, const std::vector<std::string>& names) {
   ProcessSelectedFiles(v);
 }
 
+// The main window as the user sees it, with its size, which no command may change.
+bool SaveMainWindow(TForm1& f, const std::string& dir, const std::string& name) {
+  const bool ok = SaveWindow(f, dir, name.c_str());
+  std::printf("  %s: %dx%d\n", name.c_str(), f.width(), f.height());
+  return ok;
+}
+
+// Every tab of the main window's large page control, then every tab of the small one over the "Firing-Clamp"
+// tab, named "<prefix>_<tab>.png".
+bool SaveEveryPage(TForm1& f, const std::string& dir, const std::string& prefix) {
+  bool ok = true;
+  for (int i = 0; i < f.PageControl1->count(); ++i) {
+    f.PageControl1->setCurrentIndex(i);
+    ok = SaveMainWindow(f, dir, prefix + "_" + f.PageControl1->tabText(i).toStdString() + ".png") && ok;
+  }
+  f.PageControl1->setCurrentIndex(Unit1::kFiringClamp);
+  const int shown = f.PageControl2->currentIndex();
+  for (int i = 0; i < f.PageControl2->count(); ++i) {
+    f.PageControl2->setCurrentIndex(i);
+    ok = SaveMainWindow(f, dir, prefix + "_small_" + f.PageControl2->tabText(i).toStdString() + ".png") && ok;
+  }
+  f.PageControl2->setCurrentIndex(shown);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,19 +102,27 @@ int main(int argc, char** argv) {
   TViewerWindows& v = *clampdeck.Viewer;
   TForm1& f = *v.Form1;
   f.PageControl1->setCurrentIndex(Unit1::kFiringClamp);
+  bool ok = SaveMainWindow(f, dir, "form1_at_start.png");
   f.SetCalibrateMode();
   Select(v, calibration);
   f.SetApproximateMode();
   Select(v, {unknown});
   auto& estimations = *dynamic_cast<TForm5*>(v.Form5.get());
-  bool ok = SaveWindow(estimations, dir, "estimations_after_batch.png");
+  ok = SaveWindow(estimations, dir, "estimations_after_batch.png") && ok;
   estimations.Button6->click();  // "Auto" under the z1, z2 chart, whose time axis is not automatic
   ok = SaveWindow(estimations, dir, "estimations_z_chart_auto.png") && ok;
-  ok = SaveWindow(f, dir, "firing_clamp_tab_after_batch.png") && ok;
+  ok = SaveEveryPage(f, dir, "form1_after_batch") && ok;
+
+  f.PageControl1->setCurrentIndex(Unit1::kLissajous);
+  f.Button6->click();   // " Lissajous"
+  f.Button30->click();  // "Draw dI/dV", which shows its chart
+  ok = SaveMainWindow(f, dir, "form1_lissajous_drawn.png") && ok;
 
   f.PageControl1->setCurrentIndex(Unit1::kApproximate);
+  f.Button9->click();  // "Draw approximated versus true z1, z2"
+  ok = SaveMainWindow(f, dir, "form1_approximated_vs_true.png") && ok;
   f.Button25->click();  // "Draw lattices z1(I,G), z2(I,G)"
-  ok = SaveWindow(f, dir, "lattices.png") && ok;
+  ok = SaveMainWindow(f, dir, "form1_lattices.png") && ok;
 
   auto& split = *dynamic_cast<TForm8*>(clampdeck.Form8.get());
   split.show();

@@ -44,7 +44,12 @@ TFrameLattice::TFrameLattice(QWidget* parent) : QWidget(parent) {
   Chart2->SetLegendVisible(false);
   Chart2->LeftAxis().SetVisible(false);
   Chart2->BottomAxis().SetVisible(false);
-  Chart2->setFixedSize(297, 17 + 20);
+  // 297 px wide where there is room; two frames side by side beside the tab's options must fit the viewer's
+  // window without widening it, so the legend may narrow.
+  Chart2->setFixedHeight(17 + 20);
+  Chart2->setMinimumWidth(120);
+  Chart2->setMaximumWidth(297);
+  Chart2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   Series3 = Chart2->AddSeries<TBubbleSeries>("", Qt::red);
 
   Label1 = new QLabel("Label1", this);

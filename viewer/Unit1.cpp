@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -51,7 +53,7 @@ TChart* Chart(const char* name, const char* left, const char* bottom, const char
   return c;
 }
 
-// A chart with a row of buttons under it.
+// A chart with a row of buttons (and the chart's own boxes) under it.
 QWidget* WithButtons(TChart* chart, std::initializer_list<QWidget*> buttons) {
   auto* w = new QWidget;
   auto* v = new QVBoxLayout(w);
@@ -63,6 +65,32 @@ QWidget* WithButtons(TChart* chart, std::initializer_list<QWidget*> buttons) {
   row->addStretch(1);
   v->addLayout(row);
   return w;
+}
+
+// Shows and hides `follower` with `leader` itself: what belongs to a chart the analyses show only when they
+// draw into it (its buttons and boxes) goes with it, whoever shows or hides the chart.
+class FollowVisibility : public QObject {
+ public:
+  FollowVisibility(QWidget* leader, QWidget* follower) : QObject(leader), follower_(follower) {
+    leader->installEventFilter(this);
+    follower_->setVisible(!leader->isHidden());
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ShowToParent) follower_->show();
+    if (e->type() == QEvent::HideToParent) follower_->hide();
+    return false;
+  }
+
+ private:
+  QWidget* follower_;
+};
+
+// A label whose text (a status, a fitted equation) may grow long: it is cut at the width it is given rather
+// than widening the window.
+void LetTextBeCut(QLabel* label) {
+  label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
 }
 
 }  // namespace
@@ -148,13 +176,19 @@ void TForm1::CreateTopRow(QWidget* top) {
   }
   buttons->addStretch(1);
   left->addLayout(buttons, 2, 0, 1, 3);
+  left->setRowStretch(3, 1);
+  LetTextBeCut(Label7);
   h->addLayout(left, 1);
   PageControl2 = new QTabWidget;
   PageControl2->setObjectName("PageControl2");
   PageControl2->setTabPosition(QTabWidget::West);
-  PageControl2->setMaximumHeight(200);
+  // As tall as its three tabs standing one above the other, so that each can be clicked without scrolling;
+  // no taller, the rest of the height is the pages'.
+  PageControl2->tabBar()->setUsesScrollButtons(false);
+  PageControl2->tabBar()->setElideMode(Qt::ElideNone);
+  PageControl2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   PageControl2->setMinimumWidth(380);
-  h->addWidget(PageControl2, 0, Qt::AlignRight);
+  h->addWidget(PageControl2, 0, Qt::AlignRight | Qt::AlignTop);
 }
 
 // The pages and their grids; the option table then fills its groups into them.
@@ -176,6 +210,10 @@ void TForm1::CreatePages() {
     pageGrids_[kSample + i]->setVerticalSpacing(1);
     PageControl2->addTab(page, small[i]);
   }
+}
+
+QWidget* TForm1::ChartBoxes(int page, const char* chart) {
+  return GroupGrid(page, chart)->parentWidget();
 }
 
 void TForm1::SetPanelColour(const QColor& colour) {
@@ -305,7 +343,7 @@ void TForm1::CreatePlotsPage() {
   Button22 = Button("Button22", "CopyToBMP");
   Label18 = Label("Label18", "Label18");
   g->addWidget(WithButtons(Chart1, {Button12, Button13, Button21}), 0, 0);
-  g->addWidget(WithButtons(Chart2, {Button11, Button14, Button22}), 1, 0);
+  g->addWidget(WithButtons(Chart2, {Button11, Button14, Button22, ChartBoxes(kPlots, "Chart2")}), 1, 0);
   g->addWidget(Label18, 2, 0);
   g->setRowStretch(0, 3);
   g->setRowStretch(1, 2);
@@ -366,15 +404,25 @@ void TForm1::CreateLissajousPage() {
   Button28 = Button("Button28", "Auto");
   Button29 = Button("Button29", "CopyToBMP");
   Button30 = Button("Button30", "Draw dI/dV");
-  auto* chart6 = WithButtons(Chart6, {Button26, Button28, Button29});
+  // Chart6 is shown by "Draw dI/dV"; its buttons and "Align to stimuli" come and go with it, and while it is
+  // hidden the two Lissajous charts take the whole height.
+  auto* chart6 = WithButtons(Chart6, {Button26, Button28, Button29, ChartBoxes(kLissajous, "Chart6")});
+  chart6->setObjectName("Chart6Panel");
   Chart6->hide();
-  g->addWidget(WithButtons(Chart3, {Button24}), 0, 0, 2, 1);
-  g->addWidget(Chart4, 0, 1, 2, 1);
-  g->addWidget(chart6, 2, 0, 1, 2);
+  new FollowVisibility(Chart6, chart6);
+  // The charts share the height beside the right column (the window and filter groups in rows 0 and 2), which
+  // keeps its rows at their natural heights; a box layout gives a hidden Chart6 no share at all.
+  auto* charts = new QVBoxLayout;
+  auto* lissajous = new QHBoxLayout;
+  lissajous->addWidget(WithButtons(Chart3, {Button24}), 1);
+  lissajous->addWidget(Chart4, 1);
+  charts->addLayout(lissajous, 1);
+  charts->addWidget(chart6, 1);
+  g->addLayout(charts, 0, 0, 5, 2);
   g->addWidget(Button6, 1, 2, Qt::AlignTop);
   g->addWidget(Button30, 3, 2, Qt::AlignTop);
   g->setColumnStretch(0, 1);
-  g->setColumnStretch(1, 1);
+  g->setRowStretch(4, 1);
 }
 
 void TForm1::CreateFiringClampPage() {
@@ -405,13 +453,29 @@ void TForm1::CreateFiringClampPage() {
   AddSeries(Chart8, "PointSeries11", "PulseV-VT", kPoint, Qt::red);
   AddSeries(Chart8, "Series15", "PulseV", kPoint, Qt::blue);
   AddSeries(Chart8, "Series28", "dVdt", kPoint, Qt::darkCyan, true);
-  g->addWidget(Label19, 0, 0);
-  g->addWidget(WithButtons(Chart5, {Button15, Button16, Button23}), 1, 0, 1, 2);
+  // The status line, then the potential chart, then the two feature charts beside their "Which to plot"
+  // boxes; the groups of the right column span rows so that none of them sets the height of a chart's row.
+  LetTextBeCut(Label19);
+  g->addWidget(Label19, 0, 0, 1, 2);
+  g->addWidget(WithButtons(Chart5, {Button15, Button16, Button23, ChartBoxes(kFiringClamp, "Chart5")}), 1, 0,
+               1, 2);
   g->addWidget(Chart7, 2, 0);
   g->addWidget(Chart8, 3, 0);
+  // Six boxes in two columns of three: the feature charts beside them keep room for their legends.
+  for (const char* which : {"Which to plot|7", "Which to plot|8"}) {
+    QGridLayout* boxes = GroupGrid(kFiringClamp, which);
+    std::vector<QWidget*> checks;
+    while (QLayoutItem* item = boxes->takeAt(0)) {
+      checks.push_back(item->widget());
+      delete item;
+    }
+    for (std::size_t k = 0; k < checks.size(); ++k)
+      boxes->addWidget(checks[k], static_cast<int>(k % 3), static_cast<int>(k / 3));
+  }
   Label20 = Label("Label20", "Mark a pulse as a flaw");
   Label22 = Label("Label22", "Number of flaws=");
   Label26 = Label("Label26", "");
+  LetTextBeCut(Label22);
   QGridLayout* meanders = GroupGrid(kFiringClamp, "Meanders");
   // The flaw threshold reads as one sentence: "Mark a pulse as a flaw" above the caption the table put
   // beside it, which is Label21.
@@ -442,6 +506,7 @@ void TForm1::CreateFiringClampPage() {
   mode->addWidget(Button7, mode->rowCount(), 0, 1, 2);
   mode->addWidget(Button10, mode->rowCount(), 0, 1, 2);
   g->setColumnStretch(0, 1);
+  g->setRowStretch(0, 0);
   g->setRowStretch(1, 2);
   g->setRowStretch(2, 1);
   g->setRowStretch(3, 1);
@@ -455,6 +520,9 @@ void TForm1::CreateApproximatePage() {
   bold.setBold(true);
   Label24->setFont(bold);
   Label25->setFont(bold);
+  // They show the fitted equations, as long as the numbers make them.
+  LetTextBeCut(Label24);
+  LetTextBeCut(Label25);
   Button8 = Button("Button8", "Approximate");
   Chart9 = Chart("Chart9", "", "", "");
   Chart10 = Chart("Chart10", "", "", "");
@@ -487,10 +555,14 @@ void TForm1::CreateApproximatePage() {
   auto* charts = new QGridLayout;
   charts->addWidget(Label24, 0, 0);
   charts->addWidget(Label25, 0, 1);
+  // The charts and the frames take turns in the same place, the whole height under the equations.
   charts->addWidget(Chart9, 1, 0);
   charts->addWidget(Chart10, 1, 1);
-  charts->addWidget(FrameLattice1, 2, 0);
-  charts->addWidget(FrameLattice2, 2, 1);
+  charts->addWidget(FrameLattice1, 1, 0);
+  charts->addWidget(FrameLattice2, 1, 1);
+  charts->setRowStretch(1, 1);
+  charts->setColumnStretch(0, 1);
+  charts->setColumnStretch(1, 1);
   g->addLayout(charts, 0, 0, 4, 2);
   QGridLayout* z = GroupGrid(kApproximate, "Which variables");
   ComboBox4 = new QComboBox;
@@ -513,6 +585,7 @@ void TForm1::CreateApproximatePage() {
   g->addLayout(buttons, 2, 2);
   g->setColumnStretch(0, 1);
   g->setColumnStretch(1, 1);
+  g->setRowStretch(3, 1);
 }
 
 void TForm1::CreateSmallPages() {

@@ -205,6 +205,8 @@ class TForm1 : public QMainWindow {
   TChartSeries* AddSeries(TChart* chart, const char* name, const char* title, int kind, QColor color,
                           bool right = false);
   QGridLayout* GroupGrid(int page, const char* group);
+  // The boxes the table put on `chart` ("Align to stimuli" and the like), for the row under the chart.
+  QWidget* ChartBoxes(int page, const char* chart);
   void AxisCopy(TChart* chart, TChart* from);
   void AxisAuto(TChart* chart);
   void SeriesDoubleClicked(TChartSeries* s);

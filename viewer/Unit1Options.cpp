@@ -215,7 +215,6 @@ std::vector<OptionRow> BuildRows() {
 }
 
 constexpr GroupPlacement kGroups[] = {
-    {kPlots, "Chart2", 3, 0, 1, 1},
     {kOptions, "", 0, 0, 1, 1},
     {kOptions, "Spike criteria", 1, 0, 1, 1},
     {kOptions, "AHP fast", 2, 0, 1, 1},
@@ -224,13 +223,11 @@ constexpr GroupPlacement kGroups[] = {
     {kOptions, "F-I-curves ", 2, 1, 2, 1},
     {kLissajous, "Window of analysis", 0, 2, 1, 1},
     {kLissajous, "Filter", 2, 2, 1, 1},
-    {kLissajous, "Chart6", 3, 1, 1, 1},
-    {kFiringClamp, "Chart5", 1, 0, 1, 1},
     {kFiringClamp, "Which to plot|7", 2, 1, 1, 1},
     {kFiringClamp, "Which to plot|8", 3, 1, 1, 1},
-    {kFiringClamp, "Meanders", 0, 2, 1, 1},
-    {kFiringClamp, "Lost parameters", 1, 2, 1, 1},
-    {kFiringClamp, "Mode", 2, 2, 1, 1},
+    {kFiringClamp, "Meanders", 0, 2, 2, 1},
+    {kFiringClamp, "Lost parameters", 2, 2, 1, 1},
+    {kFiringClamp, "Mode", 3, 2, 1, 1},
     {kApproximate, "Which variables", 0, 2, 1, 1},
     {kApproximate, "Precision and tolerance", 1, 2, 1, 1},
     {kSample, "", 0, 0, 1, 1},
@@ -238,9 +235,14 @@ constexpr GroupPlacement kGroups[] = {
     {kSaturation, "", 0, 0, 1, 1},
 };
 
+// The boxes that sit on a chart: the page puts them in the row under it.
+bool OnChart(const char* group) {
+  return std::strncmp(group, "Chart", 5) == 0;
+}
+
 // Groups drawn without a frame.
 bool Unframed(const char* group) {
-  return group[0] == '\0' || std::strncmp(group, "Chart", 5) == 0;
+  return group[0] == '\0' || OnChart(group);
 }
 
 }  // namespace
@@ -284,7 +286,7 @@ QGridLayout* TForm1::GroupGrid(int page, const char* group) {
   QGridLayout* pageGrid = pageGrids_.at(page);
   if (at)
     pageGrid->addWidget(box, at->row, at->column, at->rowSpan, at->columnSpan, Qt::AlignTop);
-  else
+  else if (!OnChart(group))
     pageGrid->addWidget(box, pageGrid->rowCount(), 0, Qt::AlignTop);
   grids_[key] = grid;
   return grid;
