@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "DDSpinEdit.h"
+#include "DataDirectories.h"
 #include "Unit1.h"
 #include "Unit1Table.h"
 #include "Unit2.h"
@@ -279,8 +280,7 @@ void FillDirectoryBox(QComboBox* box, const std::vector<std::string>& dirs, cons
 void TForm1::FormShow() {
   windows_->Form4->show();
   const std::string current = QDir::currentPath().toStdString();
-  if (std::find(knownDirs_.begin(), knownDirs_.end(), current) == knownDirs_.end())
-    knownDirs_.push_back(current);
+  knownDirs_ = DataDirectories::Remember(current);
   FillDirectoryBox(ComboBox1, knownDirs_, current);
   ComboBox2->setCurrentIndex(2);
   Button1->setEnabled(false);
@@ -298,8 +298,7 @@ bool TForm1::EnterDirectory(const std::string& directory, bool listRecordings) {
   }
   const std::string current = QDir::currentPath().toStdString();
   Init::DataDir = current;
-  if (std::find(knownDirs_.begin(), knownDirs_.end(), current) == knownDirs_.end())
-    knownDirs_.push_back(current);
+  knownDirs_ = DataDirectories::Remember(current);
   FillDirectoryBox(ComboBox1, knownDirs_, current);
   if (listRecordings && ComboBox2->currentIndex() == 2) Reading::ReadListOfFiles();
   return true;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QVBoxLayout>
@@ -37,7 +38,6 @@ TForm7::TForm7(TViewerWindows* windows) : windows_(windows) {
   DirectoryListBox1 = new TDirectoryListBox;
   DirectoryListBox1->setObjectName("DirectoryListBox1");
   DirectoryListBox1->setToolTip("Right button click to change the disk");
-  DirectoryListBox1->SetDirectory(QDir::currentPath());
   PopupMenu1 = new QMenu(this);
   const char* drives[] = {"C", "D", "E", "F", "G", "H"};
   for (int i = 0; i < 6; ++i) PopupMenu1->addAction(drives[i], this, [this, i] { DriveClick(i); });
@@ -52,8 +52,21 @@ TForm7::TForm7(TViewerWindows* windows) : windows_(windows) {
 
 void TForm7::Warning(const std::string& text) {
   Memo1->appendPlainText(QString::fromStdString(text));
+  // Already open, the window is shown again all the same: the directory may have changed meanwhile.
+  if (isVisible()) ShowCurrentDirectory();
   show();
   raise();
+}
+
+void TForm7::ShowCurrentDirectory() {
+  const QSignalBlocker block(DirectoryListBox1);
+  DirectoryListBox1->SetDirectory(QDir::currentPath());
+}
+
+void TForm7::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Clampdeck records into the cell directory it enters after this window was made.
+  ShowCurrentDirectory();
 }
 
 void TForm7::Memo1DblClick() {
@@ -62,12 +75,8 @@ void TForm7::Memo1DblClick() {
 
 void TForm7::DirectoryListBox1Change() {
   // A directory not entered is not shown either: the list goes back to the one the files are read from.
-  auto showCurrent = [this] {
-    const QSignalBlocker block(DirectoryListBox1);
-    DirectoryListBox1->SetDirectory(QDir::currentPath());
-  };
   if (windows_->Form1->RecordingsLocked()) {
-    showCurrent();
+    ShowCurrentDirectory();
     return;
   }
   const std::string dir = DirectoryListBox1->Directory().toStdString();
@@ -75,7 +84,7 @@ void TForm7::DirectoryListBox1Change() {
   std::filesystem::current_path(dir, ec);
   if (ec) {
     Warning("Cannot enter \"" + dir + "\": " + ec.message() + "; the list of files was not reloaded.");
-    showCurrent();
+    ShowCurrentDirectory();
     return;
   }
   Reading::ReadListOfFiles();

@@ -1,6 +1,7 @@
 #pragma once
 // "Form7: Warnings": every warning of the viewer (and of Clampdeck), and a directory list for choosing the
-// data directory. Its pop-up menu "C" shows the root, "D" to "H" the mounted volumes in order.
+// data directory, which shows the current directory (the one the files are read from) whenever the window is
+// shown. Its pop-up menu "C" shows the root, "D" to "H" the mounted volumes in order.
 #include <QWidget>
 #include <string>
 
@@ -28,7 +29,10 @@ class TForm7 : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // The list on the current directory, without entering it again.
+  void ShowCurrentDirectory();
   TViewerWindows* windows_;
 };

@@ -166,6 +166,11 @@ void TForm8::Say(const std::string& text) {
   if (Tell && !text.empty()) Tell(text);
 }
 
+void TForm8::ClearStatus() {
+  // Nothing to tell: the warnings window stays as it is.
+  StatusLabel->setText(" ");
+}
+
 void TForm8::SmoothAndDraw() {
   const std::string why = Unit8::SmoothMarkedTraces(Settings());
   if (!why.empty()) {
@@ -182,7 +187,7 @@ void TForm8::Button1Click() {
     return;
   }
   DDSpinEdit7->SetValue(Init_DC::PP.G_L);
-  Say(" ");
+  ClearStatus();
   SmoothAndDraw();
 }
 
@@ -192,7 +197,7 @@ void TForm8::Button2Click() {
     Say(why);
     return;
   }
-  Say(" ");
+  ClearStatus();
   SmoothAndDraw();
 }
 
@@ -218,7 +223,12 @@ void TForm8::Button4Click() {
   }
   DrawConductances();
   const std::string written = Unit8::WriteBrenkConductances(s, Unit8::kOutputFile);
-  Say(!written.empty() ? written : (hint.empty() ? " " : hint));
+  if (!written.empty())
+    Say(written);
+  else if (!hint.empty())
+    Say(hint);
+  else
+    ClearStatus();
 }
 
 void TForm8::DrawMarkedTraces() {

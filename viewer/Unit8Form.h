@@ -64,7 +64,9 @@ class TForm8 : public QWidget {
   void DrawConductances();
 
  private:
+  // A message in the status line and the warnings window.
   void Say(const std::string& text);
+  void ClearStatus();
   void SmoothAndDraw();
 };
 

@@ -21,6 +21,8 @@
 #include "analysis/FICurves.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
+#include "platform/ui/SharedShortcuts.h"
+#include "platform/ui/WindowPlacement.h"
 #include "recordings/BrenkFormats.h"
 #include "recordings/ExtracelStim.h"
 #include "recordings/Reading.h"
@@ -49,6 +51,7 @@ TViewerWindows::TViewerWindows(ViewerProgram program) : program_(program) {
   const auto& order = program == ViewerProgram::Tracedeck ? kTracedeckOrder : kClampdeckOrder;
   for (const char* name : order) Create(name);
   Wire();
+  PlaceLaterWindows();
   // The items of windows made after TForm1 follow whether those windows are there.
   Form1->HooksChanged();
 }
@@ -100,7 +103,26 @@ void TViewerWindows::Create(const std::string& name) {
 
 void TViewerWindows::SetSplittingWindow(QWidget* window) {
   splittingWindow_ = window;
+  PlaceAtFirstShow(window);
   Form1->HooksChanged();
+}
+
+void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
+  WindowPlacement::PlaceAtFirstShow(window, [this]() -> const QWidget* { return Form1.get(); });
+}
+
+void TViewerWindows::PlaceLaterWindows() {
+  // The list of files places itself beside the main window; the windows opened later go beside the two, clear
+  // of their menus and controls first.
+  const QList<QWidget*> later = {Form2.get(), Form3.get(),  Form5.get(), Form6.get(),
+                                 Form7.get(), Form13.get(), Form8.get()};
+  WindowPlacement::KeepClearFirst(Form1.get());
+  WindowPlacement::KeepClearFirst(Form4.get());
+  for (QWidget* w : later) PlaceAtFirstShow(w);
+  // Tracedeck's menu keys act from any of its windows (Clampdeck shares its own main window's keys).
+  if (program_ != ViewerProgram::Tracedeck) return;
+  for (QWidget* w : later + QList<QWidget*>{Form4.get()})
+    if (w) ShareShortcuts({Form1->Sketchview1}, w);
 }
 
 void TViewerWindows::Warning(const std::string& text) {

@@ -66,6 +66,8 @@ class TViewerWindows {
  private:
   void Create(const std::string& name);
   void Wire();
+  void PlaceLaterWindows();
+  void PlaceAtFirstShow(QWidget* window);
   ViewerProgram program_;
   std::vector<std::string> order_;
   QWidget* splittingWindow_ = nullptr;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <clocale>
 
@@ -18,6 +20,7 @@
 #include "HHUnit18.h"
 #include "RunControl.h"
 #include "RunControlWiring.h"
+#include "SharedShortcuts.h"
 #include "Unit1.h"
 #include "Unit13.h"
 #include "Unit1Table.h"
@@ -29,6 +32,7 @@
 #include "Unit7.h"
 #include "Unit8Form.h"
 #include "ViewerWindows.h"
+#include "WindowPlacement.h"
 #include "Writing.h"
 #include "main.h"
 
@@ -87,6 +91,17 @@ TClampdeck::TClampdeck() {
   DCForm1->Hooks.DynVcRestore = Dynamic_VC::DynVcRestore;
   WireViewer();
   DCForm1->HooksChanged();
+  // Windows opened later keep clear of the main window's strip of run commands, its page tabs and the wizard
+  // first.
+  QWidget* strip = DCForm1->Button4;
+  while (strip->parentWidget() && strip->parentWidget() != DCForm1->centralWidget())
+    strip = strip->parentWidget();
+  WindowPlacement::KeepClearFirst(strip);
+  WindowPlacement::KeepClearFirst(DCForm1->PageControl1->tabBar());
+  WindowPlacement::KeepClearFirst(DCForm3.get());
+  // The main window's menu keys act from every window of the program.
+  for (QWidget* w : Windows())
+    if (w != DCForm1.get()) ShareShortcuts(DCForm1->MenuKeys(), w);
   closeWatcher_ = std::make_unique<CloseWatcher>(this);
   DCForm1->installEventFilter(closeWatcher_.get());
 }

@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QThread>
@@ -281,12 +280,25 @@ void TDCForm1::CreateMenus() {
   Stop1 = Run1->addAction(QStringLiteral("Stop"));
   Stop1->setShortcut(QKeySequence(Qt::Key_F2));
 
-  // The shortcuts of the two menus themselves open them.
-  auto* openOptions = new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this);
-  connect(openOptions, &QShortcut::activated, this,
-          [this] { menuBar()->setActiveAction(Options1->menuAction()); });
-  auto* openRun = new QShortcut(QKeySequence(Qt::Key_F9), this);
-  connect(openRun, &QShortcut::activated, this, [this] { menuBar()->setActiveAction(Run1->menuAction()); });
+  // The shortcuts of the two menus themselves open them. They are actions, as the items are, so that the
+  // program's other windows can share them.
+  auto openMenu = [this](QMenu* menu, const QKeySequence& key) {
+    auto* open = new QAction(this);
+    open->setShortcut(key);
+    addAction(open);
+    connect(open, &QAction::triggered, this, [this, menu] {
+      raise();
+      activateWindow();
+      menuBar()->setActiveAction(menu->menuAction());
+    });
+    return open;
+  };
+  OpenOptionsMenu = openMenu(Options1, QKeySequence(QStringLiteral("Ctrl+O")));
+  OpenRunMenu = openMenu(Run1, QKeySequence(Qt::Key_F9));
+}
+
+QList<QAction*> TDCForm1::MenuKeys() const {
+  return {Sketchview1, Tracedeck1, RunOnce1, RunSeries1, Stop1, OpenOptionsMenu, OpenRunMenu};
 }
 
 void TDCForm1::BindHandlers() {

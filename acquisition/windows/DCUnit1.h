@@ -26,6 +26,7 @@
 //                            dynamic voltage clamp, log window, viewer); an unset hook does nothing.
 //
 // The first show runs ApplyRigDefaults, then Hooks.StartUp (the cell directory and the recording list).
+#include <QList>
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
@@ -284,6 +285,10 @@ class TDCForm1 : public QMainWindow {
   QAction *OpenOptionstab1 = nullptr, *MoveAllFrames1 = nullptr, *ViewDCForm9forPatching1 = nullptr;
   QAction *Activateallcurves1 = nullptr, *Sketchview1 = nullptr, *Tracedeck1 = nullptr;
   QAction *RunOnce1 = nullptr, *RunSeries1 = nullptr, *Stop1 = nullptr;
+  // Ctrl+O and F9: open the "Options" and "Run" menus (this window comes to the front first).
+  QAction *OpenOptionsMenu = nullptr, *OpenRunMenu = nullptr;
+  // Every menu key, for the program's other windows to share (ShareShortcuts): they act from any of them.
+  QList<QAction*> MenuKeys() const;
 
  protected:
   void showEvent(QShowEvent* event) override;

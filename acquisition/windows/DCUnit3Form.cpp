@@ -26,6 +26,7 @@
 #include "RadioGroup.h"
 #include "RunControl.h"
 #include "TChartSeries.h"
+#include "WindowPlacement.h"
 #include "Writing.h"
 
 namespace {
@@ -127,6 +128,9 @@ TDCForm3::TDCForm3(TDCForm1* form1, QWidget* parent) : QMainWindow(parent), form
   ViewForm5EstimationsFC1 = open->addAction("View Form5: Estimations_FC");
   View1 = open->addAction("View parameters of calibration signals");
   adjustSize();
+  // Shown with the main window at start: below it, or beside it, not over its menu and run buttons.
+  WindowPlacement::PlaceAtFirstShow(
+      this, [form1] { return form1; }, WindowPlacement::Side::Below);
 
   connect(Panel1, &QPushButton::clicked, this, [this] { Panel1Click(); });
   connect(Panel2, &QPushButton::clicked, this, [this] { Panel2Click(); });

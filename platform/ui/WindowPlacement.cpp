@@ -1,21 +1,264 @@
 #include "WindowPlacement.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QObject>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#if QT_CONFIG(xcb) && __has_include(<xcb/xcb.h>)
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+#define CD_ASK_X11 1
+#endif
+
+namespace WindowPlacement {
+
+namespace {
+
+constexpr const char* kKeepClearFirst = "keepClearFirst";
+
+std::optional<QRect>& GeometryOverride() {
+  static std::optional<QRect> geometry;
+  return geometry;
+}
+
+std::optional<bool>& WindowManagerOverride() {
+  static std::optional<bool> places;
+  return places;
+}
+
+#ifdef CD_ASK_X11
+// The EWMH check: a window manager names its check window in the root window's _NET_SUPPORTING_WM_CHECK,
+// and the check window names itself (a stale property left by a window manager that died does not). libxcb
+// is already loaded by Qt's X11 plugin; it is looked up rather than linked, so the programs need no X11
+// library of their own.
+bool X11WindowManagerRuns(xcb_connection_t* c) {
+  void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!lib) return true;  // cannot ask: leave the placement to whatever runs
+  auto sym = [lib](const char* name) { return dlsym(lib, name); };
+  auto getSetup = reinterpret_cast<const xcb_setup_t* (*)(xcb_connection_t*)>(sym("xcb_get_setup"));
+  auto roots =
+      reinterpret_cast<xcb_screen_iterator_t (*)(const xcb_setup_t*)>(sym("xcb_setup_roots_iterator"));
+  auto internAtom =
+      reinterpret_cast<xcb_intern_atom_cookie_t (*)(xcb_connection_t*, uint8_t, uint16_t, const char*)>(
+          sym("xcb_intern_atom"));
+  auto internReply =
+      reinterpret_cast<xcb_intern_atom_reply_t* (*)(xcb_connection_t*, xcb_intern_atom_cookie_t,
+                                                    xcb_generic_error_t**)>(sym("xcb_intern_atom_reply"));
+  auto getProperty = reinterpret_cast<xcb_get_property_cookie_t (*)(
+      xcb_connection_t*, uint8_t, xcb_window_t, xcb_atom_t, xcb_atom_t, uint32_t, uint32_t)>(
+      sym("xcb_get_property"));
+  auto propertyReply =
+      reinterpret_cast<xcb_get_property_reply_t* (*)(xcb_connection_t*, xcb_get_property_cookie_t,
+                                                     xcb_generic_error_t**)>(sym("xcb_get_property_reply"));
+  auto valueLength =
+      reinterpret_cast<int (*)(const xcb_get_property_reply_t*)>(sym("xcb_get_property_value_length"));
+  auto value = reinterpret_cast<void* (*)(const xcb_get_property_reply_t*)>(sym("xcb_get_property_value"));
+  bool runs = true;
+  if (getSetup && roots && internAtom && internReply && getProperty && propertyReply && valueLength &&
+      value) {
+    static const char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+    const xcb_screen_t* screen = roots(getSetup(c)).data;
+    xcb_intern_atom_reply_t* atom = internReply(c, internAtom(c, 1, sizeof kCheck - 1, kCheck), nullptr);
+    // The window named by `window`'s check property, 0 when it has none.
+    auto checkWindow = [&](xcb_window_t window) -> xcb_window_t {
+      xcb_get_property_reply_t* reply =
+          propertyReply(c, getProperty(c, 0, window, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+      xcb_window_t named = 0;
+      if (reply && valueLength(reply) >= static_cast<int>(sizeof(xcb_window_t)))
+        named = *static_cast<const xcb_window_t*>(value(reply));
+      std::free(reply);
+      return named;
+    };
+    if (!screen || !atom || atom->atom == XCB_ATOM_NONE) {
+      runs = false;
+    } else {
+      const xcb_window_t check = checkWindow(screen->root);
+      runs = check != 0 && checkWindow(check) == check;
+    }
+    std::free(atom);
+  }
+  dlclose(lib);
+  return runs;
+}
+#endif
+
+bool AskTheDisplay() {
+  const QString platform = QGuiApplication::platformName();
+  if (platform.startsWith(QLatin1String("wayland"))) return true;  // clients cannot place their windows
+#ifdef CD_ASK_X11
+  if (platform == QLatin1String("xcb")) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return !x11 || !x11->connection() || X11WindowManagerRuns(x11->connection());
+  }
+#endif
+  return platform == QLatin1String("xcb");
+}
+
+bool IsOrdinaryWindow(const QWidget* w) {
+  switch (w->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Tool:
+    case Qt::Sheet:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int64_t Area(const QRegion& r) {
+  std::int64_t area = 0;
+  for (const QRect& rect : r) area += static_cast<std::int64_t>(rect.width()) * rect.height();
+  return area;
+}
+
+class FirstShowPlacer : public QObject {
+ public:
+  FirstShowPlacer(QWidget* window, std::function<const QWidget*()> reference, Side side)
+      : QObject(window), window_(window), reference_(std::move(reference)), side_(side) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Show && !event->spontaneous()) {
+      window_->removeEventFilter(this);
+      PlaceClear(window_, reference_ ? reference_() : nullptr, side_);
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* window_;
+  std::function<const QWidget*()> reference_;
+  Side side_;
+};
+
+}  // namespace
+
+QRect AvailableGeometry(const QWidget* window) {
+  if (GeometryOverride()) return *GeometryOverride();
+  const QScreen* screen = window ? window->screen() : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void SetAvailableGeometry(std::optional<QRect> geometry) {
+  GeometryOverride() = geometry;
+}
+
+bool WindowManagerPlaces() {
+  if (WindowManagerOverride()) return *WindowManagerOverride();
+  return AskTheDisplay();
+}
+
+void SetWindowManagerPlaces(std::optional<bool> places) {
+  WindowManagerOverride() = places;
+}
+
+QRegion ControlArea(const QWidget* window) {
+  QRegion area(window->frameGeometry());
+  for (const QWidget* child : window->findChildren<QWidget*>()) {
+    if (!child->inherits("TChart") || !child->isVisible()) continue;
+    area -= QRect(child->mapToGlobal(QPoint(0, 0)), child->size());
+  }
+  return area;
+}
+
+QRegion MenuArea(const QWidget* window) {
+  QRegion area;
+  for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+    if (bar->isVisible()) area += QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+  return area;
+}
+
+void KeepClearFirst(QWidget* window) {
+  if (window) window->setProperty(kKeepClearFirst, true);
+}
+
+QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& keepClear,
+                const std::vector<QRect>& shown, QPoint preferred) {
+  const int w = size.width(), h = size.height();
+  std::set<int> xs = {screen.left(), screen.right() + 1 - w, preferred.x()};
+  std::set<int> ys = {screen.top(), screen.bottom() + 1 - h, preferred.y()};
+  auto edges = [&](const QRect& r) {
+    xs.insert({r.left(), r.right() + 1, r.left() - w});
+    ys.insert({r.top(), r.bottom() + 1, r.top() - h});
+  };
+  for (const QRegion& region : keepClear)
+    for (const QRect& r : region) edges(r);
+  for (const QRect& r : shown) edges(r);
+  // A window wider or taller than the screen starts at its left or top edge.
+  auto inside = [](std::set<int>& values, int low, int length, int room) {
+    if (length > room) {
+      values = {low};
+      return;
+    }
+    std::erase_if(values, [&](int v) { return v < low || v + length > low + room; });
+  };
+  inside(xs, screen.left(), w, screen.width());
+  inside(ys, screen.top(), h, screen.height());
+
+  QPoint best = screen.topLeft();
+  std::vector<std::int64_t> bestCost;
+  for (int x : xs)
+    for (int y : ys) {
+      const QRect spot(x, y, w, h);
+      std::vector<std::int64_t> cost;
+      for (const QRegion& region : keepClear) cost.push_back(Area(region.intersected(spot)));
+      std::int64_t covered = 0;
+      for (const QRect& r : shown) covered += Area(QRegion(r.intersected(spot)));
+      cost.push_back(covered);
+      cost.push_back(std::abs(x - preferred.x()) + std::abs(y - preferred.y()));
+      if (bestCost.empty() || cost < bestCost) {
+        best = {x, y};
+        bestCost = std::move(cost);
+      }
+    }
+  return best;
+}
+
+void PlaceClear(QWidget* window, const QWidget* reference, Side side) {
+  if (!window || WindowManagerPlaces()) return;
+  QRegion menus, first, others;
+  std::vector<QRect> shown;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == window || !other->isVisible() || !IsOrdinaryWindow(other)) continue;
+    menus += MenuArea(other);
+    (other->property(kKeepClearFirst).toBool() ? first : others) += ControlArea(other);
+    for (const QWidget* part : other->findChildren<QWidget*>())
+      if (part->property(kKeepClearFirst).toBool() && part->isVisible())
+        first += QRect(part->mapToGlobal(QPoint(0, 0)), part->size());
+    shown.push_back(other->frameGeometry());
+  }
+  const QRect screen = AvailableGeometry(reference ? reference : window);
+  const QSize size = window->frameGeometry().size();
+  QPoint preferred(screen.right() + 1 - size.width(), screen.top());
+  if (reference && reference->isVisible()) {
+    const QRect r = reference->frameGeometry();
+    preferred = side == Side::Beside ? QPoint(r.right() + 1, r.top()) : QPoint(r.left(), r.bottom() + 1);
+  }
+  window->move(FreeSpot(size, screen, {menus, first, others}, shown, preferred));
+}
+
+void PlaceAtFirstShow(QWidget* window, std::function<const QWidget*()> reference, Side side) {
+  if (window) new FirstShowPlacer(window, std::move(reference), side);
+}
+
+}  // namespace WindowPlacement
 
 bool PlaceBesideMainWindow(QWidget* window, const QWidget* mainWindow) {
   if (!window || !mainWindow || !mainWindow->isVisible()) return false;
-  const QRect main = mainWindow->frameGeometry();
-  const QScreen* screen = mainWindow->screen();
-  const QRect free = screen ? screen->availableGeometry() : main;
-  const QSize size = window->frameGeometry().size();
-  if (main.right() + size.width() <= free.right()) {
-    window->move(main.right() + 1, std::max(main.top(), free.top()));
-    return true;
-  }
-  const int x = std::max(free.right() + 1 - size.width(), free.left());
-  const int y = std::max(std::min(main.bottom(), free.bottom()) + 1 - size.height(), free.top());
-  window->move(x, y);
+  WindowPlacement::PlaceClear(window, mainWindow, WindowPlacement::Side::Beside);
   return true;
 }

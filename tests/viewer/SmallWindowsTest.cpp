@@ -8,17 +8,21 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <cmath>
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
 #include "platform/ui/DirectoryListBox.h"
+#include "recordings/Init_DC.h"
 #include "viewer/DDSpinEdit.h"
+#include "viewer/DataDirectories.h"
 #include "viewer/Unit1Table.h"
 #include "viewer/Unit2.h"
 #include "viewer/Unit6.h"
 #include "viewer/Unit7.h"
+#include "viewer/Unit8Form.h"
 
 namespace fs = std::filesystem;
 
@@ -274,4 +278,76 @@ TEST_F(ViewerFixture, AlignedDrawingFindsTheStimuliThroughTheCurrentWindow) {
   EXPECT_TRUE(form6->isVisible());
   EXPECT_EQ(form6->Series2->Count(), Init::SweepLength[1] + 1);  // "Iextract"
   EXPECT_TRUE(fs::exists(TraceFormat::StimFileNameOf(name)));
+}
+
+TEST_F(ViewerFixture, TheWarningsWindowsListShowsTheCurrentDirectoryWheneverItIsShown) {
+  const fs::path start = fs::current_path();
+  fs::create_directories("Cell_1");
+  fs::create_directories("Cell_2");
+  Start();
+  TForm7& f7 = *W().Form7;
+  // The directory is entered after the window was made, as Clampdeck enters its cell directory.
+  fs::current_path("Cell_1");
+  f7.show();
+  EXPECT_EQ(fs::path(f7.DirectoryListBox1->Directory().toStdString()), start / "Cell_1");
+  // Open already, a new warning shows it again.
+  fs::current_path(start / "Cell_2");
+  W().Warning("Set the directory of data-files in the box below.");
+  EXPECT_EQ(fs::path(f7.DirectoryListBox1->Directory().toStdString()), start / "Cell_2");
+  // Showing it enters nothing and lists nothing anew.
+  EXPECT_EQ(fs::current_path(), start / "Cell_2");
+  fs::current_path(start);
+}
+
+TEST_F(ViewerFixture, MarkingATraceForSplittingSendsNoMessageToTheWarningsWindow) {
+  WriteRecording(1, 0, 401);
+  WriteRecording(2, 20, 401);
+  Start();
+  ClickRow(0);
+  auto* form8 = dynamic_cast<TForm8*>(W().SplittingWindow());
+  ASSERT_NE(form8, nullptr);
+  form8->show();
+  W().Form7->hide();
+  W().Form7->Memo1->clear();
+  form8->Button1->click();  // "Mark the current trace as a trace at 0-current"
+  form8->Button2->click();  // "... at the following current (pA):"
+  EXPECT_GT(form8->Series1->Count(), 0);
+  form8->DDSpinEdit9->SetValue(100);  // Ra, so that the two marks differ
+  form8->Button4->click();            // "Split conductances"
+  EXPECT_FALSE(W().Form7->isVisible());
+  EXPECT_TRUE(W().Form7->Memo1->toPlainText().isEmpty()) << W().Form7->Memo1->toPlainText().toStdString();
+  // A mark that cannot be made still says why.
+  Init::NumberOfSweeps = 0;
+  form8->Button1->click();
+  EXPECT_TRUE(W().Form7->isVisible());
+  EXPECT_FALSE(W().Form7->Memo1->toPlainText().trimmed().isEmpty());
+}
+
+TEST_F(ViewerFixture, TheDirectoryBoxOffersTheDirectoriesEnteredAtTheNextStartMostRecentFirst) {
+  const fs::path start = fs::current_path();
+  for (const char* d : {"Cell_1", "Cell_2"}) fs::create_directories(d);
+  Start();
+  ASSERT_TRUE(F1().EnterDirectory((start / "Cell_1").string(), true));
+  ASSERT_TRUE(F1().EnterDirectory((start / "Cell_2").string(), true));
+  tracedeck_.reset();
+  fs::current_path(start);
+  Start();
+  std::vector<std::string> offered;
+  for (int i = 0; i < F1().ComboBox1->count(); ++i)
+    offered.push_back(F1().ComboBox1->itemText(i).toStdString());
+  EXPECT_EQ(offered, (std::vector<std::string>{start.string(), (start / "Cell_2").string(),
+                                               (start / "Cell_1").string(), "New directory"}));
+  EXPECT_EQ(F1().ComboBox1->currentIndex(), 0);
+  // Kept in the test's own settings, never the user's.
+  const QSettings kept(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                       "Viewer");
+  EXPECT_EQ(QCoreApplication::organizationName(), "ClampdeckTests");
+  EXPECT_EQ(kept.value("DataDirectories").toStringList().size(), 3);
+
+  // At most 29, the oldest dropped.
+  for (int k = 0; k < 35; ++k) DataDirectories::Remember("/data/cell_" + std::to_string(k));
+  const std::vector<std::string> dirs = DataDirectories::Load();
+  ASSERT_EQ(dirs.size(), DataDirectories::kMost);
+  EXPECT_EQ(dirs.front(), "/data/cell_34");
+  EXPECT_EQ(dirs.back(), "/data/cell_6");
 }

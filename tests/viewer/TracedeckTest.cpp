@@ -2,7 +2,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
+#include "platform/ui/WindowPlacement.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/Unit2.h"
 #include "viewer/Unit3.h"
@@ -244,4 +247,63 @@ TEST_F(ViewerFixture, ReadAndDrawDataInAnotherCellDrawsThatCellsList) {
   EXPECT_EQ(F1().Label7->text(), "");
   EXPECT_TRUE(F1().Label19->text().startsWith("No recording is listed in"))
       << F1().Label19->text().toStdString();
+}
+
+// ---- Windows opened later, on a bare screen of 1600 x 1000
+
+class TracedeckWindows : public ViewerFixture {
+ protected:
+  void SetUp() override {
+    ViewerFixture::SetUp();
+    WindowPlacement::SetAvailableGeometry(QRect(0, 0, 1600, 1000));
+    WindowPlacement::SetWindowManagerPlaces(false);
+  }
+  void TearDown() override {
+    WindowPlacement::SetAvailableGeometry(std::nullopt);
+    WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+    ViewerFixture::TearDown();
+  }
+};
+
+TEST_F(TracedeckWindows, LaterWindowsOpenClearOfTheMainWindowsMenuAndTopRowAndOfTheListOfFiles) {
+  Start();
+  const QRect list = W().Form4->frameGeometry();
+  EXPECT_FALSE(list.intersects(F1().frameGeometry()));
+  auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  // Every window keeps clear of the main window's menu, its directory box and the list of files; those that
+  // fit beside them (all but splitting and estimations) keep clear of the file name and the page tabs too.
+  const std::vector<QRect> always = {global(F1().menuBar()), global(F1().ComboBox1), list};
+  const std::vector<QRect> room = {global(F1().Label7), global(F1().PageControl1->tabBar())};
+  // In the order a user opens them: F-I curves, statistics, superimposed spikes, warnings, splitting,
+  // estimations.
+  const std::vector<std::pair<QWidget*, bool>> later = {
+      {W().Form2.get(), true}, {W().Form13.get(), true},       {W().Form3.get(), true},
+      {W().Form7.get(), true}, {W().SplittingWindow(), false}, {W().Form5.get(), false}};
+  for (const auto& [w, fits] : later) {
+    ASSERT_NE(w, nullptr);
+    w->show();
+    const std::string title = w->windowTitle().toStdString();
+    EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(w->frameGeometry()) || w->frameGeometry().height() > 1000)
+        << title;
+    for (const QRect& k : always) EXPECT_FALSE(w->frameGeometry().intersects(k)) << title;
+    if (!fits) continue;
+    for (const QRect& k : room) EXPECT_FALSE(w->frameGeometry().intersects(k)) << title;
+  }
+}
+
+TEST_F(TracedeckWindows, F3SwitchesSketchPlottingFromTheFICurvesAndTheListOfFiles) {
+  Start();
+  W().Form2->show();
+  auto pressF3 = [](QWidget* active) {
+    QApplication::setActiveWindow(active);
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(active, &e);
+  };
+  const bool sketch = F1().Sketchview1->isChecked();
+  pressF3(W().Form2.get());
+  EXPECT_NE(F1().Sketchview1->isChecked(), sketch);
+  pressF3(W().Form4.get());
+  EXPECT_EQ(F1().Sketchview1->isChecked(), sketch);
+  pressF3(&F1());
+  EXPECT_NE(F1().Sketchview1->isChecked(), sketch);
 }

@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -28,6 +31,7 @@
 #include "ClampdeckStart.h"
 #include "DCUnit1.h"
 #include "DCUnit2.h"
+#include "DCUnit3Form.h"
 #include "DCUnit9.h"
 #include "EngineSinks.h"
 #include "Init_DC.h"
@@ -35,6 +39,9 @@
 #include "Random.h"
 #include "RunControl.h"
 #include "TextNumbers.h"
+#include "Unit7.h"
+#include "ViewerWindows.h"
+#include "WindowPlacement.h"
 #include "Writing.h"
 #include "acquisition/WarningLines.h"
 #include "recordings/AcqStateReset.h"
@@ -329,6 +336,88 @@ TEST_F(Clampdeck, ClosingTheMainWindowEndsTheProgram) {
   form().close();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(form().isVisible());
+}
+
+// ---- Windows: where they first appear on a bare screen, and the main window's keys from the others
+
+class ClampdeckWindows : public Clampdeck {
+ protected:
+  void SetUp() override {
+    Clampdeck::SetUp();
+    WindowPlacement::SetAvailableGeometry(QRect(0, 0, 1600, 1000));
+    WindowPlacement::SetWindowManagerPlaces(false);
+  }
+  void TearDown() override {
+    WindowPlacement::SetAvailableGeometry(std::nullopt);
+    WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+    Clampdeck::TearDown();
+  }
+  // Whether `window` covers none of the main window's menu bar, run buttons, protocol choice and list.
+  bool ClearOfTheMainWindowsControls(const QWidget* window) {
+    for (const QWidget* w : std::initializer_list<const QWidget*>{
+             form().menuBar(), form().Button4, form().Button1, form().Button3, form().Button11,
+             form().RadioGroup2, form().ListBox1, form().PageControl1->tabBar()})
+      if (window->frameGeometry().intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))) return false;
+    return true;
+  }
+};
+
+TEST_F(ClampdeckWindows, TheWizardOpensBelowTheMainWindowAndLaterWindowsKeepClearOfBoth) {
+  Start();
+  const QRect main = form().frameGeometry();
+  EXPECT_EQ(main.topLeft(), QPoint(0, 0));
+  TDCForm3& wizard = *app->DCForm3;
+  ASSERT_TRUE(wizard.isVisible());
+  // Below the main window's pages, as far as the screen's height allows.
+  EXPECT_TRUE(ClearOfTheMainWindowsControls(&wizard)) << wizard.x() << ", " << wizard.y();
+  EXPECT_GE(wizard.frameGeometry().top(), main.bottom() - 8);
+  EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(wizard.frameGeometry()));
+  // The log window and the warnings window (a waveform warning) keep clear of the main window and the wizard.
+  QWidget* warnings = app->Viewer->Form7.get();
+  for (QWidget* later : {static_cast<QWidget*>(app->DCForm2.get()), warnings}) {
+    later->show();
+    const std::string title = later->windowTitle().toStdString();
+    EXPECT_TRUE(ClearOfTheMainWindowsControls(later)) << title;
+    EXPECT_FALSE(later->frameGeometry().intersects(wizard.frameGeometry())) << title;
+    EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(later->frameGeometry())) << title;
+  }
+}
+
+TEST_F(ClampdeckWindows, TheMenuKeysActFromTheWizardAndTheLogWindowButNotOverAModalDialog) {
+  Start();
+  form().DDSpinEdit4->SetValue(0);  // no trace runs: the request stops at the controls' refusal
+  int requests = 0;
+  RunControl::RunSink sink = RunControl::Sink();
+  sink.ControlsRefusal = [&requests, refuse = sink.ControlsRefusal] {
+    ++requests;
+    return refuse ? refuse() : std::string();
+  };
+  RunControl::SetSink(std::move(sink));
+  auto press = [](QWidget* active, Qt::Key key) {
+    QApplication::setActiveWindow(active);
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(active, &e);
+  };
+  app->DCForm2->show();
+  press(app->DCForm3.get(), Qt::Key_F7);
+  EXPECT_EQ(requests, 1);
+  press(app->DCForm2.get(), Qt::Key_F7);
+  EXPECT_EQ(requests, 2);
+  press(app->DCForm2.get(), Qt::Key_F8);  // "Run Series"
+  EXPECT_EQ(requests, 3);
+  EXPECT_TRUE(Idle());
+  // "Sketch view" (F3) from the wizard.
+  const bool sketch = form().Sketchview1->isChecked();
+  press(app->DCForm3.get(), Qt::Key_F3);
+  EXPECT_NE(form().Sketchview1->isChecked(), sketch);
+  EXPECT_EQ(form().DDSpinEdit27->GetValue(), sketch ? 0 : 1);
+
+  QDialog dialog(app->DCForm3.get());
+  dialog.setModal(true);
+  dialog.show();
+  press(&dialog, Qt::Key_F7);
+  EXPECT_EQ(requests, 3);
+  EXPECT_TRUE(Listed().empty());
 }
 
 // ---- Firing clamp
