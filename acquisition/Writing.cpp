@@ -113,7 +113,9 @@ bool MakeDataDirectory(const Date& date) {
   TextNumbers::AppendInt(dateName, date.day);
   std::string error;
   if (!EnterDirectory(dateName, error) || !EnterDirectory("Cell_1", error)) {
-    fs::current_path(start, ec);
+    // The program goes on where the making stopped, and that is where its recordings go.
+    CellDirectory = fs::current_path(ec).string();
+    if (sink.DirectoryChanged) sink.DirectoryChanged(CellDirectory);
     Tell(error);
     return false;
   }

@@ -178,13 +178,25 @@ TEST_F(WritingFiles, DataDirectoryIsCreatedReusedOrRefused) {
   ASSERT_TRUE(Writing::MakeDataDirectory({2009, 3, 7}));
   EXPECT_TRUE(Exists("kept"));
 
+  // A cell directory that cannot be made: the program goes on in the date directory, where it stopped, and
+  // its recordings go there.
   std::filesystem::current_path(start);
   std::filesystem::create_directory("2010_12_31");
   WriteText("2010_12_31/Cell_1", "a file in the way");
+  directories.clear();
   EXPECT_FALSE(Writing::MakeDataDirectory({2010, 12, 31}));
-  EXPECT_EQ(std::filesystem::current_path(), start);
+  EXPECT_EQ(std::filesystem::current_path(), start / "2010_12_31");
+  EXPECT_EQ(Writing::CellDirectory, (start / "2010_12_31").string());
+  EXPECT_EQ(directories, std::vector<std::string>{Writing::CellDirectory});
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "\"Cell_1\" exists but is not a directory.");
+
+  // A date directory that cannot be made: it stops in the start directory.
+  std::filesystem::current_path(start);
+  WriteText("2011_1_1", "a file in the way");
+  EXPECT_FALSE(Writing::MakeDataDirectory({2011, 1, 1}));
+  EXPECT_EQ(std::filesystem::current_path(), start);
+  EXPECT_EQ(Writing::CellDirectory, start.string());
 }
 
 TEST_F(WritingFiles, ListOfFilesIntoTheMainWindow) {
