@@ -10,6 +10,7 @@ void Reset() {
   Warning = nullptr;
   CopyControlsToGlobals = nullptr;
   ClearPlots = nullptr;
+  TraceStarted = nullptr;
   TraceRefused = nullptr;
   DynVcLayout = nullptr;
 }

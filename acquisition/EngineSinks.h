@@ -24,6 +24,9 @@ inline std::function<void(std::string_view)> Warning;
 inline std::function<void()> CopyControlsToGlobals;
 // Before a trace outside the thread mode: clears the "Measure" plots (and resets Label85).
 inline std::function<void()> ClearPlots;
+// A trace has been initialised and its first card read made; its loop starts next. Called in the thread that
+// runs the trace: run control takes the settings its recording will describe.
+inline std::function<void()> TraceStarted;
 // A trace that cannot run: why, in one sentence for the user. The run command then returns to idle.
 inline std::function<void(std::string_view)> TraceRefused;
 

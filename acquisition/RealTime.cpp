@@ -160,6 +160,7 @@ bool PrepareTrace() {
   Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime);
   Acquisition::DaqStepIO(DeviceNumber);
   if (IfInThread != 1) EngineSinks::Notify(EngineSinks::ClearPlots);
+  EngineSinks::Notify(EngineSinks::TraceStarted);
   MarkTraceStart();
   traceStartMonotonicMs = MonotonicMsNow();
   return true;

@@ -26,6 +26,7 @@ namespace {
 
 RunSink sink;
 std::atomic<bool> running{false};
+std::atomic<bool> settingsHeld{false};
 std::atomic<bool> patchingGoOn{false};
 std::atomic<bool> patchingActive{false};
 
@@ -33,11 +34,16 @@ std::atomic<bool> patchingActive{false};
 // atomics.
 bool threadSeries = false;
 bool threadTraceRan = false;
+std::string threadWriteFailure;
 std::atomic<bool> threadDone{false};
 std::atomic<bool> programEnding{false};
 
 // The directory the recordings of the running command go to: the one current when it started.
 std::filesystem::path traceDirectory;
+
+// The settings of the trace now running, taken by the thread that runs it when its loop is about to start,
+// and read by the same thread when it writes the recording.
+Writing::TraceSettings traceSettings;
 
 template <class F, class... Args>
 void Call(const F& f, Args&&... args) {
@@ -53,13 +59,16 @@ bool TryHold() {
   return running.compare_exchange_strong(expected, true);
 }
 
-// The acquisition is held from a successful TryHold to the end of this scope.
+// The acquisition is held from a successful TryHold to the end of this scope; the settings too when the
+// command runs traces.
 class Hold {
  public:
-  explicit Hold(bool showBusy) : showBusy_(showBusy) {
+  explicit Hold(bool showBusy, bool holdSettings = false) : showBusy_(showBusy) {
+    if (holdSettings) settingsHeld.store(true);
     if (showBusy_) Call(sink.Busy, true);
   }
   ~Hold() {
+    settingsHeld.store(false);
     running.store(false);
     if (showBusy_) Call(sink.Busy, false);
   }
@@ -82,9 +91,17 @@ bool ControlsRefuse() {
   return true;
 }
 
+// The trace about to run leaves its settings in traceSettings when its loop starts.
+void TakeSettingsAtTraceStart() {
+  traceSettings = {};
+  EngineSinks::TraceStarted = [] { traceSettings = Writing::CaptureTraceSettings(); };
+}
+
 // One trace of the GUI thread; false when refused.
 bool RunOneTrace() {
-  return !ControlsRefuse() && RealTime::RunTrace();
+  if (ControlsRefuse()) return false;
+  TakeSettingsAtTraceStart();
+  return RealTime::RunTrace();
 }
 
 void CaptureDirectory() {
@@ -104,23 +121,53 @@ void CaptureDirectory() {
 // `last` is the last step the trace ran: a "Stop" pressed while the trace was plotted lowered i_end again,
 // and the recording keeps every step all the same.
 // In the thread mode the GUI thread does not touch the current directory while the thread runs.
-bool WriteTrace(bool fromThread, std::int32_t last, std::string* writtenName = nullptr) {
+// False with what failed in `failure`; the caller tells it (in the GUI thread).
+bool WriteTrace(std::int32_t last, std::string& failure, std::string* writtenName = nullptr) {
   if (i_end.load() < last) i_end.store(last);
   std::error_code ec;
   if (!traceDirectory.empty() && std::filesystem::current_path(ec) != traceDirectory) {
     std::filesystem::current_path(traceDirectory, ec);
     if (ec) {
-      const std::string message = "The recording cannot be written: its directory \"" +
-                                  traceDirectory.string() + "\" cannot be entered (" + ec.message() + ").";
-      if (!fromThread) {
-        Tell(message);
-      } else if (sink.Queue) {
-        sink.Queue([message] { Tell(message); });
-      }
+      failure = "The recording cannot be written: its directory \"" + traceDirectory.string() +
+                "\" cannot be entered (" + ec.message() + ").";
       return false;
     }
   }
-  return Writing::WriteTraceFiles(writtenName);
+  return Writing::WriteTraceFiles(traceSettings, Writing::Now(), writtenName, &failure);
+}
+
+// A series runs the protocol of its first trial to its end: its length and its steps are that protocol's, and
+// a "Protocol" chosen meanwhile is the next command's. Every other control is copied at each trial's start.
+int seriesProtocolItem = -1;
+
+void KeepTheSeriesProtocol() {
+  if (TraceNumber <= 1 || seriesProtocolItem < 0) {
+    seriesProtocolItem = Measurement::Choices.ProtocolItemIndex;
+  } else {
+    Measurement::Choices.ProtocolItemIndex = seriesProtocolItem;
+  }
+}
+
+// For the trials of a series in the GUI thread, whose copy of the controls is made inside PrepareTrace.
+class SeriesProtocol {
+ public:
+  SeriesProtocol() : copy_(EngineSinks::CopyControlsToGlobals) {
+    seriesProtocolItem = -1;
+    EngineSinks::CopyControlsToGlobals = [this] {
+      if (copy_) copy_();
+      KeepTheSeriesProtocol();
+    };
+  }
+  ~SeriesProtocol() { EngineSinks::CopyControlsToGlobals = copy_; }
+  SeriesProtocol(const SeriesProtocol&) = delete;
+  SeriesProtocol& operator=(const SeriesProtocol&) = delete;
+
+ private:
+  std::function<void()> copy_;
+};
+
+std::string SeriesStopped(std::int32_t trial) {
+  return " The series was stopped after trial " + std::to_string(trial) + ".";
 }
 
 // ---- The engine's sinks while a thread trace runs
@@ -173,6 +220,7 @@ void EngineSinksBack() {
 }
 
 void ThreadIdle() {
+  settingsHeld.store(false);
   running.store(false);
   Call(sink.Busy, false);
 }
@@ -192,9 +240,12 @@ bool StartThreadTrial() {
   // Everything the thread reads of the window is copied here, in the GUI thread.
   NoPlotsInBackground = false;
   EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
+  if (threadSeries) KeepTheSeriesProtocol();
   EngineSinksForThread();
+  TakeSettingsAtTraceStart();
   threadDone.store(false);
   threadTraceRan = false;
+  threadWriteFailure.clear();
   IfInThread.store(1);
   AcqThreadObject = std::make_unique<AcquisitionThread>();
   AcqThreadObject->Resume();
@@ -203,6 +254,7 @@ bool StartThreadTrial() {
 
 bool StartThreadMode(bool series) {
   if (!TryHold()) return false;
+  settingsHeld.store(true);
   Call(sink.Busy, true);
   threadSeries = series;
   programEnding.store(false);
@@ -229,6 +281,10 @@ bool ThreadTraceRunning() {
   return AcqThreadObject != nullptr;
 }
 
+bool SettingsHeld() {
+  return settingsHeld.load();
+}
+
 std::int32_t KeepStepsRun() {
   const std::int32_t last = StepIndex;
   if (last > i_end.load()) i_end.store(last);
@@ -236,43 +292,61 @@ std::int32_t KeepStepsRun() {
 }
 
 static TraceOutcome lastRunOnce;
+// The last call was refused (busy): its outcome is that nothing ran, while the running command keeps its own.
+static bool lastRunOnceRefused = false;
 
 const TraceOutcome& LastRunOnce() {
-  return lastRunOnce;
+  static const TraceOutcome nothing;
+  return lastRunOnceRefused ? nothing : lastRunOnce;
 }
 
 bool RunOnce() {
+  if (!TryHold()) {
+    lastRunOnceRefused = true;
+    return false;
+  }
+  lastRunOnceRefused = false;
   lastRunOnce = {};
-  if (!TryHold()) return false;
+  const int page = sink.CurrentPage ? sink.CurrentPage() : kMeasurePage;
+  Call(sink.ShowPage, kMeasurePage);
   {
-    Hold hold(true);
+    Hold hold(true, true);
     Call(sink.ProcessMessages);
     IfInThread.store(0);
     TraceNumber = 1;
     CaptureDirectory();
-    if (!RunOneTrace()) return false;
-    lastRunOnce.ran = true;
-    const std::int32_t last = KeepStepsRun();
-    if (!NoPlotsInBackground) {
-      Call(sink.PlotTrace);
-      if (If_KillArtifacts == 1) Call(sink.PlotArtifacts);
-      if (If_NaAndK == 1) Call(sink.PlotNaKTraces);
-      std::string name;
-      if (WriteTrace(false, last, &name)) lastRunOnce.writtenName = name;
+    if (RunOneTrace()) {
+      lastRunOnce.ran = true;
+      const std::int32_t last = KeepStepsRun();
+      if (!NoPlotsInBackground) {
+        Call(sink.PlotTrace);
+        if (If_KillArtifacts == 1) Call(sink.PlotArtifacts);
+        if (If_NaAndK == 1) Call(sink.PlotNaKTraces);
+        std::string name, failure;
+        if (WriteTrace(last, failure, &name)) {
+          lastRunOnce.writtenName = name;
+        } else {
+          Tell(failure);
+        }
+      }
     }
   }
-  return true;
+  const bool ran = lastRunOnce.ran;
+  lastRunOnceRefused = false;
+  if (page == kNaAndKPage) Call(sink.ShowPage, kNaAndKPage);
+  return ran;
 }
 
 bool RunSeries() {
   if (!TryHold()) return false;
   bool ranAll = true;
   {
-    Hold hold(true);
+    Hold hold(true, true);
     Call(sink.ProcessMessages);
     IfInThread.store(0);
     TraceNumber = 0;
     CaptureDirectory();
+    SeriesProtocol protocol;
     do {
       ++TraceNumber;
       if (!RunOneTrace()) {
@@ -283,7 +357,13 @@ bool RunSeries() {
       // An unplotted background trace stored nothing: there is no trace to show or write.
       if (!NoPlotsInBackground) {
         Call(sink.PlotTrace);
-        WriteTrace(false, last);
+        std::string failure;
+        if (!WriteTrace(last, failure)) {
+          // An I/O error ends the command: no further trial runs on the cell unrecorded.
+          Tell(failure + SeriesStopped(TraceNumber));
+          ranAll = false;
+          break;
+        }
       }
       Measurement::PostTraceAnalysis();
       StoreSeriesTrial(TraceNumber);
@@ -304,7 +384,7 @@ bool RunPatching() {
   patchingGoOn.store(true);
   patchingActive.store(true);
   {
-    Hold hold(true);
+    Hold hold(true, true);
     Call(sink.ProcessMessages);
     IfInThread.store(0);
     TraceNumber = 0;
@@ -347,8 +427,15 @@ void FinishThreadTrace() {
   EngineSinksBack();
   IfInThread.store(0);
   PP_Analysis::RedrawAfterThreadTrace();
-  if (threadSeries && threadTraceRan) Measurement::PostTraceAnalysis();
-  if (threadSeries && threadTraceRan && !programEnding.load() && TraceNumber < SeriesLength.load()) {
+  const bool written = threadWriteFailure.empty();
+  if (!written) {
+    const bool moreDue = threadSeries && TraceNumber < SeriesLength.load() && !programEnding.load();
+    Tell(threadWriteFailure + (moreDue ? SeriesStopped(TraceNumber) : std::string()));
+    threadWriteFailure.clear();
+  }
+  if (threadSeries && threadTraceRan && written) Measurement::PostTraceAnalysis();
+  if (threadSeries && threadTraceRan && written && !programEnding.load() &&
+      TraceNumber < SeriesLength.load()) {
     ++TraceNumber;
     StartThreadTrial();
     return;
@@ -426,7 +513,9 @@ void AcquisitionThread::Execute() {
       Background::FlushLogPoints();
       if (!NoPlotsInBackground) {
         if (!programEnding.load()) Call(sink.PlotTraceSynchronised);
-        WriteTrace(true, last);
+        std::string failure;
+        if (!WriteTrace(last, failure))
+          threadWriteFailure = failure.empty() ? "The recording was not written." : failure;
       }
     }
   } catch (const std::exception& e) {

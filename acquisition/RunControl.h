@@ -44,6 +44,9 @@ struct RunSink {
   std::function<void()> PlotTraceSynchronised;
   // From the acquisition thread, its last act: the GUI thread must call FinishThreadTrace.
   std::function<void()> ThreadFinished;
+  // The main window's page control: the page shown, and showing one (RunOnce shows its trace on "Measure").
+  std::function<int()> CurrentPage;
+  std::function<void(int page)> ShowPage;
 };
 void SetSink(RunSink sink);
 const RunSink& Sink();
@@ -54,10 +57,21 @@ bool Running();
 // True while an acquisition thread exists (from its start to FinishThreadTrace).
 bool ThreadTraceRunning();
 
+// True from the start of a run command's first trace to the end of its last recording (RunOnce, RunSeries,
+// patching, the thread mode): the settings belong to the traces then. An edit of the window changes only its
+// control meanwhile, and reaches the globals when the command has ended or at the next trace start, which
+// copies every control. The recordings describe the settings each trace started with.
+bool SettingsHeld();
+
+// Pages of the main window that RunOnce shows.
+inline constexpr int kMeasurePage = 0;
+inline constexpr int kNaAndKPage = 5;
+
 // The longest patching loop, in traces.
 inline constexpr std::int32_t kMaxPatchingTraces = 600;
 
-// One trace, plotted and written (unless "No plots in the Background mode"). False when refused or busy.
+// One trace, plotted and written (unless "No plots in the Background mode"), shown on the "Measure" page; a
+// command started from "Na and K channels" returns to that page. False when refused or busy.
 bool RunOnce();
 
 // What the last RunOnce did: whether its trace ran, and the trace file name it was written under (empty when
@@ -68,7 +82,10 @@ struct TraceOutcome {
 };
 const TraceOutcome& LastRunOnce();
 // Trials 1 .. SeriesLength (as the last trial's initialisation set it), each plotted, written, analysed and
-// kept in ResultsOfTrial while TraceNumber <= 200. Ends early when a trial is refused.
+// kept in ResultsOfTrial while TraceNumber <= 200. Every trial runs the protocol of the first (the series'
+// length and steps are that protocol's); the other controls are copied at each trial's start. Ends early,
+// returning false, when a trial is refused or its recording could not be written (one message says what
+// failed).
 bool RunSeries();
 // i_end := 0 and SeriesLength := 0: the running trace ends after its current step, a series after its
 // current trace. Patching goes on.

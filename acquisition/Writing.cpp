@@ -113,7 +113,9 @@ bool MakeDataDirectory(const Date& date) {
   TextNumbers::AppendInt(dateName, date.day);
   std::string error;
   if (!EnterDirectory(dateName, error) || !EnterDirectory("Cell_1", error)) {
-    fs::current_path(start, ec);
+    // The program goes on where the making stopped, and that is where its recordings go.
+    CellDirectory = fs::current_path(ec).string();
+    if (sink.DirectoryChanged) sink.DirectoryChanged(CellDirectory);
     Tell(error);
     return false;
   }
@@ -131,17 +133,42 @@ long long OverrunMs(std::int32_t elapsedMs, double T_end) {
   return static_cast<long long>(std::trunc(std::fmax(-kLimit, std::fmin(kLimit, overrun))));
 }
 
+TraceSettings CaptureTraceSettings() {
+  using namespace Init_DC;
+  TraceSettings s;
+  s.writeInFiles = WriteInFiles;
+  s.protocol = Protocol;
+  s.ifNaAndK = If_NaAndK;
+  s.ifKillArtifacts = If_KillArtifacts;
+  s.traceNumber = TraceNumber;
+  s.T_end = T_end;
+  s.tongueU = TongueU;
+  s.tongueS = TongueS;
+  s.parameters = ReadWrite_pars::CaptureParameterValues();
+  return s;
+}
+
 bool WriteTraceFiles(std::string* writtenName) {
   return WriteTraceFiles(Now(), writtenName);
 }
 
 bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName) {
+  return WriteTraceFiles(CaptureTraceSettings(), at, writtenName, nullptr);
+}
+
+bool WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at, std::string* writtenName,
+                     std::string* failure) {
   using namespace Init_DC;
-  if (!WriteInFiles) return true;
-  if (!t || !V || !Icom || !Ireal) {
-    Tell("There is no trace to write.");
+  if (!settings.writeInFiles) return true;
+  const auto fail = [failure](const std::string& message) {
+    if (failure) {
+      *failure = message;
+    } else {
+      Tell(message);
+    }
     return false;
-  }
+  };
+  if (!t || !V || !Icom || !Ireal) return fail("There is no trace to write.");
   const std::int32_t last = std::clamp<std::int32_t>(i_end.load(), 0, kTraceLastIndex);
 
   // From the choice of the stamp to the list's new lines no other writer of this directory steps in, so two
@@ -153,19 +180,19 @@ bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName) {
   for (int u = 2; StampTaken(stamp, names); ++u)
     stamp = TraceFormat::TimeStamp(at.hour, at.minute, at.second, u);
   const std::string parName = stamp + ".par";
-  const std::string traceName =
-      TraceFormat::TraceFileName(stamp, TraceNumber, OverrunMs(RealTime::ControlTime, T_end),
-                                 TraceFormat::ProtocolExtension(Protocol, If_NaAndK));
+  const std::string traceName = TraceFormat::TraceFileName(
+      stamp, settings.traceNumber, OverrunMs(RealTime::ControlTime, settings.T_end),
+      TraceFormat::ProtocolExtension(settings.protocol, settings.ifNaAndK));
 
   TraceFormat::TraceSource source;
   source.t = t.get();
   source.V = V.get();
   source.Icom = Icom.get();
   source.Ireal = Ireal.get();
-  source.TongueU = TongueU;
-  source.TongueS = TongueS;
-  if (Protocol == 5) source.ModelV = ModelV.get();
-  if (If_KillArtifacts == 1) {
+  source.TongueU = settings.tongueU;
+  source.TongueS = settings.tongueS;
+  if (settings.protocol == 5) source.ModelV = ModelV.get();
+  if (settings.ifKillArtifacts == 1) {
     source.ArtifactsVcorr = ArtifactsVcorr.get();
     source.ArtifactsG1 = ArtifactsG1.get();
   }
@@ -177,10 +204,7 @@ bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName) {
   MeasuredI = Ireal[last];
 
   TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(traceName, source, last);
-  if (!w.ok) {
-    Tell(w.message);
-    return false;
-  }
+  if (!w.ok) return fail(w.message);
   if (writtenName) *writtenName = traceName;
   if (w.nonFinite > 0) {
     std::string m = "\"" + traceName + "\": ";
@@ -189,21 +213,24 @@ bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName) {
     TextNumbers::AppendInt(m, w.firstNonFiniteLine);
     Tell(m + ").");
   }
-  bool ok = true;
-  ReadWrite_pars::ParFileResult par = ReadWrite_pars::WriteParameterFile(parName);
-  if (par.Failed()) {
-    // The trace is still listed: a recording without its parameters is better than one nobody can find.
-    Tell(par.message.empty() ? "Cannot write the parameter file \"" + parName + "\"." : par.message);
-    ok = false;
-  }
+  ReadWrite_pars::ParValues parameters = settings.parameters;
+  parameters.SetInteger(&i_end, i_end.load());
+  std::string parFailure;
+  ReadWrite_pars::ParFileResult par = ReadWrite_pars::WriteParameterFile(parName, parameters);
+  if (par.Failed())
+    parFailure = par.message.empty() ? "Cannot write the parameter file \"" + parName + "\"." : par.message;
+  // The trace is listed even without its parameters: a recording nobody can find is worse.
   std::string error, note;
   if (!Reading::AppendToListOfFiles(traceName, parName, error, &note)) {
-    Tell(error + " The recording \"" + traceName + "\" is on disk but not listed.");
-    return false;
+    std::string m =
+        "The recording \"" + traceName + "\" is on disk but could not be added to \"ListOfFiles\": " + error;
+    if (!parFailure.empty()) m += " " + parFailure;
+    return fail(m);
   }
   Tell(note);
   if (sink.AddRecording) sink.AddRecording(traceName);
-  return ok;
+  if (!parFailure.empty()) return fail(parFailure);
+  return true;
 }
 
 void LoadListOfFiles() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "recordings/ReadWrite_pars.h"
+
 namespace Writing {
 
 // The cell directory in use; also the process's current directory.
@@ -38,19 +40,38 @@ Date Today();
 TimeOfDay Now();
 
 // Creates (or reuses) "<year>_<month>_<day>/Cell_1" under the current directory and makes it current. False
-// with a message when either cannot be made a directory; the current directory is then left as it was.
+// with a message when either cannot be made a directory; the program then goes on in the directory where the
+// making stopped (the date directory when only "Cell_1" failed), which becomes CellDirectory.
 bool MakeDataDirectory();
 bool MakeDataDirectory(const Date& date);
 
 // The loop's overrun in ms for the file name: Trunc(elapsed - T_end), negative when the loop was quicker.
 long long OverrunMs(std::int32_t elapsedMs, double T_end);
 
-// When WriteInFiles: the trace file, its ".par" and the two "ListOfFiles" lines of the trace just run, named
-// by the time of day; then the recording list. A stamp already used in this directory gets "_2", "_3", ... so
-// no file is ever replaced. Returns false (with a message) when a file could not be written; files written
-// before stay. `writtenName`, when given, receives the trace file name.
+// What a recording takes from the settings: its extension, its optional columns, its "_Err", whether it is
+// written at all, and its ".par". Run control captures them when a trace starts, after its initialisations,
+// so that a recording describes the settings its trace ran with, whatever the window changed meanwhile.
+struct TraceSettings {
+  bool writeInFiles = true;
+  std::int32_t protocol = 0;
+  std::int32_t ifNaAndK = 0;
+  std::int32_t ifKillArtifacts = 0;
+  std::int32_t traceNumber = 0;
+  double T_end = 0;
+  double tongueU = 0, tongueS = 0;
+  ReadWrite_pars::ParValues parameters;  // its i_end is the one at writing, the trace's last index
+};
+TraceSettings CaptureTraceSettings();
+
+// When writing: the trace file, its ".par" and the two "ListOfFiles" lines of the trace just run, named by
+// the time of day; then the recording list. A stamp already used in this directory gets "_2", "_3", ... so no
+// file is ever replaced. Returns false when a file could not be written; files written before stay. What
+// failed goes to `failure` when given, else to the sink's Message. `writtenName`, when given, receives the
+// trace file name. Without `settings`, the present globals are the settings.
 bool WriteTraceFiles(std::string* writtenName = nullptr);
 bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName = nullptr);
+bool WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at, std::string* writtenName,
+                     std::string* failure);
 
 // The recording list from "ListOfFiles"; the last recording's parameters unless DontReadParameters.
 void LoadListOfFiles();

@@ -208,7 +208,36 @@ std::span<const ParKeyDescriptor> ParameterKeys() {
   return kKeys;
 }
 
+ParValues CaptureParameterValues() {
+  ParValues v;
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    const ParKeyDescriptor& d = kKeys[i];
+    ParValue& to = v.values[i];
+    switch (d.kind) {
+      case ParKind::Real:
+        to.real = *d.real;
+        break;
+      case ParKind::Integer:
+        to.integer = d.atomicInteger ? d.atomicInteger->load() : *d.integer;
+        break;
+      case ParKind::Text:
+        to.text = *d.text;
+        break;
+    }
+  }
+  return v;
+}
+
+void ParValues::SetInteger(const std::atomic<std::int32_t>* field, std::int32_t value) {
+  for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if (kKeys[i].atomicInteger == field) values[i].integer = value;
+}
+
 ParFileResult FormatParameterText(std::string& out) {
+  return FormatParameterText(out, CaptureParameterValues());
+}
+
+ParFileResult FormatParameterText(std::string& out, const ParValues& values) {
   std::string text;
   text.reserve(4096);
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
@@ -218,7 +247,7 @@ ParFileResult FormatParameterText(std::string& out) {
     text += TextNumbers::kEol;
     switch (d.kind) {
       case ParKind::Real: {
-        const double v = *d.real;
+        const double v = values.values[i].real;
         if (!std::isfinite(v))
           return Fail(number, KeyName(number) + " holds a value that is not a finite number");
         text.append(static_cast<std::size_t>(d.blanks), ' ');
@@ -226,17 +255,18 @@ ParFileResult FormatParameterText(std::string& out) {
         break;
       }
       case ParKind::Integer: {
-        const std::int32_t v = d.atomicInteger ? d.atomicInteger->load() : *d.integer;
         text.append(static_cast<std::size_t>(d.blanks), ' ');
-        TextNumbers::AppendInt(text, v, d.width);
+        TextNumbers::AppendInt(text, values.values[i].integer, d.width);
         break;
       }
-      case ParKind::Text:
+      case ParKind::Text: {
+        const std::string& v = values.values[i].text;
         // A line break inside the string would shift every later key of the file.
-        if (d.text->find_first_of("\r\n") != std::string::npos)
+        if (v.find_first_of("\r\n") != std::string::npos)
           return Fail(number, KeyName(number) + " holds a line break");
-        text += *d.text;
+        text += v;
         break;
+      }
     }
     if (d.trailingBlank) text += ' ';
     text += TextNumbers::kEol;
@@ -337,8 +367,12 @@ ParFileResult ReadParameterFile(const std::string& FileName) {
 }
 
 ParFileResult WriteParameterFile(const std::string& FileName) {
+  return WriteParameterFile(FileName, CaptureParameterValues());
+}
+
+ParFileResult WriteParameterFile(const std::string& FileName, const ParValues& values) {
   std::string text;
-  ParFileResult r = FormatParameterText(text);
+  ParFileResult r = FormatParameterText(text, values);
   if (r.Failed()) {
     r.message = PathMessage(FileName, "not written: " + r.message);
     return r;

@@ -2,6 +2,7 @@
 // The ".par" file that accompanies every recording: 88 keys, each a key line followed by a value line, CR LF.
 // Reading is positional (key texts are skipped, never compared); the keys after the 54th are optional so that
 // older, shorter files still read.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -69,6 +70,25 @@ inline constexpr int kParRequiredKeys = 54;
 inline constexpr int kParDecimals = 3;
 
 std::span<const ParKeyDescriptor> ParameterKeys();
+
+// ---- Values taken at one moment
+// ------------------------------------------------------------------------------
+
+// The values of the keys as they stood when captured, in the file's order: a recording's ".par" describes the
+// settings its trace started with, whatever changed the globals while it ran.
+struct ParValue {
+  double real = 0;
+  std::int32_t integer = 0;
+  std::string text;
+};
+struct ParValues {
+  std::array<ParValue, kParKeyCount> values{};
+  // Sets the key whose field is `field` (the trace's last sample index is known only when it is written).
+  void SetInteger(const std::atomic<std::int32_t>* field, std::int32_t value);
+};
+[[nodiscard]] ParValues CaptureParameterValues();
+[[nodiscard]] ParFileResult FormatParameterText(std::string& out, const ParValues& values);
+[[nodiscard]] ParFileResult WriteParameterFile(const std::string& FileName, const ParValues& values);
 
 // ---- Whole-file replacement
 // -----------------------------------------------------------------------------------

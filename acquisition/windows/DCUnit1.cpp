@@ -310,7 +310,8 @@ void TDCForm1::BindHandlers() {
     Writing::DontReadParameters = on;
     CheckBox10Click();
   });
-  connect(CheckBox9, &QCheckBox::toggled, this, [](bool on) { Writing::WriteInFiles = on; });
+  connect(CheckBox9, &QCheckBox::toggled, this,
+          [this](bool on) { ApplyOrHold(kWriteInFiles, [on] { Writing::WriteInFiles = on; }); });
   connect(CheckBox13, &QCheckBox::toggled, this, [this] { CheckBox13Click(); });
   // A user's choice only: a list set from a parameter file shows the file's waveform without warnings.
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
@@ -376,6 +377,28 @@ void TDCForm1::BindHandlers() {
 
 void TDCForm1::SetBusy(bool busy) {
   PaintPanel(Panel1, busy ? kBusy : kIdle);
+}
+
+void TDCForm1::ApplyOrHold(HeldEdit key, std::function<void()> apply) {
+  if (!Hooks.SettingsHeld || !Hooks.SettingsHeld()) {
+    apply();
+    return;
+  }
+  if (key >= 0)
+    for (auto& held : heldEdits_)
+      if (held.first == key) {
+        held.second = std::move(apply);
+        return;
+      }
+  heldEdits_.emplace_back(key, std::move(apply));
+}
+
+void TDCForm1::ApplyHeldEdits() {
+  if (Hooks.SettingsHeld && Hooks.SettingsHeld()) return;
+  // An edit applied here may itself be an edit (a page shown): it runs at once, the settings being free.
+  std::vector<std::pair<int, std::function<void()>>> edits;
+  edits.swap(heldEdits_);
+  for (auto& edit : edits) edit.second();
 }
 
 void TDCForm1::ShowPage(int index) {
@@ -536,27 +559,37 @@ void TDCForm1::RadioGroup1Click() {
 }
 
 void TDCForm1::RadioGroup2Click() {
-  // A parameter file being shown leaves "Dynamic VC" when it has written all its values (ParamsToForm).
-  if (Protocol == 5 && RadioGroup2->ItemIndex() != 5 && !fillingForm_) LeaveDynVc();
-  Protocol = RadioGroup2->ItemIndex();
-  SeriesLength = 0;
+  const int index = RadioGroup2->ItemIndex();
+  const bool filling = fillingForm_;
+  // A click while a series runs does not end it: the series' length is its running trials' own.
+  ApplyOrHold(kAnyOrder, [this, index, filling] {
+    // A parameter file being shown leaves "Dynamic VC" when it has written all its values (ParamsToForm).
+    if (Protocol == 5 && index != 5 && !filling) LeaveDynVc();
+    Protocol = index;
+    SeriesLength = 0;
+  });
 }
 
 void TDCForm1::CheckBox7Click() {
   const bool on = CheckBox7->isChecked();
   // The scale shown, not the one copied at the last trace start: before the first trace that copy is 0, and
   // the measured current added to the command would silently be 0 as well.
-  Ireal_scale = on ? DDSpinEdit26->GetValue() : 2000;
-  DDSpinEdit31->SetValue(Ireal_scale);
-  IfAddIreal = on ? 1 : 0;
+  const double scale = on ? DDSpinEdit26->GetValue() : 2000;
+  DDSpinEdit31->SetValue(scale);
+  ApplyOrHold(kAddIreal, [on, scale] {
+    Ireal_scale = scale;
+    IfAddIreal = on ? 1 : 0;
+  });
 }
 
 void TDCForm1::CheckBox10Click() {
-  NoPlotsInBackground = CheckBox10->isChecked();
+  const bool on = CheckBox10->isChecked();
+  ApplyOrHold(kNoPlots, [on] { NoPlotsInBackground = on; });
 }
 
 void TDCForm1::CheckBox13Click() {
-  NaK.IfTurnOnModelNeuron = CheckBox13->isChecked() ? 1 : 0;
+  const std::int32_t on = CheckBox13->isChecked() ? 1 : 0;
+  ApplyOrHold(kModelNeuron, [on] { NaK.IfTurnOnModelNeuron = on; });
 }
 
 void TDCForm1::ComboBox1Change() {
@@ -606,46 +639,58 @@ void TDCForm1::DDSpinEdit64DblClick() {
   DDSpinEdit1->SetValue(DDSpinEdit64->GetValue());
 }
 
+// The fit is drawn with the value it draws: both wait while the settings are held.
 void TDCForm1::DDSpinEdit18Change() {
-  PP.G_L = DDSpinEdit18->GetValue();
-  if (Hooks.FitGL) Hooks.FitGL();
+  const double gL = DDSpinEdit18->GetValue();
+  ApplyOrHold(kGL, [this, gL] {
+    PP.G_L = gL;
+    if (Hooks.FitGL) Hooks.FitGL();
+  });
 }
 
 void TDCForm1::DDSpinEdit54Change() {
-  PP.tau_m = DDSpinEdit54->GetValue();
-  if (Hooks.FitTauM) Hooks.FitTauM();
+  const double tau = DDSpinEdit54->GetValue();
+  ApplyOrHold(kTauM, [this, tau] {
+    PP.tau_m = tau;
+    if (Hooks.FitTauM) Hooks.FitTauM();
+  });
 }
 
 void TDCForm1::DDSpinEdit27Change() {
-  dt_draw = DDSpinEdit27->GetValue();
+  const double dt = DDSpinEdit27->GetValue();
+  ApplyOrHold(kDtDraw, [dt] { dt_draw = dt; });
 }
 
 void TDCForm1::DDSpinEdit27DblClick() {
   DDSpinEdit27->SetValue(0);
-  dt_draw = 0;
+  ApplyOrHold(kDtDraw, [] { dt_draw = 0; });
 }
 
 void TDCForm1::DDSpinEdit30Change() {
-  Vus = DDSpinEdit30->GetValue();
+  const double v = DDSpinEdit30->GetValue();
+  ApplyOrHold(kVus, [v] { Vus = v; });
 }
 
 void TDCForm1::DDSpinEdit30DblClick() {
   DDSpinEdit30->SetValue(0);
-  Vus = 0;
+  ApplyOrHold(kVus, [] { Vus = 0; });
 }
 
 // Each offset sets only its own global: a parameter file shown offset by offset must not see the other two
 // globals overwritten by controls not yet written.
 void TDCForm1::DDSpinEdit38Change() {
-  Icom_offset = DDSpinEdit38->GetValue();
+  const double v = DDSpinEdit38->GetValue();
+  ApplyOrHold(kIcomOffset, [v] { Icom_offset = v; });
 }
 
 void TDCForm1::DDSpinEdit39Change() {
-  V_offset = DDSpinEdit39->GetValue();
+  const double v = DDSpinEdit39->GetValue();
+  ApplyOrHold(kVOffset, [v] { V_offset = v; });
 }
 
 void TDCForm1::DDSpinEdit40Change() {
-  Ireal_offset = DDSpinEdit40->GetValue();
+  const double v = DDSpinEdit40->GetValue();
+  ApplyOrHold(kIrealOffset, [v] { Ireal_offset = v; });
 }
 
 void TDCForm1::DynVcChange() {
@@ -656,12 +701,15 @@ void TDCForm1::DynVcChange() {
     return;
   }
   // Only the protocol in use has its voltage-clamp settings installed; elsewhere the next show or trace does
-  // it.
+  // it. A held edit asks again when it is applied: the page may have been left meanwhile.
   if (PageControl1->currentIndex() != kDynamicVC) return;
-  if (Hooks.DynVcRestore) Hooks.DynVcRestore();
-  CopyDynVcControls();
-  CopyScalesAndLimits();
-  if (Hooks.DynVcInit) Hooks.DynVcInit();
+  ApplyOrHold(kDynVcValues, [this] {
+    if (PageControl1->currentIndex() != kDynamicVC) return;
+    if (Hooks.DynVcRestore) Hooks.DynVcRestore();
+    CopyDynVcControls();
+    CopyScalesAndLimits();
+    if (Hooks.DynVcInit) Hooks.DynVcInit();
+  });
 }
 
 void TDCForm1::LeaveDynVc() {
@@ -714,38 +762,41 @@ void TDCForm1::PageChanged(int index) {
   TabSheetShow(index);
 }
 
+// A page that stands for a protocol chooses it on "Protocol" at once; the globals follow unless the settings
+// are held, in the order of the page changes.
 void TDCForm1::TabSheetShow(int index) {
+  const auto choose = [this](int protocol) {
+    ApplyOrHold(kAnyOrder, [this, protocol] {
+      if (Protocol == 5) LeaveDynVc();
+      Protocol = protocol;
+    });
+    RadioGroup2->SetItemIndex(protocol);
+  };
   switch (index) {
     case kCurrentClamp:
-      if (Protocol == 5) LeaveDynVc();
-      Protocol = 1;
-      RadioGroup2->SetItemIndex(1);
+      choose(1);
       break;
     case kPassiveProperties:
-      if (Protocol == 5) LeaveDynVc();
-      Protocol = 2;
-      RadioGroup2->SetItemIndex(2);
+      choose(2);
       break;
     case kTongue:
-      if (Protocol == 5) LeaveDynVc();
-      Protocol = 3;
-      RadioGroup2->SetItemIndex(3);
+      choose(3);
       break;
     case kSMOCs:
-      if (Protocol == 5) LeaveDynVc();
-      Protocol = 4;
-      RadioGroup2->SetItemIndex(4);
+      choose(4);
       break;
     case kNaAndK:
-      If_NaAndK = 1;
+      ApplyOrHold(kAnyOrder, [] { If_NaAndK = 1; });
       CheckBox6->setChecked(true);
       break;
     case kDynamicVC:
-      Protocol = 5;
+      ApplyOrHold(kAnyOrder, [this] {
+        Protocol = 5;
+        CopyDynVcControls();
+        CopyScalesAndLimits();
+        if (Hooks.DynVcInit) Hooks.DynVcInit();
+      });
       RadioGroup2->SetItemIndex(5);
-      CopyDynVcControls();
-      CopyScalesAndLimits();
-      if (Hooks.DynVcInit) Hooks.DynVcInit();
       break;
     default:
       break;
@@ -754,10 +805,12 @@ void TDCForm1::TabSheetShow(int index) {
 
 void TDCForm1::TabSheetHide(int index) {
   if (index == kPassiveProperties) {
-    Protocol = 1;
+    ApplyOrHold(kAnyOrder, [] { Protocol = 1; });
     RadioGroup2->SetItemIndex(1);
-  } else if (index == kDynamicVC && Protocol != 5) {
-    if (Hooks.DynVcRestore) Hooks.DynVcRestore();
+  } else if (index == kDynamicVC) {
+    ApplyOrHold(kAnyOrder, [this] {
+      if (Protocol != 5 && Hooks.DynVcRestore) Hooks.DynVcRestore();
+    });
   }
 }
 

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "DDSpinEdit.h"
 #include "DirectoryListBox.h"
@@ -97,6 +98,11 @@ struct TDCForm1Hooks {
   std::function<void()> ShowViewer;       // menu "Tracedeck"; the item is disabled while unset
   std::function<void()> MoveOtherFrames;  // the other acquisition windows to (0, 0)
   std::function<void()> StartUp;          // after the rig defaults on the first show
+  // Whether a run command holds the settings (run control's SettingsHeld). While it does, the handlers
+  // change only their controls: the globals the engine and the writer read keep the running trace's
+  // values, and the edits reach them at the next trace start (which copies every control) or through
+  // ApplyHeldEdits when the command has ended.
+  std::function<bool()> SettingsHeld;
 };
 
 class TDCForm1 : public QMainWindow {
@@ -127,6 +133,9 @@ class TDCForm1 : public QMainWindow {
   // hooks.
   void WirePassiveProperties();
   void SetBusy(bool busy);
+  // What the handlers held back while a run command held the settings, in the order of the edits; run
+  // control calls it when the command has ended.
+  void ApplyHeldEdits();
   void ShowPage(int index);
   // Ensures Hooks.ShowViewer's menu item follows whether the hook is set.
   void HooksChanged();
@@ -311,6 +320,26 @@ class TDCForm1 : public QMainWindow {
   void Mirror(const TDDSpinEdit* from, TDDSpinEdit* to);
   // Runs fn now on the GUI thread, or queued from another thread.
   void InGuiThread(std::function<void()> fn);
+  // What a held edit stands for: a later edit of the same global replaces an earlier one. The protocol and
+  // page handlers keep every edit (kAnyOrder), as each depends on what the one before left.
+  enum HeldEdit : int {
+    kAnyOrder = -1,
+    kAddIreal,
+    kNoPlots,
+    kWriteInFiles,
+    kModelNeuron,
+    kGL,
+    kTauM,
+    kDtDraw,
+    kVus,
+    kIcomOffset,
+    kVOffset,
+    kIrealOffset,
+    kDynVcValues,
+  };
+  // Runs `apply` (a handler's effect on the globals) now, or keeps it for ApplyHeldEdits while the settings
+  // are held. A later edit with the same key replaces the kept one; kAnyOrder keeps every edit in order.
+  void ApplyOrHold(HeldEdit key, std::function<void()> apply);
   static void ProcessMessages();
 
   // The grid of each group of parameter controls, by page (-1: the top strip) and caption.
@@ -324,6 +353,7 @@ class TDCForm1 : public QMainWindow {
   bool dynVcLayout_ = false;       // the charts are in the "Dynamic VC" layout
   bool dynVcShowCommand_ = false;  // "Show command I and G" before that layout
   bool firstShowDone_ = false;
+  std::vector<std::pair<int, std::function<void()>>> heldEdits_;
   quint64 comboBox2PressMs_ = 0;       // the last press on the closed device list
   QWidget* comboBox2Popup_ = nullptr;  // the viewport of its popup
 };

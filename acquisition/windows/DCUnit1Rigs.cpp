@@ -84,7 +84,8 @@ const RigWrite kRigWrites[] = {
 }  // namespace
 
 void TDCForm1::ApplyRigDefaults() {
-  Init_DC::ResetResultsOfTrial();
+  // A series running keeps the results of its trials, which its caller reads when it has ended.
+  if (!Hooks.SettingsHeld || !Hooks.SettingsHeld()) Init_DC::ResetResultsOfTrial();
   const int rig = RadioGroup1->ItemIndex();
   if (rig < 0 || rig > 5) return;
   for (const RigWrite& w : kRigWrites) {

@@ -23,6 +23,8 @@
 
 namespace {
 
+static_assert(RunControl::kMeasurePage == DCUnit1::kMeasure && RunControl::kNaAndKPage == DCUnit1::kNaAndK);
+
 // A command must not let an exception leave a Qt slot; the user is told instead.
 template <class F>
 void Guarded(TDCForm1* form, F&& f) {
@@ -55,6 +57,7 @@ TRunControl::TRunControl(TDCForm1* form1, TDCForm2* form2, TDCForm9* form9, QObj
     form2_->move(0, 0);
     form9_->move(0, 0);
   };
+  form1_->Hooks.SettingsHeld = [] { return RunControl::SettingsHeld(); };
   form2_->ConnectBackgroundSink();
   form2_->PlaceBeside(form1_);
   WireSinks();
@@ -75,6 +78,8 @@ void TRunControl::WireSinks() {
   s.PlotNaKTraces = [this] { form1_->PlotNaKTraces(); };
   s.ClearPlots = [this] { form1_->ClearPlots(); };
   s.Message = [this](const std::string& m) { form1_->ShowWarning(m); };
+  s.CurrentPage = [this] { return form1_->PageControl1->currentIndex(); };
+  s.ShowPage = [this](int page) { form1_->ShowPage(page); };
   s.ControlsRefusal = [this] { return form1_->ControlsRefusal(); };
   s.PatchingEnded = [this] {
     form1_->Button4->setEnabled(true);
@@ -124,14 +129,11 @@ void TRunControl::SetBusy(bool busy) {
     b->setEnabled(!busy);
   form1_->Button11->setEnabled(!busy || RunControl::PatchingActive());
   form1_->DirectoryListBox1->setEnabled(!busy);
+  if (!busy) form1_->ApplyHeldEdits();
 }
 
 void TRunControl::Button1Click() {
-  if (RunControl::Running()) return;
-  const int page = form1_->PageControl1->currentIndex();
-  form1_->ShowPage(DCUnit1::kMeasure);
   Guarded(form1_, [] { RunControl::RunOnce(); });
-  if (page == DCUnit1::kNaAndK) form1_->ShowPage(DCUnit1::kNaAndK);
 }
 
 void TRunControl::Button4Click() {

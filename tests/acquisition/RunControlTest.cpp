@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ParFileValue.h"
 #include "RunControlFixture.h"
 #include "acquisition/RunControl.h"
 #include "recordings/TraceFormat.h"
@@ -83,6 +86,75 @@ TEST_F(RunControlTest, CommandsDoNothingWhileATraceRuns) {
   EXPECT_EQ(IfInThread, 0);
 }
 
+// The plot lets the window's messages through before the recording is written: what changes the settings
+// then belongs to the next trace, not to this one's name, columns or ".par".
+TEST_F(RunControlTest, SettingsChangedWhileTheTraceIsPlottedReachNeitherItsNameNorItsPar) {
+  onPlot = [] {
+    Protocol = 3;
+    If_NaAndK = 1;
+    Icom_offset = 50;
+    T_end = 5000;
+    Writing::WriteInFiles = false;
+  };
+  ASSERT_TRUE(RunControl::RunOnce());
+  const std::vector<std::string> names = TraceNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].substr(names[0].size() - 3), ".cc") << names[0];
+  EXPECT_NE(names[0].find("_Err-1."), std::string::npos) << names[0];  // no time passed: 1 ms under T_end
+  const std::string par = TraceFormat::ParFileNameOf(names[0]);
+  EXPECT_EQ(ParFileValue(par, "Protocol="), "1");
+  EXPECT_EQ(ParFileValue(par, "If_NaAndK="), "0");
+  EXPECT_EQ(ParFileValue(par, "Icom_offset="), "0.000");
+  EXPECT_EQ(ParFileValue(par, "T_end="), "1.000");
+  EXPECT_EQ(ParFileValue(par, "i_end="), "10");
+}
+
+TEST_F(RunControlTest, TheSettingsAreHeldFromTheTraceToTheEndOfTheCommand) {
+  std::vector<bool> heldAtBusy, heldAtPlot;
+  RunControl::RunSink s = BaseSink();
+  s.Busy = [&](bool) { heldAtBusy.push_back(RunControl::SettingsHeld()); };
+  s.PlotTrace = [&] { heldAtPlot.push_back(RunControl::SettingsHeld()); };
+  RunControl::SetSink(s);
+  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunSeries());
+  ASSERT_TRUE(RunControl::RunPatching());
+  EXPECT_EQ(heldAtPlot, std::vector<bool>(2 + RunControl::kMaxPatchingTraces, true));
+  // Idle again when the busy indicator goes out: held edits can then be applied.
+  ASSERT_EQ(heldAtBusy.size(), 6u);
+  for (std::size_t k = 0; k < heldAtBusy.size(); ++k) EXPECT_EQ(heldAtBusy[k], k % 2 == 0) << k;
+  heldAtBusy.clear();
+  ASSERT_TRUE(RunControl::LoadRecording(TraceNames().at(0)));
+  EXPECT_EQ(heldAtBusy, (std::vector<bool>{false, false}));
+}
+
+TEST_F(RunControlTest, RunOnceShowsItsTraceOnMeasureAndReturnsOnlyToNaAndK) {
+  std::vector<int> shown;
+  int current = 0;
+  RunControl::RunSink s = BaseSink();
+  s.CurrentPage = [&] { return current; };
+  s.ShowPage = [&](int page) {
+    shown.push_back(page);
+    current = page;
+  };
+  RunControl::SetSink(s);
+  const struct {
+    int from;
+    std::vector<int> shown;
+  } cases[] = {{2, {0}}, {0, {0}}, {6, {0}}, {5, {0, 5}}};
+  for (const auto& c : cases) {
+    current = c.from;
+    shown.clear();
+    ASSERT_TRUE(RunControl::RunOnce());
+    EXPECT_EQ(shown, c.shown) << c.from;
+  }
+  // A refused trace shows "Measure" all the same.
+  current = 2;
+  shown.clear();
+  AcqTime = 0;
+  EXPECT_FALSE(RunControl::RunOnce());
+  EXPECT_EQ(shown, std::vector<int>{0});
+}
+
 class TongueSeries : public RunControlFiles {
  protected:
   void SetUp() override {
@@ -127,6 +199,68 @@ TEST_F(TongueSeries, StopDuringAPlotEndsTheSeriesAfterThatTraceWithAllItsSteps) 
   const std::vector<std::string> names = TraceNames();
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(LineCount(names[1]), 11);
+}
+
+// An I/O error ends the command: the series stops at the first recording that could not be written, with one
+// message that names what failed.
+TEST_F(TongueSeries, AFailedWriteStopsTheSeriesWithOneMessage) {
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    const char* named;
+  } cases[] = {
+      {"the list cannot be written", [] { std::filesystem::create_directory("ListOfFiles"); },
+       "could not be added to \"ListOfFiles\""},
+      {"a parameter is no number", [] { dt_draw = std::nan(""); }, "\"dt_draw=\""},
+  };
+  const std::filesystem::path top = std::filesystem::current_path();
+  for (const auto& c : cases) {
+    std::filesystem::create_directory(top / c.what);
+    std::filesystem::current_path(top / c.what);
+    c.spoil();
+    messages.clear();
+    busy.clear();
+    plots = 0;
+    EXPECT_FALSE(RunControl::RunSeries()) << c.what;
+    EXPECT_EQ(plots, 1) << c.what;
+    EXPECT_EQ(busy, (std::vector<bool>{true, false})) << c.what;
+    ASSERT_EQ(messages.size(), 1u) << c.what;
+    EXPECT_NE(messages[0].find(c.named), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("The series was stopped after trial 1."), std::string::npos) << messages[0];
+    std::size_t traces = 0;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      traces += e.path().filename().string().find("_trace1_") != std::string::npos;
+    EXPECT_EQ(traces, 1u) << c.what;
+    dt_draw = 0;
+  }
+  std::filesystem::current_path(top);
+}
+
+// A protocol chosen in the window while a series runs is the next command's: the series runs its own to the
+// end, every other control being copied at each trial's start.
+TEST_F(TongueSeries, AProtocolChosenDuringTheSeriesWaitsForTheNextCommand) {
+  int radio = 3;
+  double iStim = 0;
+  EngineSinks::CopyControlsToGlobals = [&] {
+    Measurement::Choices.ProtocolItemIndex = radio;
+    CC.I_stim = iStim;
+  };
+  onPlot = [&] {
+    if (plots == 1) {
+      radio = 1;
+      iStim = 7;
+    }
+  };
+  ASSERT_TRUE(RunControl::RunSeries());
+  const std::vector<std::string> names = TraceNames();
+  ASSERT_EQ(names.size(), 4u);
+  for (const std::string& n : names) EXPECT_EQ(n.substr(n.size() - 3), ".us") << n;
+  EXPECT_EQ(ResultsOfTrial[1].CC.I_stim, 0);
+  EXPECT_EQ(ResultsOfTrial[2].CC.I_stim, 7);
+
+  ASSERT_TRUE(RunControl::RunOnce());
+  const std::string next = TraceNames().back();
+  EXPECT_EQ(next.substr(next.size() - 3), ".cc") << next;
 }
 
 TEST_F(RunControlTest, PatchingEndsByItselfAfter600TracesAndWritesNothing) {

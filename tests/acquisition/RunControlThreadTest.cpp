@@ -140,6 +140,23 @@ TEST_F(ThreadMode, AThreadSeriesRunsEveryTrialInItsOwnThread) {
   EXPECT_EQ(busy, (std::vector<bool>{true, false}));
 }
 
+// The thread series stops at the first recording that could not be written, with one message.
+TEST_F(ThreadMode, AThreadSeriesStopsAtTheFirstFailedWrite) {
+  Measurement::Choices.ProtocolItemIndex = 3;
+  US.Nu_steps = 2;
+  US.Ns_steps = 2;
+  std::filesystem::create_directory("ListOfFiles");
+  ASSERT_TRUE(RunControl::StartThreadSeries());
+  WaitForIdle();
+  gui.RunPending();
+  EXPECT_EQ(plots, 1);
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("could not be added to \"ListOfFiles\""), std::string::npos) << messages[0];
+  EXPECT_NE(messages[0].find("The series was stopped after trial 1."), std::string::npos) << messages[0];
+  EXPECT_FALSE(RunControl::SettingsHeld());
+}
+
 TEST_F(ThreadMode, ARefusedThreadTraceReturnsToIdle) {
   AcqTime = 0;
   ASSERT_TRUE(RunControl::StartThreadTrace());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakeCardTrace.h"
+#include "ParFileValue.h"
 #include "acquisition/RealTime.h"
 #include "acquisition/Writing.h"
 #include "platform/text/TextNumbers.h"
@@ -157,6 +158,47 @@ TEST_F(WritingFiles, NothingWrittenWhenWritingIsOff) {
   EXPECT_TRUE(added.empty());
 }
 
+// The settings taken when the trace started name the recording and fill its ".par", whatever the globals hold
+// when it is written; only the last sample index is the writer's own.
+TEST_F(WritingFiles, ARecordingDescribesTheSettingsTakenAtItsStart) {
+  Icom_offset = 0;
+  If_KillArtifacts = 0;
+  const Writing::TraceSettings started = Writing::CaptureTraceSettings();
+  Protocol = 3;
+  If_KillArtifacts = 1;
+  Icom_offset = 50;
+  TraceNumber = 9;
+  T_end = 100;
+  TongueS = 7;
+  Writing::WriteInFiles = false;
+  i_end = 1;
+  std::string name;
+  ASSERT_TRUE(Writing::WriteTraceFiles(started, {14, 5, 9}, &name, nullptr));
+  EXPECT_EQ(name, "14_5_9_trace3_Err2.cc");
+  EXPECT_EQ(ReadText(name),
+            "     0.000    -65.123    100.000      -12.500      0.000      1.500\r\n"
+            "     0.500    -65.000    100.000 -1234567.125      0.000      1.500\r\n");
+  EXPECT_EQ(ParFileValue("14_5_9.par", "Protocol="), "1");
+  EXPECT_EQ(ParFileValue("14_5_9.par", "Icom_offset="), "0.000");
+  EXPECT_EQ(ParFileValue("14_5_9.par", "If_KillArtifacts="), "0");
+  EXPECT_EQ(ParFileValue("14_5_9.par", "T_end="), "1000.000");
+  EXPECT_EQ(ParFileValue("14_5_9.par", "i_end="), "1");
+}
+
+// A failure asked for comes back whole, naming what failed, and nothing reaches the message sink.
+TEST_F(WritingFiles, AListThatCannotTakeTheRecordingIsNamedInTheFailure) {
+  std::filesystem::create_directory("ListOfFiles");
+  std::string name, failure;
+  EXPECT_FALSE(Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {14, 5, 9}, &name, &failure));
+  EXPECT_EQ(name, "14_5_9_trace3_Err2.cc");
+  EXPECT_TRUE(Exists(name));
+  EXPECT_NE(failure.find("\"14_5_9_trace3_Err2.cc\" is on disk but could not be added to \"ListOfFiles\""),
+            std::string::npos)
+      << failure;
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(added.empty());
+}
+
 TEST_F(WritingFiles, ValuesThatAreNotNumbersAreWrittenAsZeroWithAWarning) {
   Icom[1] = std::nan("");
   const std::string name = Write();
@@ -178,13 +220,25 @@ TEST_F(WritingFiles, DataDirectoryIsCreatedReusedOrRefused) {
   ASSERT_TRUE(Writing::MakeDataDirectory({2009, 3, 7}));
   EXPECT_TRUE(Exists("kept"));
 
+  // A cell directory that cannot be made: the program goes on in the date directory, where it stopped, and
+  // its recordings go there.
   std::filesystem::current_path(start);
   std::filesystem::create_directory("2010_12_31");
   WriteText("2010_12_31/Cell_1", "a file in the way");
+  directories.clear();
   EXPECT_FALSE(Writing::MakeDataDirectory({2010, 12, 31}));
-  EXPECT_EQ(std::filesystem::current_path(), start);
+  EXPECT_EQ(std::filesystem::current_path(), start / "2010_12_31");
+  EXPECT_EQ(Writing::CellDirectory, (start / "2010_12_31").string());
+  EXPECT_EQ(directories, std::vector<std::string>{Writing::CellDirectory});
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "\"Cell_1\" exists but is not a directory.");
+
+  // A date directory that cannot be made: it stops in the start directory.
+  std::filesystem::current_path(start);
+  WriteText("2011_1_1", "a file in the way");
+  EXPECT_FALSE(Writing::MakeDataDirectory({2011, 1, 1}));
+  EXPECT_EQ(std::filesystem::current_path(), start);
+  EXPECT_EQ(Writing::CellDirectory, start.string());
 }
 
 TEST_F(WritingFiles, ListOfFilesIntoTheMainWindow) {

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -290,9 +291,12 @@ TEST_F(Wizard, RecordTakesTheLastCalibrationRecordingsParametersAndRecordsWithZe
       (start / CellDirectory() / DCUnit3::kCalibrationFileNames).string(), error));
   form().DDSpinEdit1->SetValue(55);
   form().DDSpinEdit4->SetValue(0.2);
+  form().ShowPage(DCUnit1::kOptions);
   wizard().Panel2->click();
   EXPECT_EQ(Status(), " Status: Recorded.");
   ASSERT_EQ(Listed().size(), 2u);
+  // The 10 s recording is shown: "Measure" is in front.
+  EXPECT_EQ(form().PageControl1->currentIndex(), DCUnit1::kMeasure);
   // The recording's own time step came back; the stimulus is zero and the trace 10 s long.
   EXPECT_EQ(form().DDSpinEdit4->GetValue(), 0.1);
   EXPECT_EQ(form().DDSpinEdit1->GetValue(), 0);

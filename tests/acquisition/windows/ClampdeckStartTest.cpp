@@ -82,11 +82,14 @@ TEST_F(Clampdeck, AFileNamedCell1InTheWayIsReportedAndTheProgramKeepsRunning) {
   Start();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("Cell_1"), std::string::npos) << warnings[0];
-  EXPECT_EQ(fs::current_path(), start);
+  // It goes on where the making stopped: in the date directory, where its recordings go.
+  EXPECT_EQ(fs::current_path(), start / CellDirectory().parent_path());
   EXPECT_TRUE(Listed().empty());
   ShortTraces();
   form().Button1->click();
-  EXPECT_EQ(Listed().size(), 1u);
+  ASSERT_EQ(Listed().size(), 1u);
+  EXPECT_TRUE(fs::exists(start / CellDirectory().parent_path() / Listed()[0]));
+  EXPECT_EQ(fs::current_path(), start / CellDirectory().parent_path());
   EXPECT_TRUE(Idle());
 }
 
