@@ -388,3 +388,39 @@ TEST_F(MainRecordings, AStimFileThatCannotBeReadNeverAlignsToThePreviousSweepsSt
                       "The stimulus times could not be read: one stimulus at 0 ms is taken."),
             statuses.end());
 }
+
+// A firing-clamp recording is not analysed for spikes; the spikes of the recording read before it are not
+// drawn over it either.
+TEST_F(MainRecordings, AFiringClampSweepShowsNoSpikesOfTheSweepReadBefore) {
+  std::vector<std::pair<std::int32_t, double>> pts{{0, -60.0}};
+  for (std::int32_t s : {400, 1200}) sweeps::AddSpike(pts, s);
+  const std::vector<double> v = sweeps::PiecewiseLinear(2000, pts);
+  auto write = [&v](const std::string& stamp, std::int32_t firingClamp) {
+    std::string text;
+    for (std::size_t n = 0; n < v.size(); ++n)
+      text += std::to_string(0.05 * n) + " " + std::to_string(v[n]) + " 0 20 0 0\r\n";
+    WriteText(stamp + "_trace1_Err0.cc", text);
+    Init_DC::T_end = 100;
+    Init_DC::t_EndStim = 100;
+    Init_DC::If_FiringClamp = firingClamp;
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    std::string error;
+    EXPECT_TRUE(Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) << error;
+  };
+  write("12_0_1", 0);
+  write("12_0_2", 1);
+  Reading::ReadListOfFiles();
+  Main::Options.Format = Main::kVelmoFormat;
+  Main::Sink.SpikesFound = [] { Main::DrawSpikes(); };  // as the main window does
+
+  ASSERT_TRUE(Main::ReadSelectedFiles({0}, Reading::FileList));
+  ASSERT_EQ(Analyzer::SpikeCount, 2);
+  ASSERT_EQ(drawn[Main::Series::Spikes].x.size(), 2u);
+
+  ASSERT_TRUE(Main::ReadSelectedFiles({1}, Reading::FileList));
+  ASSERT_TRUE(Main::IsFiringClampSweep());
+  EXPECT_FALSE(drawn[Main::Series::V].y.empty());
+  for (Main::Series s : {Main::Series::Spikes, Main::Series::Vav, Main::Series::WidthAP, Main::Series::VT,
+                         Main::Series::VAHP, Main::Series::VAHPfast})
+    EXPECT_TRUE(drawn[s].x.empty()) << static_cast<int>(s);
+}
