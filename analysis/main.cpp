@@ -537,6 +537,16 @@ void DrawDIdV() {
     const double msPerSample = Init::SweepDt * 1000.0;
     // tau <= 0 is no filter; a smoother that would overshoot (factor 2 or more) takes each value as it is.
     const double k = Options.TauFilt > 0 ? FilterFactor(msPerSample, Options.TauFilt) : 1.0;
+    if (Options.TauFilt > 0 && k == 1.0) {
+      // The user asked for a smoothed dI/dV: an unsmoothed one must not pass for it.
+      std::string note = "dI/dV of sweep " + std::to_string(n) + " is not smoothed: \"tau_filt, ms\" ";
+      TextNumbers::AppendFixed(note, Options.TauFilt, 0, 3);
+      note += " ms is not above half the sample interval (";
+      TextNumbers::AppendFixed(note, msPerSample, 0, 3);
+      note += " ms), where the smoother would not settle.";
+      Tell(note);
+      if (Sink.Status) Sink.Status(note);
+    }
     double f = 0;
     for (std::int32_t j = std::max(first, 1); j <= last; ++j) {
       const double dV = fc.CorrectedV[j] - fc.CorrectedV[j - 1];

@@ -364,4 +364,40 @@ TEST_F(Reconstruction, ARefusedRecordingHoldsNoSweep) {
   Reading::RecordingNames[1] = Reading::RecordingNames[2] = "";
 }
 
+// dI/dV with a "tau_filt" its smoother cannot settle at is drawn unsmoothed, and says so; one it can is
+// quiet.
+TEST_F(Reconstruction, ADIdVSmootherThatCannotSettleSaysSo) {
+  Main::Options = {};
+  std::string why;
+  const std::string good = RCCell::WriteRecording(1, 15, 1.5, 400, &why);
+  ASSERT_FALSE(good.empty()) << why;
+  ResetAcquisitionState();
+  Reading::RecordingNames[1] = good;
+  ASSERT_TRUE(Main::ReadSweep(1));
+  ASSERT_TRUE(Main::FCHoldsSweep(1));
+  Init::NumberOfSweeps = 1;
+  std::vector<std::string> told;
+  Main::Sink.Message = [&told](const std::string& m) { told.push_back(m); };
+  std::size_t drawn = 0;
+  Main::Sink.Draw = [&drawn](Main::Series s, const Main::SeriesPoints& p) {
+    if (s == Main::Series::dIdVm) drawn = p.x.size();
+  };
+  Main::Options.Smpl = 1;
+  Main::Options.LissajousStart = 0;
+  Main::Options.LissajousEnd = 1e6;
+  const double msPerSample = Init::SweepDt * 1000.0;
+  for (const double factor : {3.0, 2.0, 1.5}) {
+    SCOPED_TRACE(factor);
+    told.clear();
+    Main::Options.TauFilt = msPerSample / factor;
+    Main::DrawDIdV();
+    EXPECT_GT(drawn, 0u);
+    const bool said =
+        !told.empty() && told.back().find("is not smoothed: \"tau_filt, ms\"") != std::string::npos;
+    EXPECT_EQ(said, factor >= 2.0);
+  }
+  Main::Sink = {};
+  Reading::RecordingNames[1] = "";
+}
+
 }  // namespace
