@@ -1,5 +1,6 @@
 // Pictures of the firing-clamp wizard, for a person to look at: the wizard after "Calibrate", the signal
-// window, the "PassiveProperties" page after the series, the wizard after "OK", "Record" and "Analyse", and
+// window, the "PassiveProperties" page after the series, the wizard after "OK", "Record" (and the whole
+// screen then) and "Analyse", and
 // the viewer's estimations window after "Analyse" (and with its z chart scaled to the current chart). The
 // cell is the model cell's neuron behind the scripted card, whose measured current shows the firing clamp's
 // pulses to the viewer. Run it in an empty scratch directory: the start-up makes its cell directory there.
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     ok = SaveWindow(wizard, dir, "wizard_after_ok.png") && ok;
     wizard.Panel2->click();
     ok = SaveWindow(wizard, dir, "wizard_after_record.png") && ok;
+    // The recording itself is seen on the main window's "Measure" page.
+    ok = SaveScreen(dir, "screen_after_record.png") && ok;
     wizard.Panel3->click();
     ok = SaveWindow(wizard, dir, "wizard_after_analyse.png") && ok;
     ok = SaveWindow(*clampdeck.Viewer->Form5, dir, "estimations_after_analyse.png") && ok;
