@@ -22,6 +22,7 @@ using ApproximateFC::TSurface;
 double InvEps = 0.01;
 double InvMinAngle = 0.01;
 std::int32_t InvMaxIter = 200;
+bool SplitEstimated = true;
 double VsynConc = 0;
 double VsynConcRate = 0;
 std::array<std::uint8_t, kMaxMeander + 1> MeanderNotEstimated{};
@@ -254,6 +255,7 @@ double DynamicReversalPotential(std::int32_t k, double G) {
 
 bool BuildEstimatedTimeCourses() {
   const FCOptions::EstimationOptions& o = FCOptions::Form5;
+  SplitEstimated = SplitRefusal().empty();
   if (const std::string why = SplitRefusal(); !why.empty()) {
     // I and G do not depend on the split: they stand, and nothing of another estimation stays beside them.
     for (std::int32_t k = 1; k <= std::min(MeanderCount, static_cast<std::int32_t>(kMaxMeander)); ++k) {

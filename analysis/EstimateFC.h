@@ -12,8 +12,11 @@ namespace EstimateFC {
 extern double InvEps;            // convergence tolerance
 extern double InvMinAngle;       // least sine of the angle between the gradients of z1 and z2
 extern std::int32_t InvMaxIter;  // iteration limit
-extern double VsynConc;          // mM, concentration state of the dynamic reversal potential
-extern double VsynConcRate;      // its rate, the second state of the second-order filter
+// Whether the last estimation split G into GE and GI; settings that allow no split leave them at 0, which the
+// estimations window must not draw as if they had been measured.
+extern bool SplitEstimated;
+extern double VsynConc;      // mM, concentration state of the dynamic reversal potential
+extern double VsynConcRate;  // its rate, the second state of the second-order filter
 
 // 1 for a meander whose inversion did not converge or whose compensation has no value: it is reported as
 // I = 0, G = 0. Entries 1..MeanderCount of the last estimation.

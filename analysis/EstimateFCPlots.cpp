@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "AnalyzeFC.h"
+#include "EstimateFC.h"
 #include "recordings/Init_DC.h"
 
 namespace EstimateFC {
@@ -17,6 +18,7 @@ EstimationPlot EstimationPlotPoints(const EstimationPlotOptions& options) {
     plot.series[static_cast<std::size_t>(s)].emplace_back(x, y);
   };
   const double vus = Init_DC::Vus;
+  const bool split = SplitEstimated;
   std::int32_t cursor = 0;
   for (std::int32_t k = 1; k <= last; ++k) {
     const auto e = static_cast<std::size_t>(k);
@@ -27,13 +29,15 @@ EstimationPlot EstimationPlotPoints(const EstimationPlotOptions& options) {
     add(S::TrueG, x, MeanderTrueG[e]);
     add(S::Z2, x, MeanderZ2[e]);
     add(S::Z1, x, MeanderZ1[e]);
-    add(S::GE, x, MeanderGE[e]);
-    add(S::GI, x, MeanderGI[e]);
+    if (split) {
+      add(S::GE, x, MeanderGE[e]);
+      add(S::GI, x, MeanderGI[e]);
+    }
     if (options.VSyn && MeanderEstG[e] > 0.1) {
       add(S::VsynOfIG, x, MeanderEstI[e] / MeanderEstG[e] + vus);
-      add(S::Vsyn, x, MeanderVsyn[e]);
+      if (split) add(S::Vsyn, x, MeanderVsyn[e]);
     }
-    if (options.VFromGEGI) add(S::VFromGEGI, x, MeanderVFromGEGI[e]);
+    if (options.VFromGEGI && split) add(S::VFromGEGI, x, MeanderVFromGEGI[e]);
   }
   return plot;
 }

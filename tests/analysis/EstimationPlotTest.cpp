@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AnalyzeFC.h"
+#include "EstimateFC.h"
 #include "EstimateFCPlots.h"
 #include "FCOptions.h"
 #include "recordings/Init.h"
@@ -36,7 +37,10 @@ class EstimationPlot : public testing::Test {
       MeanderVFromGEGI[k] = -55;
     }
   }
-  void TearDown() override { ExtracelStim::StimCount = 0; }
+  void TearDown() override {
+    ExtracelStim::StimCount = 0;
+    EstimateFC::SplitEstimated = true;
+  }
 };
 
 TEST_F(EstimationPlot, EveryMeanderOnThePlainSeriesReversalPotentialsAboveOneTenthNanosiemens) {
@@ -55,6 +59,16 @@ TEST_F(EstimationPlot, EveryMeanderOnThePlainSeriesReversalPotentialsAboveOneTen
   EXPECT_TRUE(q[S::VsynOfIG].empty());
   EXPECT_TRUE(q[S::Vsyn].empty());
   EXPECT_EQ(q[S::VFromGEGI].size(), 5u);
+}
+
+// Settings that allowed no split left GE, GI and what follows from them at 0: they are not drawn as values.
+TEST_F(EstimationPlot, WithoutASplitOnlyWhatDoesNotNeedItIsDrawn) {
+  EstimateFC::SplitEstimated = false;
+  const EstimateFC::EstimationPlot p = EstimateFC::EstimationPlotPoints({.VSyn = true, .VFromGEGI = true});
+  for (S s : {S::EstimatedI, S::EstimatedG, S::TrueI, S::TrueG, S::Z2, S::Z1})
+    EXPECT_EQ(p[s].size(), 5u) << static_cast<int>(s);
+  EXPECT_EQ(p[S::VsynOfIG].size(), 2u);
+  for (S s : {S::GE, S::GI, S::Vsyn, S::VFromGEGI}) EXPECT_TRUE(p[s].empty()) << static_cast<int>(s);
 }
 
 TEST_F(EstimationPlot, NoMeanderNoPoints) {

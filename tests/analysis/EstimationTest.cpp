@@ -324,6 +324,7 @@ TEST_F(Estimation, SettingsWithoutASplitStillEstimateIAndG) {
   // What the same meanders give with a split.
   ThreeMeanders();
   ASSERT_TRUE(RunEstimation());
+  EXPECT_TRUE(EstimateFC::SplitEstimated);
   const MeanderArray estI = MeanderEstI, estG = MeanderEstG;
   const std::string withSplit = ReadText(kEstimatesFile);
   ASSERT_EQ(withSplit.size(), 300u);
@@ -336,6 +337,7 @@ TEST_F(Estimation, SettingsWithoutASplitStillEstimateIAndG) {
     for (MeanderArray* a : {&MeanderGE, &MeanderGI, &MeanderVsyn, &MeanderVFromGEGI}) a->fill(99);
     c.set();
     EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::Estimated);
+    EXPECT_FALSE(EstimateFC::SplitEstimated);
     const std::string file = ReadText(kEstimatesFile);
     ASSERT_EQ(file.size(), 300u);
     for (std::size_t k = 1; k <= 3; ++k) {
