@@ -326,6 +326,7 @@ bool RunOnce() {
         if (WriteTrace(last, failure, &name)) {
           lastRunOnce.writtenName = name;
         } else {
+          lastRunOnce.writeFailure = failure;
           Tell(failure);
         }
       }

@@ -75,10 +75,12 @@ inline constexpr std::int32_t kMaxPatchingTraces = 600;
 bool RunOnce();
 
 // What the last RunOnce did: whether its trace ran, and the trace file name it was written under (empty when
-// "Write in files" is off, the trace was not plotted or the writing failed).
+// "Write in files" is off, the trace was not plotted or the writing failed). writeFailure says what failed
+// when it was to be written and was not, or not whole (its trace file may be on disk without its ".par").
 struct TraceOutcome {
   bool ran = false;
   std::string writtenName;
+  std::string writeFailure;
 };
 const TraceOutcome& LastRunOnce();
 // Trials 1 .. SeriesLength (as the last trial's initialisation set it), each plotted, written, analysed and

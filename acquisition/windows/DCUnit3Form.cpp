@@ -542,6 +542,14 @@ void TDCForm3::Panel2Click() {
   End(Panel2, kRed);
   if (!ran) return;
   const RunControl::TraceOutcome& outcome = RunControl::LastRunOnce();
+  if (!outcome.writeFailure.empty()) {
+    // Its trace file may be on disk, but without its parameters or its place in the list it is no recording
+    // "Analyse" can estimate.
+    SetStatus(
+        " Status: Acquiring: the recording could not be written whole (see the warnings); \"Analyse\" "
+        "has nothing to estimate.");
+    return;
+  }
   if (outcome.writtenName.empty()) {
     SetStatus(" Status: Acquiring: the trace was not written in a file; nothing was recorded.");
     return;

@@ -519,8 +519,24 @@ TEST_F(Wizard, ARecordThatWroteNothingIsSaidAndAnalyseEstimatesNoOtherRecording)
   EXPECT_TRUE(viewer.processed.empty());
   EXPECT_TRUE(wizard().Panel3->isEnabled());
 
-  // A written recording is estimated; after a "Record" that wrote nothing it is not estimated again.
+  // A recording that could not be written whole (here: not listed) is not one to estimate, and not said to be
+  // unwritten.
   form().CheckBox9->setChecked(true);
+  const std::filesystem::path list = cell() / "ListOfFiles";
+  std::filesystem::rename(list, cell() / "ListOfFiles.kept");
+  std::filesystem::create_directory(list);
+  wizard().Panel2->click();
+  EXPECT_EQ(
+      Status(),
+      " Status: Acquiring: the recording could not be written whole (see the warnings); \"Analyse\" has "
+      "nothing to estimate.");
+  std::filesystem::remove(list);
+  std::filesystem::rename(cell() / "ListOfFiles.kept", list);
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), none);
+  EXPECT_TRUE(viewer.processed.empty());
+
+  // A written recording is estimated; after a "Record" that wrote nothing it is not estimated again.
   wizard().Panel2->click();
   ASSERT_EQ(Status(), " Status: Recorded.");
   ASSERT_EQ(Listed().size(), 7u);
