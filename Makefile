@@ -1,12 +1,15 @@
 # The entry points: `make run` starts Clampdeck, `make run-tracedeck` the viewer, `make test` runs the whole test
-# suite. `make fuzz` (not part of `make test` or CI) runs the libFuzzer targets of fuzz/, FUZZ_SECONDS each.
+# suite. For developers (not part of `make test` or CI): `make fuzz` runs the libFuzzer targets of fuzz/,
+# FUZZ_SECONDS each; `make sanitize` builds everything with the address and undefined-behaviour sanitizers in
+# SANITIZE_BUILD and runs the whole suite there, failing on any report.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 # Clampdeck makes its dated cell directories under the directory it starts in.
 DATA_DIR ?= $(HOME)/ClampdeckData
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: run run-tracedeck test setup configure build fuzz
+.PHONY: run run-tracedeck test setup configure build fuzz sanitize
 
 setup:
 	@bash tools/setup.sh
@@ -20,6 +23,7 @@ build: configure
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "Clampdeck needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty); try: xvfb-run make run"; \
+	  echo "(xvfb-run comes with the package xvfb: apt-get install xvfb)"; \
 	  exit 1; \
 	fi
 	@mkdir -p "$(DATA_DIR)" && cd "$(DATA_DIR)" && echo "Recordings go under $(DATA_DIR)" && "$(CURDIR)/$(BUILD)/apps/clampdeck/clampdeck"
@@ -28,6 +32,7 @@ run: build
 run-tracedeck: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "Tracedeck needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty); try: xvfb-run make run-tracedeck"; \
+	  echo "(xvfb-run comes with the package xvfb: apt-get install xvfb)"; \
 	  exit 1; \
 	fi
 	@mkdir -p "$(DATA_DIR)" && cd "$(DATA_DIR)" && echo "Tracedeck reads $(DATA_DIR)" && "$(CURDIR)/$(BUILD)/apps/tracedeck/tracedeck"
@@ -37,3 +42,13 @@ test: build
 
 fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash fuzz/run.sh
+
+# halt_on_error and -fno-sanitize-recover make every report fatal to the test program that made it.
+sanitize: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCD_SANITIZE=ON \
+	  $$(command -v ccache > /dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) > /dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)

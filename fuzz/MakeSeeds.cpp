@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   int k = 0;
   for (const char* s : {"     0.000", "   -65.123", "  12345678.250", "-1234567.125", "      -0.000", "1e306",
                         "+5", "-.5", "  3.25  \r\n", "2147483647", "-2147483648", "0.1 0.2 -3e-5"})
-    Put(numbers, "n" + std::to_string(++k), {s});
+    Put(numbers, std::string(1, 'n') + std::to_string(++k), {s});  // "n" + ... trips g++ 12's -Wrestrict
 
   const fs::path list = out / "list_of_files";
   Put(list, "pairs", {"1_0_0_trace1_Err0.cc\r\n1_0_0.par\r\n1_0_1_trace2_Err0.us\r\n1_0_1.par\r\n", "\x01"});
@@ -123,12 +123,18 @@ int main(int argc, char** argv) {
       "-69.000\t-68.000\t-67.000  \r\n-68.990\t-67.990\t-66.990  \r\n-68.980\t-67.980\t-66.980\r\n";
   Put(out / "brenk_tables", "three", {"\x01\x02" + table, table});
   Put(out / "brenk_tables", "skip", {"\x02\x01" + table, "10 20 30\n11 21 31\n12 22 32\n"});
-  std::string sweep = {'\x04', '\x08', '\x00', '\x64', '\x05'};  // 0.05 ms, 2 Hz, 1000 pA, 6 repeats
-  for (int i = 0; i < 4000; ++i) {
-    const std::int16_t s = i % 1000 == 500 ? 1520 : 20;
-    sweep.append(reinterpret_cast<const char*>(&s), 2);
-  }
-  Put(out / "stim_search", "artifacts", {sweep});
+  // Short, as the target's runs are (it is fuzzed with -max_len=512): the repeat count makes the sweep.
+  auto sweep = [](std::string head, int samples, int every) {
+    for (int i = 0; i < samples; ++i) {
+      const std::int16_t s = i % every == every / 2 ? 1520 : 20;
+      head.append(reinterpret_cast<const char*>(&s), 2);
+    }
+    return head;
+  };
+  // 0.5 ms, 20 Hz, 1000 pA, 10 repeats: 20 stimuli in 1 s.
+  Put(out / "stim_search", "artifacts", {sweep({'\x31', '\x50', '\x00', '\x64', '\x09'}, 200, 100)});
+  // 2.56 ms, 63.75 Hz, 1000 pA, 64 repeats: some 1280 stimuli in 19.7 s, more than the table keeps.
+  Put(out / "stim_search", "too_many", {sweep({'\xff', '\xff', '\x00', '\x64', '\x3f'}, 120, 6)});
 
   const fs::path trace = out / "trace_file";
   Put(trace, "cc", {"1", TraceText(5, false, false), ParText(1)});
@@ -137,16 +143,16 @@ int main(int argc, char** argv) {
   Put(trace, "bg", {"1", TraceText(3, false, true), ParText(0)});
 
   const fs::path fc = out / "fc_tables";
-  std::string table, estimates;
+  std::string fcTable, estimates;
   for (double I : {-40.0, 0.0, 40.0, 80.0})
     for (double g : {0.0, 2.0, 4.0}) {
       const double row[] = {I,   g,       -55 + I / 8 - g, 12.5 - g, -68 + I / 10 - 2 * g,
                             -40, 2.1 + g, 0.8 - g / 10,    33};
       for (std::size_t c = 0; c < std::size(row); ++c) {
-        if (c) table += ' ';
-        TextNumbers::AppendFixed(table, row[c], 8, 3);
+        if (c) fcTable += ' ';
+        TextNumbers::AppendFixed(fcTable, row[c], 8, 3);
       }
-      table += "\r\n";
+      fcTable += "\r\n";
     }
   for (int k = 1; k <= 3; ++k) {
     for (int c = 0; c < 11; ++c) {
@@ -155,7 +161,7 @@ int main(int argc, char** argv) {
     }
     estimates += "\r\n";
   }
-  Put(fc, "tables", {table, estimates});
+  Put(fc, "tables", {fcTable, estimates});
   Put(fc, "short_rows", {"1 2 3 4 5 6 7 8\r\n\r\n0 0 1 1 1 1 1 1", "1 2 3 4 5\r\n1 2 3 4 5 6 7\n"});
   return 0;
 }

@@ -17,6 +17,7 @@
 namespace FileSafety {
 
 std::function<void(std::string_view point)> WritePointHook;
+std::function<ssize_t(int fd, const void* data, std::size_t size)> WriteHook;
 
 void AtWritePoint(std::string_view point) {
   if (WritePointHook) WritePointHook(point);
@@ -76,6 +77,23 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::string& directory)
   return removed;
 }
 
+int WriteAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    const ssize_t n = WriteHook ? WriteHook(fd, p, left) : ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A regular file takes at least one byte or fails; nothing taken would otherwise loop for ever.
+    if (n == 0) return EIO;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 bool SyncDirectoryOf(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   const std::string dir = parent.empty() ? std::string(".") : parent.string();
@@ -94,18 +112,7 @@ bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::s
     return false;
   }
   AtWritePoint("temporary created");
-  const char* p = contents.data();
-  std::size_t left = contents.size();
-  int err = 0;
-  while (left > 0 && err == 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-      continue;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  int err = WriteAll(fd, contents);
   AtWritePoint("data written");
   // Without the sync a crash right after the rename could leave an empty file in place of the old one.
   if (err == 0 && ::fsync(fd) != 0) err = errno;

@@ -2,6 +2,9 @@
 // What keeps files whole when processes crash, lose power or write one directory at once: the temporary
 // names of whole-file writes and the removal of those a dead writer left, the sync of a directory after a
 // rename, and the advisory lock around every read-change-rewrite of a shared file. POSIX; no Qt.
+#include <sys/types.h>  // ssize_t
+
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +32,13 @@ bool SyncDirectoryOf(const std::string& path);
 // Creates or replaces `path` whole: `contents` to a temporary name beside it, synced, renamed over `path`,
 // the directory synced. On failure returns false with a message; `path` is untouched.
 bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error);
+
+// Writes all of `data` to `fd`, again after an interruption or a short write. Returns 0, or the errno of the
+// first failure ("No space left on device" must reach the user as such, not whatever a later call left).
+int WriteAll(int fd, std::string_view data);
+
+// The write(2) that WriteAll makes; tests set it to fail as a full disk does. Unset in the programs.
+extern std::function<ssize_t(int fd, const void* data, std::size_t size)> WriteHook;
 
 // Moves the synced temporary `temp` to `path` unless `path` exists; false (temp left in place) when it does
 // or the system refuses, with errno set. Then syncs the directory.

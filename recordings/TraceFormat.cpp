@@ -1,5 +1,6 @@
 #include "TraceFormat.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>  // fsync
@@ -196,8 +197,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string SystemReason() {
-  return std::generic_category().message(errno);
+// Taken as an argument, read at the failure: any call in between may change errno.
+std::string SystemReason(int error) {
+  return std::generic_category().message(error);
 }
 
 }  // namespace
@@ -216,52 +218,53 @@ WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std:
     return out;
   }
   if (lastIndex < 0) lastIndex = 0;
-  const std::string temp = FileSafety::TemporaryNameFor(path);
-  errno = 0;
-  File f(std::fopen(temp.c_str(), "wbx"));
-  if (!f) {
-    out.message = "Cannot create the trace file \"" + path + "\": " + SystemReason();
-    return out;
-  }
-  FileSafety::AtWritePoint("temporary created");
   constexpr std::size_t kChunk = 4u << 20;
   std::unique_ptr<char[]> buffer(new char[kChunk + kMaxLine]);
   char* p = buffer.get();
-  bool failed = false;
+  const std::string temp = FileSafety::TemporaryNameFor(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int openError = errno;
+    out.message = "Cannot create the trace file \"" + path + "\": " + SystemReason(openError);
+    return out;
+  }
+  FileSafety::AtWritePoint("temporary created");
+  // The first failure's errno: what the user is told is why the write stopped, not what came after.
+  int err = 0;
   auto flush = [&] {
     const std::size_t len = static_cast<std::size_t>(p - buffer.get());
-    if (len && std::fwrite(buffer.get(), 1, len, f.get()) != len) failed = true;
-    out.bytes += len;
+    if (len) err = FileSafety::WriteAll(fd, std::string_view(buffer.get(), len));
+    if (err == 0) out.bytes += len;
     p = buffer.get();
     FileSafety::AtWritePoint("data written");
   };
   const std::size_t last = static_cast<std::size_t>(lastIndex);
-  for (std::size_t n = 0; n <= last && !failed; ++n) {
+  for (std::size_t n = 0; n <= last && err == 0; ++n) {
     const long long before = out.nonFinite;
     p = WriteLine(p, source, n, out.nonFinite);
     if (out.nonFinite != before && out.firstNonFiniteLine < 0)
       out.firstNonFiniteLine = static_cast<long long>(n) + 1;
     if (static_cast<std::size_t>(p - buffer.get()) >= kChunk) flush();
   }
-  if (!failed) flush();
-  errno = 0;
+  if (err == 0) flush();
   // Synced before the rename, so that a crash cannot leave an empty or partial file under the final name.
-  if (failed || std::fflush(f.get()) != 0 || ::fsync(::fileno(f.get())) != 0) failed = true;
-  const std::string reason = failed ? SystemReason() : std::string();
-  if (std::fclose(f.release()) != 0 && !failed) failed = true;
-  if (!failed) {
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) {
     FileSafety::AtWritePoint("synced");
     // Another writer of this directory may have taken the name meanwhile: its file stays.
     if (!FileSafety::MoveIntoPlaceNoReplace(temp, path)) {
-      out.message = errno == EEXIST ? "The trace file \"" + path + "\" already exists; it is not replaced."
-                                    : "Cannot write the trace file \"" + path + "\": " + SystemReason();
+      const int moveError = errno;
+      out.message = moveError == EEXIST
+                        ? "The trace file \"" + path + "\" already exists; it is not replaced."
+                        : "Cannot write the trace file \"" + path + "\": " + SystemReason(moveError);
       std::filesystem::remove(temp, ec);
       return out;
     }
     out.ok = true;
     return out;
   }
-  out.message = "Cannot write the trace file \"" + path + "\": " + (reason.empty() ? "write error" : reason);
+  out.message = "Cannot write the trace file \"" + path + "\": " + SystemReason(err);
   std::filesystem::remove(temp, ec);
   return out;
 }
@@ -505,10 +508,10 @@ ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target, std::s
     out.message = "No memory for the trace arrays; \"" + path + "\" was not read.";
     return out;
   }
-  errno = 0;
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) {
-    out.message = "Cannot open the trace file \"" + path + "\": " + SystemReason();
+    const int openError = errno;
+    out.message = "Cannot open the trace file \"" + path + "\": " + SystemReason(openError);
     return out;
   }
   UndoLog undo(std::min(target.preserve, target.capacity));

@@ -137,7 +137,10 @@ TForm1::TForm1(TViewerWindows* windows) : windows_(windows) {
   HooksChanged();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // QWidget's destructor, which runs after this one, takes the focus away and so emits focusChanged.
+  disconnect(focusConnection_);
+}
 
 void TForm1::CreateTopRow(QWidget* top) {
   auto* h = new QHBoxLayout(top);

@@ -221,5 +221,7 @@ class TForm1 : public QMainWindow {
   std::map<int, QGridLayout*> pageGrids_;
   std::vector<std::string> knownDirs_;
   bool shownOnce_ = false;
+  // The application outlives the window: its focus signal must not reach a window already destroyed.
+  QMetaObject::Connection focusConnection_;
   friend class TViewerWindows;
 };

@@ -204,7 +204,7 @@ void TForm1::WireHandlers() {
   });
   RadioGroup1->OnClick = [this] { ApplyParameterSet(); };
   // A page control is entered when the focus moves into it from outside.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+  focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (Inside(PageControl1, now) && !Inside(PageControl1, old)) PageControl1Enter();
     if (Inside(PageControl2, now) && !Inside(PageControl2, old)) PageControl2Enter();
   });

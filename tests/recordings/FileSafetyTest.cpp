@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FullDisk.h"
 #include "recordings/FileSafety.h"
 #include "recordings/ScratchDirectory.h"
 
@@ -68,6 +69,19 @@ TEST_F(FileSafetyFiles, ReplaceWholeLeavesNoTemporaryAndKeepsTheOldFileOnFailure
   EXPECT_EQ(ReadText("list"), "two");
   EXPECT_FALSE(ReplaceFileWhole("no_such_dir/list", "x", error));
   EXPECT_NE(error.find("cannot be created"), std::string::npos) << error;
+  for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "list");
+}
+
+TEST_F(FileSafetyFiles, AFullDiskIsNamedAndKeepsTheOldFile) {
+  // The parameter files, "ListOfFiles" and the result files are all replaced through here.
+  std::string error;
+  ASSERT_TRUE(ReplaceFileWhole("list", "old", error)) << error;
+  for (std::size_t room : {0, 2}) {
+    FullDisk disk(room);
+    EXPECT_FALSE(ReplaceFileWhole("list", "new contents", error));
+    EXPECT_EQ(error, "cannot be written (No space left on device)");
+  }
+  EXPECT_EQ(ReadText("list"), "old");
   for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "list");
 }
 

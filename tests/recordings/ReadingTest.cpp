@@ -20,6 +20,16 @@
 #include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
 
+// The address and thread sanitizers reserve terabytes of shadow address space at start-up, so a limit on the
+// address space cannot be set under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CD_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CD_SHADOW_MEMORY 1
+#endif
+#endif
+
 namespace {
 
 using namespace Init_DC;
@@ -498,6 +508,9 @@ TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
 }
 
 TEST_F(ReadingFiles, FilesLargerThanTheMemoryLeftAreRefusedNotFatal) {
+#ifdef CD_SHADOW_MEMORY
+  GTEST_SKIP() << "built with a sanitizer whose shadow memory needs the address space this test limits";
+#endif
   // A child with little address space to spare reads 1 GiB files without line ends (sparse: they take no
   // disk): each reader says so and returns; none lets an allocation failure end the program.
   for (const char* name : {"ListOfFiles", "1_0_0.par", "1_0_0.stim", "1_0_0_trace1_Err0.cc"}) {

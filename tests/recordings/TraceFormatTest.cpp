@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "FullDisk.h"
 #include "platform/text/TextNumbers.h"
 #include "recordings/FileSafety.h"
 #include "recordings/ScratchDirectory.h"
@@ -486,6 +487,30 @@ TEST_F(TraceFormatFile, ANameTakenWhileWritingIsNotReplaced) {
   EXPECT_NE(w.message.find("already exists"), std::string::npos) << w.message;
   EXPECT_EQ(ReadText("a.cc"), "theirs");
   for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "a.cc");
+}
+
+TEST_F(TraceFormatFile, AFullDiskIsNamedAndLeavesNoFile) {
+  // The disk fills in the first write, partway through it, and (beyond the 4 MiB the writer gathers before
+  // each write) in a later one. The user is told why, and no half trace stays under either name.
+  struct Case {
+    std::size_t room;
+    std::int32_t lines;
+  };
+  const Case cases[] = {{0, 1}, {100, 10}, {5u << 20, 120000}};
+  std::vector<double> tt(120000), vv(120000, -65.125), ic(120000, 12.5), ir(120000, -3.25);
+  for (std::size_t n = 0; n < tt.size(); ++n) tt[n] = 0.05 * static_cast<double>(n);
+  for (const Case& c : cases) {
+    WriteOutcome w;
+    {
+      FullDisk disk(c.room);
+      w = WriteTrace("full.cc", TraceSource{tt.data(), vv.data(), ic.data(), ir.data(), 0, 0}, c.lines - 1);
+    }
+    EXPECT_FALSE(w.ok) << c.room;
+    EXPECT_EQ(w.message, "Cannot write the trace file \"full.cc\": No space left on device") << c.room;
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << c.room;
+  }
+  // With room again the same name is written.
+  EXPECT_TRUE(WriteTrace("full.cc", TraceSource{tt.data(), vv.data(), ic.data(), ir.data(), 0, 0}, 9).ok);
 }
 
 TEST_F(TraceFormatFile, LinesLongerThanTheBoundAreRefusedByNumber) {

@@ -12,7 +12,30 @@ QObject* BranchOf(QWidget* w, QWidget* central) {
   return w;
 }
 
+// The connections to the application's focusChanged (QObject::receivers is protected; its member pointer,
+// named through a class derived from QObject, is not).
+struct FocusReceivers : QObject {
+  static int Count() {
+    const auto receivers = &FocusReceivers::receivers;
+    return (qApp->*receivers)(SIGNAL(focusChanged(QWidget*, QWidget*)));
+  }
+};
+
 }  // namespace
+
+TEST_F(ViewerFixture, TheFocusHandlerGoesWithTheMainWindowNotAfterIt) {
+  // QWidget's destructor, which runs after TForm1's and before the widgets go, emits focusChanged: the
+  // window's handler must be gone by then, or it reads the page controls of a destroyed TForm1.
+  const int before = FocusReceivers::Count();
+  Start();
+  EXPECT_GT(FocusReceivers::Count(), before);
+  int whileTheWidgetsGo = -1;
+  QObject::connect(F1().PageControl1, &QObject::destroyed,
+                   [&] { whileTheWidgetsGo = FocusReceivers::Count(); });
+  tracedeck_.reset();
+  EXPECT_EQ(whileTheWidgetsGo, before);
+  EXPECT_EQ(FocusReceivers::Count(), before);
+}
 
 TEST_F(ViewerFixture, EnteringAPageControlBringsItToTheFront) {
   Start();
