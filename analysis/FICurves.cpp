@@ -209,6 +209,9 @@ double ReciprocalAbove(double x, double limit) {
 }
 
 bool ResetOutputFiles() {
+  // Until the new set is whole no set is open: the analysis that follows must not append this run's lines to
+  // files still holding an earlier run's (those not emptied, or another directory's set).
+  ResultDir.clear();
   std::error_code ec;
   std::string dir = std::filesystem::current_path(ec).string();
   if (ec) {
@@ -217,14 +220,15 @@ bool ResetOutputFiles() {
   }
   if (dir.empty() || dir.back() != '/') dir += '/';
   Init::DataDir = dir;
-  ResultDir = dir;
   for (std::size_t f = 0; f < Init::kOutFileNames.size(); ++f) {
+    const std::string path = dir + std::string(Init::kOutFileNames[f]);
     std::string error;
-    if (!ReadWrite_pars::ReplaceFileWhole(OutPath(f), "", error)) {
-      Tell("Cannot create the result file \"" + OutPath(f) + "\": " + error);
+    if (!ReadWrite_pars::ReplaceFileWhole(path, "", error)) {
+      Tell("Cannot create the result file \"" + path + "\": " + error);
       return false;
     }
   }
+  ResultDir = dir;
   return true;
 }
 

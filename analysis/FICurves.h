@@ -32,7 +32,8 @@ struct FISink {
 };
 extern FISink FISinks;
 
-// The directory of the open result set ("" before the first ResetOutputFiles), ending in "/".
+// The directory of the open result set, ending in "/"; "" before the first ResetOutputFiles and after one
+// that failed (then no lines are appended anywhere until a set is created whole).
 extern std::string ResultDir;
 
 // Opens a result set in the current directory: DataDir and ResultDir := it followed by "/", and the eleven

@@ -11,6 +11,7 @@
 #include "analysis/FICurves.h"
 #include "platform/text/TextNumbers.h"
 #include "recordings/AcqStateReset.h"
+#include "recordings/FileSafety.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 #include "recordings/ReadWrite_pars.h"
@@ -221,6 +222,37 @@ TEST_F(FICurvesTest, AResultFileThatCannotBeOpenedStopsBeforeAnySweep) {
   EXPECT_FALSE(Main::ResetOutputFiles());
   ASSERT_FALSE(messages.empty());
   EXPECT_NE(messages.back().find("out_VT.dat"), std::string::npos);
+}
+
+// "F_I_curves" runs the analysis right after creating the set, whatever became of it: a set that could not be
+// created whole must take no lines, or this run's lines would follow the last run's in the files it left.
+TEST_F(FICurvesTest, AResultSetNotCreatedWholeTakesNoLines) {
+  data = {Train({2000})};
+  auto f = Run();
+  const std::string oldVT = f["out_VT.dat"];
+  ASSERT_FALSE(oldVT.empty());
+  // The set cannot be replaced from "out_WidthAP.dat" on (the third file; a directory stands where its
+  // temporary would be made), though every file of it still takes appended lines.
+  const std::string here = std::filesystem::current_path().string() + "/";
+  const std::string probe = FileSafety::TemporaryNameFor(here + "x");
+  const unsigned count = static_cast<unsigned>(std::stoul(probe.substr(probe.rfind('_') + 1)));
+  const std::string blocked = FileSafety::TemporaryNameFor(here + "out_WidthAP.dat");
+  const std::string third = blocked.substr(0, blocked.rfind('_') + 1) + std::to_string(count + 4);
+  std::filesystem::create_directory(third);
+  messages.clear();
+  sweepsRead = 0;
+  EXPECT_FALSE(Main::ResetOutputFiles());
+  EXPECT_FALSE(Main::BuildFICurves());
+  EXPECT_EQ(sweepsRead, 0);
+  EXPECT_EQ(ReadText("out_VT.dat"), oldVT);  // the last run's line, not followed by this run's
+  EXPECT_EQ(ReadText("out_nu.dat"), "");
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("out_WidthAP.dat"), std::string::npos);
+  EXPECT_NE(messages.back().find("have not been created"), std::string::npos);
+  // Once the set is created whole the analysis writes again.
+  std::filesystem::remove(third);
+  f = Run();
+  EXPECT_EQ(f["out_VT.dat"], oldVT);
 }
 
 TEST_F(FICurvesTest, NonFiniteInputWritesNothingOfThatSweep) {
