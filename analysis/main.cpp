@@ -366,11 +366,10 @@ void DrawSweep(std::int32_t n) {
     }
   }
   for (Series s : {Series::V, Series::Ireal, Series::Icom, Series::I, Series::G}) Draw(s);
-  if (ready) {
-    double G = 0, I = 0;
-    SweepInput(n, G, I);
-    if (Sink.ShowInput) Sink.ShowInput(G, I);
-  }
+  // Always rewritten: left alone they would show the input of the sweep drawn before as this one's.
+  double G = 0, I = 0;
+  if (ValidSweep(n) && Init::SweepMatrix.IsAllocated(n)) SweepInput(n, G, I);
+  if (Sink.ShowInput) Sink.ShowInput(G, I);
   ProcessEvents();
 }
 
@@ -417,6 +416,8 @@ void ClearDisplay(const std::string& why) {
   Reading::ForgetRecordings();
   Options.Smpl = 1;
   if (Sink.SetSmpl) Sink.SetSmpl(1);
+  // "g_Clamped" and "I_Clamped" describe the sweep shown: with none shown they are back at 0.
+  if (Sink.ShowInput) Sink.ShowInput(0, 0);
   if (Sink.Status) Sink.Status(why);
   ProcessEvents();
 }

@@ -328,6 +328,26 @@ TEST_F(MainRecordings, AfterTheDirectoryChangesWhatIsDrawnComesFromTheNewList) {
             "No recording is listed in \"" + (dir_ / "cellC").string() + "\": the charts are cleared.");
 }
 
+// "g_Clamped" and "I_Clamped" show the input of the sweep drawn: once the charts are cleared because nothing
+// can be read, they must not go on showing the last sweep's input as if a sweep were shown.
+TEST_F(MainRecordings, ClearedChartsShowNoSweepInput) {
+  std::vector<std::pair<double, double>> inputs;
+  Main::Sink.ShowInput = [&](double G, double I) { inputs.emplace_back(G, I); };
+  fs::create_directory("empty");
+  Init_DC::CC.I_stim = 10;
+  WriteRecording("12_0_1", -60);
+  Reading::ReadListOfFiles();
+  ASSERT_TRUE(Main::ReadSelectedFiles({0}, Reading::FileList));
+  ASSERT_FALSE(inputs.empty());
+  ASSERT_NE(inputs.back().second, 0.0);  // the recording's I/G_L
+  fs::current_path(dir_ / "empty");
+  Reading::ReadListOfFiles();
+  EXPECT_FALSE(Main::ReadAndDrawData());
+  EXPECT_TRUE(drawn[Main::Series::V].y.empty());
+  ASSERT_FALSE(inputs.empty());
+  EXPECT_EQ(inputs.back(), std::make_pair(0.0, 0.0));
+}
+
 // A recording that cannot be read changes no sweep's name: the sweep shown keeps its own, so that its
 // stimuli found by "Find stimulation artifacts" go to its own ".stim".
 TEST_F(MainRecordings, AFailedReadLeavesEveryNameWithItsSamples) {
