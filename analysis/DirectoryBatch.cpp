@@ -171,6 +171,13 @@ bool AnalyzeStatisticsInRun(const Statistics::StatisticsSettings& settings) {
   const std::int32_t iEnd = std::min(SampleIndex(WindowEnd / 1000.0 / SweepDt, -1, kSweepLastIndex), last);
 
   if (BatchSinks.ClearPointers) BatchSinks.ClearPointers();
+  if (iEnd < i0) {
+    // Nothing is fed, so nothing would restart: the window would go on showing the last pass, of another
+    // sweep or window, as this one's.
+    if (Statistics::Sink.Clear) Statistics::Sink.Clear();
+    Tell("The analysis window holds no sample of sweep " + std::to_string(n) + ": no statistics.");
+    return false;
+  }
   for (std::int32_t i = i0; i <= iEnd; ++i) {
     StatSampleIndex = i - i0;
     if (BatchSinks.ShowTimeMark) BatchSinks.ShowTimeMark(TimeMarkText(StatSampleIndex * SweepDt));
@@ -178,6 +185,7 @@ bool AnalyzeStatisticsInRun(const Statistics::StatisticsSettings& settings) {
     if (i % nPointer == 0 && BatchSinks.MovePointers)
       BatchSinks.MovePointers(i * SweepDt * 1000.0, Ireal[i], V[i]);
   }
+  Statistics::FinishPass();
   return true;
 }
 

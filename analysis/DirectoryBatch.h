@@ -41,7 +41,8 @@ bool TreatAllDirsInRun();
 std::string TimeMarkText(double t);
 
 // The potential of sweep CurrentSweep over the analysis window fed to the statistics, the markers every
-// n_Pointer samples (absolute sample numbers). False when refused (a message says why).
+// n_Pointer samples (absolute sample numbers). False when refused or when the window holds no sample of the
+// sweep (a message says why; the statistics window is then cleared).
 bool AnalyzeStatistics(const Statistics::StatisticsSettings& settings);
 bool AnalyzeStatisticsInRun(const Statistics::StatisticsSettings& settings);
 

@@ -169,6 +169,21 @@ void TakeSnapshot(StatisticsSnapshot& s) {
   }
 }
 
+namespace {
+
+std::int64_t RefreshEvery() {
+  return 10 * static_cast<std::int64_t>(std::max(Init::n_Draw, 1));
+}
+
+void Refresh() {
+  static StatisticsSnapshot snapshot;  // its vectors are reused from refresh to refresh
+  TakeSnapshot(snapshot);
+  if (Sink.Refresh) Sink.Refresh(snapshot);
+  if (Sink.ProcessEvents) Sink.ProcessEvents();
+}
+
+}  // namespace
+
 void UpdateSignalStatistics(double x, const CheckedSettings& s) {
   const std::int32_t i = Init::StatSampleIndex;
   if (i == 0 || !haveSettings) {
@@ -191,13 +206,12 @@ void UpdateSignalStatistics(double x, const CheckedSettings& s) {
   AddToHistogram(adopted.n_intervals, Histogram, x, adopted.HistMin, adopted.HistMax);
   UpdateCorrelationWindow(x);
 
-  const std::int64_t every = 10 * static_cast<std::int64_t>(std::max(Init::n_Draw, 1));
-  if (i % every == 0) {
-    static StatisticsSnapshot snapshot;  // its vectors are reused from refresh to refresh
-    TakeSnapshot(snapshot);
-    if (Sink.Refresh) Sink.Refresh(snapshot);
-    if (Sink.ProcessEvents) Sink.ProcessEvents();
-  }
+  if (i % RefreshEvery() == 0) Refresh();
+}
+
+void FinishPass() {
+  if (StatCount < 1 || Init::StatSampleIndex % RefreshEvery() == 0) return;  // already shown
+  Refresh();
 }
 
 }  // namespace Statistics

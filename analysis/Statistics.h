@@ -48,6 +48,8 @@ struct StatisticsSnapshot {
 
 struct StatisticsSink {
   std::function<void()> Restart{};  // the histogram and correlation charts are cleared
+  // Nothing of any pass is shown any more: charts empty, the mean, deviation and tau labels without values.
+  std::function<void()> Clear{};
   std::function<void(const StatisticsSnapshot&)> Refresh{};
   std::function<void()> ProcessEvents{};
 };
@@ -70,6 +72,11 @@ void UpdateCorrelationWindow(double x);
 // Counts sample x at Init::StatSampleIndex (0 and 1 restart, adopting `s`) and refreshes the window every
 // 10 n_Draw samples.
 void UpdateSignalStatistics(double x, const CheckedSettings& s);
+
+// After the last sample of a pass: the window shows the whole pass, also when that sample's index was not one
+// that refreshes (otherwise the last up to 10 n_Draw - 1 samples, or with a large n_Draw all but the first,
+// would be missing from what is shown as the window's statistics).
+void FinishPass();
 
 // The normalised autocorrelation at lag k (0..nt_corr) from the products so far: each lag centred on the
 // means of the samples it pairs, so lag 0 is 1. False when there is no variance to normalise by.

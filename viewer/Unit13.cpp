@@ -15,6 +15,10 @@
 
 namespace {
 
+constexpr const char* kTauCaption = " tau= ";
+constexpr const char* kMeanCaption = " Mean= ";
+constexpr const char* kDispersionCaption = " Variance= ";
+
 TDDSpinEdit* Spin(QWidget* parent, double value) {
   auto* s = new TDDSpinEdit(parent);
   TDDSpinEditSettings settings;
@@ -49,9 +53,9 @@ TForm13::TForm13(QWidget* parent) : QWidget(parent, Qt::Window) {
   DDSpinEdit1 = Spin(this, -50);
   DDSpinEdit2 = Spin(this, 30);
   DDSpinEdit3 = Spin(this, 1000);
-  Label1 = new QLabel(" tau= ", this);
-  Label2 = new QLabel(" Mean= ", this);
-  Label3 = new QLabel(" Variance= ", this);
+  Label1 = new QLabel(kTauCaption, this);
+  Label2 = new QLabel(kMeanCaption, this);
+  Label3 = new QLabel(kDispersionCaption, this);
 
   auto* histogram = new QGroupBox(" Parameters of ghystogram ", this);
   auto* h = new QHBoxLayout(histogram);
@@ -112,7 +116,15 @@ void TForm13::Refresh(const Statistics::StatisticsSnapshot& s) {
   Series2->Clear();
   Series2->Reserve(s.Correlation.size());
   for (const auto& [x, y] : s.Correlation) Series2->AddXY(x, y);
-  if (s.HasTau) Label1->setText(Labelled(" tau = ", s.Tau));
+  // A pass without a tau yet shows none: the last one came from another pass, maybe of another sweep.
+  Label1->setText(s.HasTau ? Labelled(" tau = ", s.Tau) : QString(kTauCaption));
+}
+
+void TForm13::Clear() {
+  Restart();
+  Label1->setText(kTauCaption);
+  Label2->setText(kMeanCaption);
+  Label3->setText(kDispersionCaption);
 }
 
 std::unique_ptr<QWidget> MakeForm13(TViewerWindows& windows) {
@@ -120,6 +132,7 @@ std::unique_ptr<QWidget> MakeForm13(TViewerWindows& windows) {
   TForm13* f = form.get();
   Statistics::StatisticsSink sink;
   sink.Restart = [f] { f->Restart(); };
+  sink.Clear = [f] { f->Clear(); };
   sink.Refresh = [f](const Statistics::StatisticsSnapshot& s) { f->Refresh(s); };
   sink.ProcessEvents = [&windows] { windows.ProcessEvents(); };
   Statistics::Sink = std::move(sink);

@@ -35,6 +35,8 @@ class TForm13 : public QWidget {
 
   Statistics::StatisticsSettings Settings() const;
   void Restart();
+  // Charts empty and the labels back to their captions: no pass is shown.
+  void Clear();
   void Refresh(const Statistics::StatisticsSnapshot& s);
 };
 

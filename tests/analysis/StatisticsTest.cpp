@@ -245,3 +245,44 @@ TEST_F(StatisticsWalkTest, RefusesWithoutASweepOrWithBadSettings) {
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(pointers.size(), 50u);
 }
+
+// What the window shows at the end of a walk is the whole window's statistics, whatever n_Draw: a refresh
+// falls only on every 10 n_Draw-th sample, and the samples after the last one would be missing from it.
+TEST_F(StatisticsWalkTest, TheWindowEndsShowingEverySampleOfThePass) {
+  std::vector<double> v(1001);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = -70 + 0.01 * static_cast<double>(i);  // a ramp
+  sweeps::StoreSweep(1, v, 0.0001);
+  Init::CurrentSweep = 1;
+  Init::WindowStart = 0;  // samples 1..
+  struct Case {
+    std::int32_t n_Draw;
+    double windowEnd;   // ms
+    std::int32_t last;  // the last sample fed
+  };
+  for (const Case c : {Case{1, 2.55, 25}, Case{1000, 50.05, 500}, Case{1, 3.15, 31}}) {
+    Init::n_Draw = c.n_Draw;
+    Init::WindowEnd = c.windowEnd;
+    ASSERT_TRUE(Main::AnalyzeStatistics({-80, -50, 30, 5}));
+    // The sample at index 0 (sample 1) is dropped by the second restart: samples 2..last are counted.
+    const double first = v[2], lastV = v[static_cast<std::size_t>(c.last)];
+    EXPECT_EQ(StatCount, c.last - 1) << c.n_Draw << " " << c.windowEnd;
+    EXPECT_NEAR(last.Mean, (first + lastV) / 2, 1e-9) << c.n_Draw << " " << c.windowEnd;
+  }
+}
+
+// A window that holds no sample of the sweep feeds nothing, so nothing restarts: the statistics window is
+// cleared rather than left showing the last pass (of another sweep or window) as this one's.
+TEST_F(StatisticsWalkTest, AnEmptyWindowClearsTheDisplayAndSaysSo) {
+  int clears = 0;
+  Statistics::Sink.Clear = [&] { ++clears; };
+  sweeps::StoreSweep(1, std::vector<double>(100, -60.0), 0.0001);
+  Init::CurrentSweep = 1;
+  Init::WindowStart = 20;  // past the sweep's 10 ms
+  Init::WindowEnd = 30;
+  refreshes = 0;
+  EXPECT_FALSE(Main::AnalyzeStatistics({-80, -50, 30, 5}));
+  EXPECT_EQ(clears, 1);
+  EXPECT_EQ(refreshes, 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "The analysis window holds no sample of sweep 1: no statistics.");
+}

@@ -53,3 +53,36 @@ TEST_F(ViewerFixture, AnalizeStatisticsDrawsTheShownSweepIntoForm13) {
   EXPECT_GT(f.Series1->YValue(15), 0.5);
   EXPECT_LT(shown, 1.0);
 }
+
+// Every pass shows only what it found itself: a pass too short for a tau shows none (not the last sweep's),
+// and a window holding no sample of the sweep clears the window instead of leaving the last pass on show.
+TEST_F(ViewerFixture, Form13ShowsNothingLeftFromTheLastPass) {
+  WriteRecording(1, 20);
+  Start();
+  TForm13& f = Stats(W());
+  f.DDSpinEdit3->SetValue(100);
+  ClickRow(0);
+  ASSERT_EQ(Init::NumberOfSweeps, 1);
+  Init::CurrentSweep = 1;
+  Init::WindowStart = 0;
+  Init::WindowEnd = 200;
+  F1().Analizestatistics1->trigger();
+  ASSERT_TRUE(f.Label1->text().startsWith(" tau = "));
+
+  // 100 samples: the lags fill, but fewer than nt_corr + 21 updates follow.
+  Init::WindowEnd = 5.01;
+  F1().Analizestatistics1->trigger();
+  EXPECT_TRUE(f.Label2->text().startsWith(" Mean = "));
+  EXPECT_EQ(f.Label1->text(), " tau= ");
+
+  // Past the sweep's 200 ms: nothing to feed.
+  F1().Analizestatistics1->trigger();  // the window with a mean shown again
+  Init::WindowStart = 300;
+  Init::WindowEnd = 400;
+  F1().Analizestatistics1->trigger();
+  EXPECT_EQ(f.Label2->text(), " Mean= ");
+  EXPECT_EQ(f.Label3->text(), " Variance= ");
+  EXPECT_EQ(f.Label1->text(), " tau= ");
+  EXPECT_EQ(f.Series1->Count(), 0);
+  EXPECT_EQ(f.Series2->Count(), 0);
+}
