@@ -442,8 +442,12 @@ bool ApproximateAndWriteEquations() {
   using ApproximateFC::FeatureTypeOf;
   const FCOptions::FiringClampOptions& o = FCOptions::Form1;
   const int types[] = {FeatureTypeOf(o.TypeZ1), FeatureTypeOf(o.TypeZ2), FeatureTypeOf(o.TypeZ3)};
+  // All three or none: a z1 refitted beside the z2 of an earlier table would be estimated from as one set
+  // while the labels still showed the former z1.
+  auto fitted = Surfaces;
   for (std::size_t s = 1; s <= 3; ++s)
-    if (!ApproximateFC::FitSurface(types[s - 1], Surfaces[s])) return false;
+    if (!ApproximateFC::FitSurface(types[s - 1], fitted[s])) return false;
+  Surfaces = fitted;
   std::string lines[2];
   for (std::size_t s = 1; s <= 2; ++s) {
     const ApproximateFC::TSurface& f = Surfaces[s];

@@ -117,6 +117,10 @@ std::string MarkAtCurrent() {
 
 std::string SetConstantV2(double volts) {
   if (!std::isfinite(volts)) return "The constant voltage is not a number.";
+  // The constant takes V1's length: before V1 it would be one sample long, and a V1 marked later would be
+  // paired with zeros after it while V2 counts as set.
+  if (!MarkedV1 || MarkedDt1 <= 0)
+    return "Mark the trace at 0-current first: the constant voltage takes its length.";
   if (!EnsureArrays()) return kNoMemory;
   MarkedLen2 = MarkedLen1;
   MarkedDt2 = MarkedDt1;

@@ -49,7 +49,7 @@ struct Settings {
 std::string MarkZeroCurrent();
 // The current sweep as V2.
 std::string MarkAtCurrent();
-// V2 := `volts` over V1's length.
+// V2 := `volts` over V1's length; refused while V1 is not marked.
 std::string SetConstantV2(double volts);
 // Smoothing of both marks by the weight and passes of `s`.
 std::string SmoothMarkedTraces(const Settings& s);

@@ -446,11 +446,20 @@ bool ReadAndDrawData() {
     Tell(refusal);
     return false;
   }
+  const std::string tablesDrawn = Init::SweepFileNames[1];
   if (!ReadHeaderByFormat()) return false;
   if (Options.Format == kVelmoFormat && (Init::NumberOfSweeps < 1 || !Reading::RecordingsAreHere()))
     return DrawFromCurrentList();
   const std::int32_t n = LimitedSweep(Options.Smpl);
   if (!ReadSweep(n)) {
+    // The header of other tables now gives the window, the nominal inputs and "Bridge": the sweep drawn
+    // before would be shown and analysed with them.
+    if ((Options.Format == kOldBrenkFormat || Options.Format == kNewBrenkFormat) &&
+        Init::SweepFileNames[1] != tablesDrawn) {
+      ClearDisplay("Sweep " + std::to_string(n) + " of \"" + Init::SweepFileNames[1] +
+                   "\" could not be read: the charts are cleared.");
+      return false;
+    }
     // The charts still show the sweep read before: so do "Smpl" and the current sweep.
     const std::int32_t shown = Init::CurrentSweep;
     if (shown >= 1 && shown <= Init::NumberOfSweeps) {

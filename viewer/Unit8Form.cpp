@@ -171,6 +171,13 @@ void TForm8::ClearStatus() {
   StatusLabel->setText(" ");
 }
 
+void TForm8::ForgetConductances() {
+  // GE and GI belong to the pair they were split from: under a newly marked trace they would read as its
+  // result.
+  Series3->Clear();
+  Series4->Clear();
+}
+
 void TForm8::SmoothAndDraw() {
   const std::string why = Unit8::SmoothMarkedTraces(Settings());
   if (!why.empty()) {
@@ -188,6 +195,7 @@ void TForm8::Button1Click() {
   }
   DDSpinEdit7->SetValue(Init_DC::PP.G_L);
   ClearStatus();
+  ForgetConductances();
   SmoothAndDraw();
 }
 
@@ -198,6 +206,7 @@ void TForm8::Button2Click() {
     return;
   }
   ClearStatus();
+  ForgetConductances();
   SmoothAndDraw();
 }
 
@@ -207,6 +216,7 @@ void TForm8::Button3Click() {
     Say(why);
     return;
   }
+  ForgetConductances();
   SmoothAndDraw();
 }
 

@@ -68,6 +68,8 @@ class TForm8 : public QWidget {
   void Say(const std::string& text);
   void ClearStatus();
   void SmoothAndDraw();
+  // Empties the "GE" and "GI" series once the traces they were split from are no longer both marked.
+  void ForgetConductances();
 };
 
 // The splitting window of a program's viewer windows, its "Skip" read from their TForm1.

@@ -253,4 +253,25 @@ TEST_F(Surfaces, ApproximationWritesTheEquations) {
   EXPECT_NEAR(AnalyzeFC::Surfaces[3].b2, -70, 1e-9);  // z3 is subV too
 }
 
+TEST_F(Surfaces, AFailedApproximationKeepsTheWholeFormerSet) {
+  WriteTable(kGridI, kGridG, [](double x, double y) { return 0.125 * x - 2 * y - 70; });
+  ASSERT_TRUE(AnalyzeFC::ApproximateAndWriteEquations());
+  const auto before = AnalyzeFC::Surfaces;
+  const std::string shown = sink.labels[FCOptions::Label::EquationZ1];
+  const std::string written = ReadText(AnalyzeFC::kEquationsFile);
+
+  // A new table whose z1 fits, and a z2 that cannot be fitted: z1 must not change alone, or the estimation
+  // would pair the new z1 with the former z2 while "z1=" still shows the former equation.
+  WriteTable(kGridI, kGridG, [](double x, double y) { return 0.5 * x + 3 * y - 60; });
+  FCOptions::Form1.TypeZ2 = 9;
+  EXPECT_FALSE(AnalyzeFC::ApproximateAndWriteEquations());
+  for (std::size_t s = 1; s <= 3; ++s) {
+    EXPECT_EQ(AnalyzeFC::Surfaces[s].b1, before[s].b1) << s;
+    EXPECT_EQ(AnalyzeFC::Surfaces[s].k2, before[s].k2) << s;
+    EXPECT_EQ(AnalyzeFC::Surfaces[s].b2, before[s].b2) << s;
+  }
+  EXPECT_EQ(sink.labels[FCOptions::Label::EquationZ1], shown);
+  EXPECT_EQ(ReadText(AnalyzeFC::kEquationsFile), written);
+}
+
 }  // namespace

@@ -211,3 +211,19 @@ TEST_F(Split, WhatCannotBeDoneIsSaid) {
   EXPECT_FALSE(SampleRange().Empty());
   EXPECT_EQ(SmoothV2[1], -75);
 }
+
+TEST_F(Split, AConstantV2BeforeV1IsRefusedNotPairedWithZeros) {
+  // Set before any V1, the constant would be one sample long; a V1 marked later would be split against
+  // zeros after it, with V2 counted as set and so without the hint.
+  EXPECT_NE(SetConstantV2(-75).find("0-current first"), std::string::npos);
+  StoreSweep(1, {-59.375, -59.375, -59.375}, 0.0001);
+  ASSERT_EQ(MarkZeroCurrent(), "");
+  std::string hint;
+  ASSERT_EQ(SplitConductances(Settings{}, hint), "");
+  EXPECT_NE(hint.find("V2 has not been marked"), std::string::npos);
+
+  ASSERT_EQ(SetConstantV2(-75), "");
+  for (int k = 0; k <= 2; ++k) EXPECT_EQ(MarkedV2[k], -75) << k;
+  ASSERT_EQ(SplitConductances(Settings{}, hint), "");
+  EXPECT_EQ(hint, "");
+}

@@ -77,3 +77,30 @@ TEST(Form8, MarksSplitsDrawsAndWritesByClicks) {
   form.Button6->click();
   EXPECT_TRUE(form.Series1->Active());
 }
+
+TEST(Form8, ANewMarkEmptiesTheConductancesOfTheFormerPair) {
+  InScratchDirectory scratch;
+  Unit8::Reset();
+  Init::SweepMatrix.Clear();
+  Init::NumberOfSweeps = 0;
+  TForm8 form;
+  form.SkipValue = [] { return 10.0; };
+  Init_DC::PP.G_L = 10;
+  form.DDSpinEdit5->SetValue(-65);
+  StoreSweep(1, -59.375);
+  form.Button1->click();
+  StoreSweep(2, -61.875);
+  form.Button2->click();
+  form.Button4->click();
+  ASSERT_EQ(form.Series3->Count(), 11);
+
+  // Each way of marking: the GE and GI drawn came from the pair before it, not from the traces shown now.
+  for (QPushButton* mark : {form.Button1, form.Button2, form.Button3}) {
+    form.Button4->click();
+    ASSERT_EQ(form.Series3->Count(), 11);
+    StoreSweep(3, -70);
+    mark->click();
+    EXPECT_EQ(form.Series3->Count(), 0) << mark->text().toStdString();
+    EXPECT_EQ(form.Series4->Count(), 0) << mark->text().toStdString();
+  }
+}
