@@ -54,6 +54,12 @@ class Wizard : public Clampdeck {
     wizard().Pause = [this](int ms) { pauses.push_back(ms); };
     wizard().Model1->trigger();
   }
+  // The wizard records through a card: its "DAQ-card" item and the main window's scripted card (item 1).
+  void ChooseTheCard() {
+    wizard().Model1->setChecked(false);
+    wizard().AcquiredatawithDAQcard2->setChecked(true);
+    form().ComboBox2->setCurrentIndex(1);
+  }
   TDCForm3& wizard() { return *app->DCForm3; }
   TDCForm4& signalWindow() { return *app->DCForm4; }
   TViewerWindows& viewer() { return *app->Viewer; }
@@ -208,9 +214,7 @@ TEST_F(Wizard, AnalyseCalibratesInTheViewerAndEstimatesTheRecordedInput) {
     ~Restore() { Daq::SetCurrentBackend(nullptr); }
   } restore;
   StartWizard();
-  wizard().Model1->setChecked(false);
-  wizard().AcquiredatawithDAQcard2->setChecked(true);
-  form().ComboBox2->setCurrentIndex(1);
+  ChooseTheCard();
   wizard().Panel1->click();
   ASSERT_EQ(Status(), "If you agree with FC parameters, click OK:");
   const std::size_t afterCalibrate = Listed().size();
@@ -378,9 +382,7 @@ TEST_F(Wizard, ModelIsUncheckedByASecondClickAndTheCardItemStaysChecked) {
 TEST_F(Wizard, AFailedTraceStopsCalibrateAndTheOkWritesNoNames) {
   StartWizard();
   // A card that is not there: the first test trace does not run.
-  wizard().Model1->setChecked(false);
-  wizard().AcquiredatawithDAQcard2->setChecked(true);
-  form().ComboBox2->setCurrentIndex(1);
+  ChooseTheCard();
   wizard().Panel1->click();
   EXPECT_EQ(Status().rfind(" Status: Passive properties, I_min=-10pA: the trace did not run.", 0), 0u)
       << Status();
@@ -740,9 +742,7 @@ TEST_F(Wizard, TheTestCurrentGrowsUntilTheResponseReachesTenMillivolts) {
     card.Responder = &cell;
     Daq::SetCurrentBackend(&card);
     StartWizard();
-    wizard().Model1->setChecked(false);
-    wizard().AcquiredatawithDAQcard2->setChecked(true);
-    form().ComboBox2->setCurrentIndex(1);
+    ChooseTheCard();
     form().DDSpinEdit18->SetValue(2);
     wizard().Panel1->click();
     Daq::SetCurrentBackend(nullptr);
@@ -770,9 +770,7 @@ TEST_F(Wizard, CalibrateStartedOnThePassivePropertiesPageMeasuresPassiveProperti
   card.Responder = &cell;
   Daq::SetCurrentBackend(&card);
   StartWizard();
-  wizard().Model1->setChecked(false);
-  wizard().AcquiredatawithDAQcard2->setChecked(true);
-  form().ComboBox2->setCurrentIndex(1);
+  ChooseTheCard();
   form().ShowPage(DCUnit1::kPassiveProperties);
   wizard().Panel1->click();
   Daq::SetCurrentBackend(nullptr);
