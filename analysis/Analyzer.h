@@ -67,7 +67,9 @@ void SpikeFeatures(std::int32_t n);
 // The same on a sweep given as its potential samples V[0..last] with the interval dt (s).
 void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i, std::int32_t k,
                                std::int32_t previousPeak = -1);
-void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k);
+// detected is the sample where the sweep's detector registered the spike (-1 when unknown): the span of the
+// spike then ends before the next upstroke that detector will see.
+void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k, std::int32_t detected = -1);
 
 enum class DetectResult {
   Analysed,     // the arrays describe the sweep
