@@ -338,7 +338,11 @@ std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double,
   if (Init::NumberOfSweeps < 1) return 0;
   const std::int32_t n = std::clamp(sweep, std::int32_t{1}, std::min(Init::NumberOfSweeps, Init::kMaxSweeps));
   Init::CurrentSweep = n;
-  DetectSpikes(n, firingClampSweep);
+  // A firing-clamp sweep is not analysed: the arrays still hold the spikes of the sweep before it, which
+  // must not fold this one. With no spikes of its own every sample lies before the first spike.
+  const std::int32_t count = DetectSpikes(n, firingClampSweep) == DetectResult::Analysed
+                                 ? std::clamp(SpikeCount, std::int32_t{0}, kMaxSpikes)
+                                 : 0;
   const double* V = SweepV(n);
   if (!V || !(Init::SweepDt > 0)) return 0;
   const std::int32_t last =
@@ -347,7 +351,7 @@ std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double,
   std::int32_t m = 0;
   for (std::int32_t j = 1; j <= last; ++j) {
     const double t = j * Init::SweepDt;
-    while (m < SpikeCount && SpikePeakTime[static_cast<std::size_t>(m + 1)] <= t) ++m;
+    while (m < count && SpikePeakTime[static_cast<std::size_t>(m + 1)] <= t) ++m;
     const double t0 = m > 0 ? SpikePeakTime[static_cast<std::size_t>(m)] : 0.0;
     points.emplace_back((t - t0) * 1000.0, V[j]);
   }

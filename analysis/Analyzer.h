@@ -87,7 +87,8 @@ void DetectSpikes(const double* V, std::int32_t last, double dt);
 std::string DetectMessage();
 
 // Sweep `sweep` (limited to 1..NumberOfSweeps) analysed and laid over itself: (time since the last spike
-// peak in ms, V) for every sample 1..SweepLength. Returns the sweep analysed, 0 when there is none.
+// peak in ms, V) for every sample 1..SweepLength; a firing-clamp sweep, which has no spikes of its own, at
+// its time from the sweep start. Returns the sweep analysed, 0 when there is none.
 std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double, double>>& points,
                                bool firingClampSweep = false);
 

@@ -307,6 +307,27 @@ TEST_F(AnalyzerTest, SuperimposeLimitsTheSweepAndMeasuresFromTheLastPeak) {
   EXPECT_TRUE(points.empty());
 }
 
+TEST_F(AnalyzerTest, SuperimposedFiringClampSweepIsNeverFoldedAtAnotherSweepsSpikes) {
+  // Sweep 1 spikes with peaks at 51 and 71 ms; sweep 2, a firing-clamp sweep, is not analysed after it.
+  sweeps::StoreSweep(1, Train(3000, 1000, 400, 2), kDt);
+  sweeps::StoreSweep(2, Train(3000, 1000, 400, 0), kDt);
+  Init::WindowEnd = 150;
+  std::vector<std::pair<double, double>> points;
+  ASSERT_EQ(SuperimposeSpikes(1, points), 1);
+  ASSERT_EQ(SpikeCount, 2);
+  EXPECT_NEAR(points[1200 - 1].first, 9.0, 1e-9);  // 60 ms is 9 ms after the first peak
+
+  ASSERT_EQ(SuperimposeSpikes(2, points, /*firingClampSweep=*/true), 2);
+  ASSERT_EQ(points.size(), 3000u);
+  // Every sample at its own time from the sweep start.
+  for (std::size_t j = 1; j <= points.size(); j += 97) {
+    ASSERT_NEAR(points[j - 1].first, j * 0.05, 1e-9) << j;
+    ASSERT_DOUBLE_EQ(points[j - 1].second, -60.0) << j;
+  }
+  EXPECT_NEAR(points[1200 - 1].first, 60.0, 1e-9);
+  EXPECT_NEAR(points[1500 - 1].first, 75.0, 1e-9);
+}
+
 TEST_F(AnalyzerTest, EverySpikeOfALongTrainIsCounted) {
   // 1000 spikes 50 ms apart over 1,000,000 samples: longer than the store, so through the core.
   constexpr std::int32_t kLast = 999999;
