@@ -200,6 +200,9 @@ void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k
   const double half = (Vpeak + VT0) / 2;
   double tUp = 0, tDown = 0;
   bool up = false;
+  // Cleared for the sweep, but entry 4100 is measured again by every spike past the limit: one that never
+  // falls back to half height must not keep an earlier spike's width.
+  SpikeWidthAP[kk] = 0;
   for (std::int32_t m = i0; m <= std::min(spanEnd, last - 1); ++m) {
     if (V[m] < half && V[m + 1] >= half) {
       tUp = CrossingTime(V, m, half, dt);
@@ -316,11 +319,18 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
 }
 
 DetectResult DetectSpikes(std::int32_t n, bool firingClampSweep) {
+  // Whatever is not analysed here has no spikes past the limit to speak of: the count belongs to the sweep
+  // before it.
+  SpikesBeyondLimit = 0;
   if (firingClampSweep) return DetectResult::FiringClamp;
-  if (n < 1 || n > Init::kMaxSweeps || !(Init::SweepDt > 0) || !std::isfinite(Init::SweepDt))
+  // Without a sweep there are no spikes; the arrays' count of the sweep before would be taken for its.
+  const auto none = [] {
+    SpikeCount = 0;
     return DetectResult::NoSweep;
+  };
+  if (n < 1 || n > Init::kMaxSweeps || !(Init::SweepDt > 0) || !std::isfinite(Init::SweepDt)) return none();
   const double* V = SweepV(n);
-  if (!V) return DetectResult::NoSweep;
+  if (!V) return none();
   DetectSpikes(V, std::clamp(Init::SweepLength[static_cast<std::size_t>(n)], 0, Init::kSweepLastIndex),
                Init::SweepDt);
   return DetectResult::Analysed;

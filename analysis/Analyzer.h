@@ -29,7 +29,8 @@ extern SpikeArray SpikeVTTime;    // s, time of the threshold sample
 // Sample index of each threshold. Kept beside the time so that the features start exactly there: the time
 // divided by SweepDt again can fall one sample short.
 extern std::array<std::int32_t, kMaxSpikes + 1> SpikeVTIndex;
-// Spikes of the last sweep that came after the 4100th: each in turn was measured into entry 4100.
+// Spikes of the last sweep that came after the 4100th: each in turn was measured into entry 4100. 0 when the
+// last call analysed no sweep.
 extern std::int32_t SpikesBeyondLimit;
 
 // Scale of the curvature (mV/ms), the "Scale of curvature" option; the window sets it before each analysis.
@@ -74,7 +75,7 @@ void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k
 enum class DetectResult {
   Analysed,     // the arrays describe the sweep
   FiringClamp,  // a firing-clamp sweep: arrays left as they were
-  NoSweep       // no such sweep, or no sample interval: arrays left as they were
+  NoSweep       // no such sweep, or no sample interval: SpikeCount 0, the arrays' entries left
 };
 
 // Every spike of sweep n within [WindowStart, WindowEnd] into the per-spike arrays. A sweep recorded with the

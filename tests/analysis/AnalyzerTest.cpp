@@ -215,6 +215,65 @@ TEST_F(AnalyzerTest, EachSpikePastTheLimitIsMeasuredIntoTheLastEntry) {
   EXPECT_DOUBLE_EQ(SpikeVav[kMaxSpikes], -60.0);
 }
 
+namespace {
+
+// A compact spike every 100 samples (5 ms) from sample 100, `count` of them: up to +40 mV in 0.5 ms, down to
+// -70 mV and back to -60 mV.
+std::vector<std::pair<std::int32_t, double>> CompactSpikes(int count) {
+  std::vector<std::pair<std::int32_t, double>> pts{{0, -60}};
+  for (int k = 0; k < count; ++k) {
+    const std::int32_t s = 100 + 100 * k;
+    pts.insert(pts.end(), {{s, -60}, {s + 10, 40}, {s + 20, -70}, {s + 40, -60}});
+  }
+  return pts;
+}
+
+}  // namespace
+
+TEST_F(AnalyzerTest, TheEntryPastTheLimitTakesNoWidthOfAnEarlierSpike) {
+  // The sweep ends right after the peak of the 4101st spike: it never falls back to half height.
+  const std::int32_t sLast = 100 * (kMaxSpikes + 1);
+  const std::int32_t last = sLast + 11;
+  sweeps::StoreSweep(1, PiecewiseLinear(last, CompactSpikes(kMaxSpikes + 1)), kDt);
+  Init::WindowEnd = last * 0.05;
+  Init::SpikeCriteria[3] = 0.004;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikesBeyondLimit, 1);
+  EXPECT_NEAR(SpikePeakTime[kMaxSpikes], (sLast + 10) * kDt, 1e-12);
+  EXPECT_EQ(SpikeWidthAP[kMaxSpikes], 0.0);
+  // The 4099th's own: half height (-10 mV) crossed up at s+5 and down at s+10+50/11.
+  EXPECT_NEAR(SpikeWidthAP[kMaxSpikes - 1], (5 + 50.0 / 11) * 0.05, 1e-9);
+}
+
+// After a sweep with spikes past the limit, the next sweep, not analysed, says nothing of them; with no
+// sample interval it has no spikes at all.
+TEST_F(AnalyzerTest, ASweepNotAnalysedSpeaksOfNoSpikeOfTheSweepBefore) {
+  struct Case {
+    const char* name;
+    bool firingClamp;
+    double dt;
+    DetectResult result;
+    std::int32_t count;
+  };
+  const Case cases[] = {{"firing clamp", true, kDt, DetectResult::FiringClamp, kMaxSpikes},
+                        {"no sample interval", false, 0.0, DetectResult::NoSweep, 0}};
+  const std::int32_t last = 100 * (kMaxSpikes + 2);
+  const std::vector<double> busy = PiecewiseLinear(last, CompactSpikes(kMaxSpikes + 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sweeps::ResetAnalysisState();
+    sweeps::StoreSweep(1, busy, kDt);
+    sweeps::StoreSweep(2, std::vector<double>(1000, -60.0), kDt);
+    Init::WindowEnd = last * 0.05;
+    DetectSpikes(1);
+    ASSERT_FALSE(DetectMessage().empty());
+    Init::SweepDt = c.dt;
+    EXPECT_EQ(DetectSpikes(2, c.firingClamp), c.result);
+    EXPECT_EQ(DetectMessage(), "");
+    EXPECT_EQ(SpikeCount, c.count);
+  }
+}
+
 TEST_F(AnalyzerTest, WidthOfASpikeSampledAt02msIsWithinASampleOfTheTruth) {
   // A smooth spike: raised-cosine rise of 0.6 ms from -60 to +40, then a 1.5 ms cosine fall to -70.
   const double dt = 0.0002;
