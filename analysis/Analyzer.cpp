@@ -323,7 +323,7 @@ DetectResult DetectSpikes(std::int32_t n, bool firingClampSweep) {
   // before it.
   SpikesBeyondLimit = 0;
   if (firingClampSweep) return DetectResult::FiringClamp;
-  // Without a sweep there are no spikes; the arrays' count of the sweep before would be taken for its.
+  // Without a sweep there are no spikes: the count of the sweep before would be read as this one's.
   const auto none = [] {
     SpikeCount = 0;
     return DetectResult::NoSweep;

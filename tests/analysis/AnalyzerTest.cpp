@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -566,9 +564,9 @@ struct MeasuredSpike {
   double peak;      // s
 };
 
-// The plain rule, kept here to count what it gets wrong: the detector; the threshold by maximal curvature
-// at most 8 ms back, its smoothing factors as they come; the peak searched from the threshold until a
-// private detector, having seen this spike, sees the next upstroke - that sample included.
+// The plain rule, kept here to count what it gets wrong (window from 0): the detector; the threshold by
+// maximal curvature at most 8 ms back, its smoothing factors as they come; the peak searched from the
+// threshold until a private detector, having seen this spike, sees the next upstroke - that sample included.
 std::vector<MeasuredSpike> PlainRuleSpikes(const std::vector<double>& V, double dt, double windowEnd) {
   const DetectorCriteria c = CriteriaFor(dt);
   const double delta = dt * 1000.0;
@@ -585,7 +583,7 @@ std::vector<MeasuredSpike> PlainRuleSpikes(const std::vector<double>& V, double 
     double d2 = (V[start + 1] - 2 * V[start] + V[start - 1]) / (delta * delta);
     double kappaMax = 0;
     std::int32_t best = start;
-    for (std::int32_t j = start; j <= i; ++j) {
+    for (std::int32_t j = start; j <= std::min(i, last - 1); ++j) {
       d2 += ((V[j + 1] - 2 * V[j] + V[j - 1]) / (delta * delta) - d2) * (delta / 0.1);
       d1 += ((V[j + 1] - V[j]) / delta - d1) * (delta / 0.5);
       const double kappa = d2 / std::pow(CurvatureScale * CurvatureScale + d1 * d1, 1.5);
@@ -626,13 +624,10 @@ std::vector<MeasuredSpike> AnalysedSpikes() {
 // A planted train and what each spike's own peak is: the highest sample after its onset up to the next
 // onset, found without the detector.
 struct PlantedTrain {
-  std::vector<double> onsets;  // ms
-  std::vector<double> v;
-  double dt;                     // s
+  std::vector<double> onsets;    // ms
   std::vector<double> ownPeaks;  // s
 
-  PlantedTrain(std::vector<double> at, std::vector<double> samples, double interval)
-      : onsets(std::move(at)), v(std::move(samples)), dt(interval) {
+  PlantedTrain(const std::vector<double>& at, const std::vector<double>& v, double dt) : onsets(at) {
     for (std::size_t s = 0; s < onsets.size(); ++s) {
       const double next = s + 1 < onsets.size() ? onsets[s + 1] : 1e300;
       std::size_t best = 0;
