@@ -676,8 +676,8 @@ TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
       const std::vector<double> fine = shape.hh ? HHTrain(onsets, tEnd) : SmoothTrain(onsets, 0.00001, tEnd);
       for (int every : {2, 5, 10, 25, 30, 40, 50}) {  // samples of 0.01 ms
         const double dt = every * 0.00001;
-        SCOPED_TRACE(testing::Message()
-                     << shape.name << ", " << spacing << " ms apart, sampled every " << dt * 1000 << " ms");
+        SCOPED_TRACE(testing::Message() << shape.name << ", " << spacing << " ms apart, sampled every "
+                                        << every / 100.0 << " ms");
         std::vector<double> v;
         sweeps::Lcg noise;
         for (std::size_t j = 0; j < fine.size(); j += static_cast<std::size_t>(every))
@@ -703,6 +703,9 @@ TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
           const auto i = static_cast<std::size_t>(k);
           EXPECT_LT(SpikeVT[i], SpikeVpeak[i]);
           EXPECT_LT(SpikeVTTime[i], SpikePeakTime[i]);
+          // Between spikes these trains stay below V_min: a fast AHP above it would be read on the next
+          // spike's upstroke.
+          EXPECT_LT(SpikeVAHPfast[i], Init::SpikeCriteria[0]);
           if (k > 1) {
             EXPECT_GT(SpikeVTTime[i], SpikePeakTime[i - 1]);
             // Each in a planted spike of its own.
