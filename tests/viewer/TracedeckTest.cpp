@@ -207,6 +207,7 @@ TEST_F(ViewerFixture, SuperimposeVNeverFoldsAFiringClampSweepAtTheSpikesOfTheRec
     EXPECT_NEAR(s->XValue(point), t, 1e-9);
     EXPECT_NEAR(s->YValue(point), -65.0, 1e-9);
   }
+  Init_DC::If_FiringClamp = 0;  // the tests after this one read no recording of the firing clamp
 }
 
 // The old format's header with no files chosen yet: the reader asks for them, the list of files goes, and
