@@ -143,7 +143,7 @@ double CrossingTime(const double* V, std::int32_t j, double half, double dt) {
 
 }  // namespace
 
-void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k) {
+void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k, std::int32_t detected) {
   const auto kk = static_cast<std::size_t>(k);
   const double delta = dt * 1000.0;
   const std::int32_t i0 = std::clamp(SpikeVTIndex[kk], std::int32_t{0}, last);
@@ -151,28 +151,48 @@ void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k
   const double VT0 = V[i0];
   const double windowEnd = Init::WindowEnd / 1000.0;
 
-  // Peak and span: up to TimeWindow, the next spike's upstroke, the window end or the sweep's end.
-  double Vpeak = VT0;
-  double tpeak = i0 * dt;
+  // The span: up to TimeWindow, the window end, the sweep's end, or the foot of the next spike's upstroke.
   std::int32_t j = i0;
   if (i0 < last) {
     const DetectorCriteria c = CriteriaFor(dt);
+    // A private detector finds the next upstroke. Started from this spike's own detection it repeats what
+    // the sweep's detector does next; without it, it starts rising at the threshold and must see this spike
+    // first.
+    const bool fromDetection = detected > i0 && detected <= last;
     TSpikeDetector private_{1, -888};
     bool seen = false;
     for (j = i0 + 1;; ++j) {
       const double tj = j * dt;
-      if (V[j] > Vpeak) {
-        Vpeak = V[j];
-        tpeak = tj;
+      if (fromDetection) {
+        if (j == detected) private_ = {2, tj};
+        if (j > detected) SpikeDetectorStep(c, private_, tj, V[j], V[j - 1], V[j - 2]);
+        seen = j > detected;
+      } else {
+        SpikeDetectorStep(c, private_, tj, V[j], V[j - 1], V[j >= 2 ? j - 2 : 0]);
+        if (private_.State == 2) seen = true;
       }
-      SpikeDetectorStep(c, private_, tj, V[j], V[j - 1], V[j >= 2 ? j - 2 : 0]);
-      if (private_.State == 2) seen = true;
-      if (static_cast<std::int64_t>(j) - i0 == nWin || (private_.State == 1 && seen) || tj > windowEnd ||
-          j == last)
+      if (private_.State == 1 && seen) {
+        // The sample where the detector sees the next upstroke can be the next spike's peak itself (at
+        // 0.4-0.5 ms a sample), and the samples rising steeply into it are that spike's too: the span
+        // ends on the last sample before them, so that no sample of the next spike is measured as this
+        // one's.
+        const double steep = c.dVdt_min * c.dt_ms;
+        const std::int32_t floor = fromDetection ? detected : i0;
+        --j;
+        while (j > floor && V[j] - V[j - 1] > steep) --j;
         break;
+      }
+      if (static_cast<std::int64_t>(j) - i0 == nWin || tj > windowEnd || j == last) break;
     }
   }
-  const std::int32_t spanEnd = j;
+  const std::int32_t spanEnd = std::max(j, i0);
+  double Vpeak = VT0;
+  double tpeak = i0 * dt;
+  for (std::int32_t m = i0 + 1; m <= spanEnd; ++m)
+    if (V[m] > Vpeak) {
+      Vpeak = V[m];
+      tpeak = m * dt;
+    }
   SpikeVpeak[kk] = Vpeak;
   SpikePeakTime[kk] = tpeak;
 
@@ -180,6 +200,9 @@ void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k
   const double half = (Vpeak + VT0) / 2;
   double tUp = 0, tDown = 0;
   bool up = false;
+  // Cleared for the sweep, but entry 4100 is measured again by every spike past the limit: one that never
+  // falls back to half height must not keep an earlier spike's width.
+  SpikeWidthAP[kk] = 0;
   for (std::int32_t m = i0; m <= std::min(spanEnd, last - 1); ++m) {
     if (V[m] < half && V[m + 1] >= half) {
       tUp = CrossingTime(V, m, half, dt);
@@ -275,7 +298,7 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
         SpikeISI[k] = t - windowStart - isiBefore;
         isiSum = isiBefore + SpikeISI[k];
         SpikeThresholdByCurvature(V, last, dt, j, SpikeCount, previousPeak);
-        SpikeFeatures(V, last, dt, SpikeCount);
+        SpikeFeatures(V, last, dt, SpikeCount, j);
         const std::int32_t peak = TruncIndex(std::round(SpikePeakTime[k] / dt), 0, last);
         previousPeak = std::max(j, peak);
       } else {
@@ -296,11 +319,18 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
 }
 
 DetectResult DetectSpikes(std::int32_t n, bool firingClampSweep) {
+  // Whatever is not analysed here has no spikes past the limit to speak of: the count belongs to the sweep
+  // before it.
+  SpikesBeyondLimit = 0;
   if (firingClampSweep) return DetectResult::FiringClamp;
-  if (n < 1 || n > Init::kMaxSweeps || !(Init::SweepDt > 0) || !std::isfinite(Init::SweepDt))
+  // Without a sweep there are no spikes: the count of the sweep before would be read as this one's.
+  const auto none = [] {
+    SpikeCount = 0;
     return DetectResult::NoSweep;
+  };
+  if (n < 1 || n > Init::kMaxSweeps || !(Init::SweepDt > 0) || !std::isfinite(Init::SweepDt)) return none();
   const double* V = SweepV(n);
-  if (!V) return DetectResult::NoSweep;
+  if (!V) return none();
   DetectSpikes(V, std::clamp(Init::SweepLength[static_cast<std::size_t>(n)], 0, Init::kSweepLastIndex),
                Init::SweepDt);
   return DetectResult::Analysed;
@@ -318,7 +348,11 @@ std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double,
   if (Init::NumberOfSweeps < 1) return 0;
   const std::int32_t n = std::clamp(sweep, std::int32_t{1}, std::min(Init::NumberOfSweeps, Init::kMaxSweeps));
   Init::CurrentSweep = n;
-  DetectSpikes(n, firingClampSweep);
+  // A firing-clamp sweep is not analysed: the arrays still hold the spikes of the sweep before it, which
+  // must not fold this one. With no spikes of its own every sample lies before the first spike.
+  const std::int32_t count = DetectSpikes(n, firingClampSweep) == DetectResult::Analysed
+                                 ? std::clamp(SpikeCount, std::int32_t{0}, kMaxSpikes)
+                                 : 0;
   const double* V = SweepV(n);
   if (!V || !(Init::SweepDt > 0)) return 0;
   const std::int32_t last =
@@ -327,7 +361,7 @@ std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double,
   std::int32_t m = 0;
   for (std::int32_t j = 1; j <= last; ++j) {
     const double t = j * Init::SweepDt;
-    while (m < SpikeCount && SpikePeakTime[static_cast<std::size_t>(m + 1)] <= t) ++m;
+    while (m < count && SpikePeakTime[static_cast<std::size_t>(m + 1)] <= t) ++m;
     const double t0 = m > 0 ? SpikePeakTime[static_cast<std::size_t>(m)] : 0.0;
     points.emplace_back((t - t0) * 1000.0, V[j]);
   }

@@ -29,7 +29,8 @@ extern SpikeArray SpikeVTTime;    // s, time of the threshold sample
 // Sample index of each threshold. Kept beside the time so that the features start exactly there: the time
 // divided by SweepDt again can fall one sample short.
 extern std::array<std::int32_t, kMaxSpikes + 1> SpikeVTIndex;
-// Spikes of the last sweep that came after the 4100th: each in turn was measured into entry 4100.
+// Spikes of the last sweep that came after the 4100th: each in turn was measured into entry 4100. 0 when the
+// last call analysed no sweep.
 extern std::int32_t SpikesBeyondLimit;
 
 // Scale of the curvature (mV/ms), the "Scale of curvature" option; the window sets it before each analysis.
@@ -67,12 +68,14 @@ void SpikeFeatures(std::int32_t n);
 // The same on a sweep given as its potential samples V[0..last] with the interval dt (s).
 void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i, std::int32_t k,
                                std::int32_t previousPeak = -1);
-void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k);
+// detected is the sample where the sweep's detector registered the spike (-1 when unknown): the span of the
+// spike then ends before the next upstroke that detector will see.
+void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k, std::int32_t detected = -1);
 
 enum class DetectResult {
   Analysed,     // the arrays describe the sweep
   FiringClamp,  // a firing-clamp sweep: arrays left as they were
-  NoSweep       // no such sweep, or no sample interval: arrays left as they were
+  NoSweep       // no such sweep, or no sample interval: SpikeCount 0, the arrays' entries left
 };
 
 // Every spike of sweep n within [WindowStart, WindowEnd] into the per-spike arrays. A sweep recorded with the
@@ -85,7 +88,8 @@ void DetectSpikes(const double* V, std::int32_t last, double dt);
 std::string DetectMessage();
 
 // Sweep `sweep` (limited to 1..NumberOfSweeps) analysed and laid over itself: (time since the last spike
-// peak in ms, V) for every sample 1..SweepLength. Returns the sweep analysed, 0 when there is none.
+// peak in ms, V) for every sample 1..SweepLength; a firing-clamp sweep, which has no spikes of its own, at
+// its time from the sweep start. Returns the sweep analysed, 0 when there is none.
 std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double, double>>& points,
                                bool firingClampSweep = false);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -212,6 +213,65 @@ TEST_F(AnalyzerTest, EachSpikePastTheLimitIsMeasuredIntoTheLastEntry) {
   EXPECT_DOUBLE_EQ(SpikeVav[kMaxSpikes], -60.0);
 }
 
+namespace {
+
+// A compact spike every 100 samples (5 ms) from sample 100, `count` of them: up to +40 mV in 0.5 ms, down to
+// -70 mV and back to -60 mV.
+std::vector<std::pair<std::int32_t, double>> CompactSpikes(int count) {
+  std::vector<std::pair<std::int32_t, double>> pts{{0, -60}};
+  for (int k = 0; k < count; ++k) {
+    const std::int32_t s = 100 + 100 * k;
+    pts.insert(pts.end(), {{s, -60}, {s + 10, 40}, {s + 20, -70}, {s + 40, -60}});
+  }
+  return pts;
+}
+
+}  // namespace
+
+TEST_F(AnalyzerTest, TheEntryPastTheLimitTakesNoWidthOfAnEarlierSpike) {
+  // The sweep ends right after the peak of the 4101st spike: it never falls back to half height.
+  const std::int32_t sLast = 100 * (kMaxSpikes + 1);
+  const std::int32_t last = sLast + 11;
+  sweeps::StoreSweep(1, PiecewiseLinear(last, CompactSpikes(kMaxSpikes + 1)), kDt);
+  Init::WindowEnd = last * 0.05;
+  Init::SpikeCriteria[3] = 0.004;
+  DetectSpikes(1);
+  ASSERT_EQ(SpikesBeyondLimit, 1);
+  EXPECT_NEAR(SpikePeakTime[kMaxSpikes], (sLast + 10) * kDt, 1e-12);
+  EXPECT_EQ(SpikeWidthAP[kMaxSpikes], 0.0);
+  // The 4099th's own: half height (-10 mV) crossed up at s+5 and down at s+10+50/11.
+  EXPECT_NEAR(SpikeWidthAP[kMaxSpikes - 1], (5 + 50.0 / 11) * 0.05, 1e-9);
+}
+
+// After a sweep with spikes past the limit, the next sweep, not analysed, says nothing of them; with no
+// sample interval it has no spikes at all.
+TEST_F(AnalyzerTest, ASweepNotAnalysedSpeaksOfNoSpikeOfTheSweepBefore) {
+  struct Case {
+    const char* name;
+    bool firingClamp;
+    double dt;
+    DetectResult result;
+    std::int32_t count;
+  };
+  const Case cases[] = {{"firing clamp", true, kDt, DetectResult::FiringClamp, kMaxSpikes},
+                        {"no sample interval", false, 0.0, DetectResult::NoSweep, 0}};
+  const std::int32_t last = 100 * (kMaxSpikes + 2);
+  const std::vector<double> busy = PiecewiseLinear(last, CompactSpikes(kMaxSpikes + 1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sweeps::ResetAnalysisState();
+    sweeps::StoreSweep(1, busy, kDt);
+    sweeps::StoreSweep(2, std::vector<double>(1000, -60.0), kDt);
+    Init::WindowEnd = last * 0.05;
+    DetectSpikes(1);
+    ASSERT_FALSE(DetectMessage().empty());
+    Init::SweepDt = c.dt;
+    EXPECT_EQ(DetectSpikes(2, c.firingClamp), c.result);
+    EXPECT_EQ(DetectMessage(), "");
+    EXPECT_EQ(SpikeCount, c.count);
+  }
+}
+
 TEST_F(AnalyzerTest, WidthOfASpikeSampledAt02msIsWithinASampleOfTheTruth) {
   // A smooth spike: raised-cosine rise of 0.6 ms from -60 to +40, then a 1.5 ms cosine fall to -70.
   const double dt = 0.0002;
@@ -302,6 +362,27 @@ TEST_F(AnalyzerTest, SuperimposeLimitsTheSweepAndMeasuresFromTheLastPeak) {
   Init::NumberOfSweeps = 0;
   EXPECT_EQ(SuperimposeSpikes(1, points), 0);
   EXPECT_TRUE(points.empty());
+}
+
+TEST_F(AnalyzerTest, SuperimposedFiringClampSweepIsNeverFoldedAtAnotherSweepsSpikes) {
+  // Sweep 1 spikes with peaks at 51 and 71 ms; sweep 2, a firing-clamp sweep, is not analysed after it.
+  sweeps::StoreSweep(1, Train(3000, 1000, 400, 2), kDt);
+  sweeps::StoreSweep(2, Train(3000, 1000, 400, 0), kDt);
+  Init::WindowEnd = 150;
+  std::vector<std::pair<double, double>> points;
+  ASSERT_EQ(SuperimposeSpikes(1, points), 1);
+  ASSERT_EQ(SpikeCount, 2);
+  EXPECT_NEAR(points[1200 - 1].first, 9.0, 1e-9);  // 60 ms is 9 ms after the first peak
+
+  ASSERT_EQ(SuperimposeSpikes(2, points, /*firingClampSweep=*/true), 2);
+  ASSERT_EQ(points.size(), 3000u);
+  // Every sample at its own time from the sweep start.
+  for (std::size_t j = 1; j <= points.size(); j += 97) {
+    ASSERT_NEAR(points[j - 1].first, j * 0.05, 1e-9) << j;
+    ASSERT_DOUBLE_EQ(points[j - 1].second, -60.0) << j;
+  }
+  EXPECT_NEAR(points[1200 - 1].first, 60.0, 1e-9);
+  EXPECT_NEAR(points[1500 - 1].first, 75.0, 1e-9);
 }
 
 TEST_F(AnalyzerTest, EverySpikeOfALongTrainIsCounted) {
@@ -436,6 +517,249 @@ TEST_F(AnalyzerTest, EverySpikeOfAFastTrainIsMeasuredOnItsOwnPeak) {
       }
       // The threshold lies on the spike's own rise, below its peak by most of the spike's height.
       EXPECT_LT(SpikeVT[k], -20.0);
+    }
+  }
+}
+
+namespace {
+
+// A Hodgkin-Huxley membrane (squid kinetics run twice as fast as at 6.3 degrees) kicked into a spike by a
+// 0.5 ms current pulse at each onset (ms): a fast upstroke from about -45 mV, a rounded peak near +40 mV and
+// an undershoot below rest, the shape of a real train. Integrated every 1 us and sampled every 0.01 ms from
+// 0 to tEnd (ms).
+std::vector<double> HHTrain(const std::vector<double>& onsets, double tEnd) {
+  constexpr double h = 0.001, phi = 2.0, pulse = 80.0;  // ms, -, uA/cm2
+  constexpr long long kPerSample = 10;
+  const long long steps = std::llround(tEnd / h);
+  auto rate = [](double scale, double y) {
+    return std::fabs(y) < 1e-7 ? scale : scale * y / (1.0 - std::exp(-y));
+  };
+  auto gate = [](double x, double a, double b) {
+    const double inf = a / (a + b);
+    return inf + (x - inf) * std::exp(-phi * (a + b) * h);
+  };
+  double V = -65, m = 0.0529, hGate = 0.5961, n = 0.3177;
+  std::vector<double> v;
+  v.reserve(static_cast<std::size_t>(steps / kPerSample) + 1);
+  std::size_t next = 0;
+  for (long long s = 0; s <= steps; ++s) {
+    if (s % kPerSample == 0) v.push_back(V);
+    const double t = static_cast<double>(s) * h;
+    while (next < onsets.size() && t >= onsets[next] + 0.5) ++next;
+    const bool on = next < onsets.size() && t >= onsets[next];
+    const double I = 120 * m * m * m * hGate * (V - 50) + 36 * n * n * n * n * (V + 77) + 0.3 * (V + 54.387);
+    const double am = rate(1.0, (V + 40) / 10), bm = 4 * std::exp(-(V + 65) / 18);
+    const double ah = 0.07 * std::exp(-(V + 65) / 20), bh = 1 / (1 + std::exp(-(V + 35) / 10));
+    const double an = rate(0.1, (V + 55) / 10), bn = 0.125 * std::exp(-(V + 65) / 80);
+    V += h * ((on ? pulse : 0.0) - I);
+    m = gate(m, am, bm);
+    hGate = gate(hGate, ah, bh);
+    n = gate(n, an, bn);
+  }
+  return v;
+}
+
+struct MeasuredSpike {
+  double detected;  // s
+  double peak;      // s
+};
+
+// The plain rule, kept here to count what it gets wrong (window from 0): the detector; the threshold by
+// maximal curvature at most 8 ms back, its smoothing factors as they come; the peak searched from the
+// threshold until a private detector, having seen this spike, sees the next upstroke - that sample included.
+std::vector<MeasuredSpike> PlainRuleSpikes(const std::vector<double>& V, double dt, double windowEnd) {
+  const DetectorCriteria c = CriteriaFor(dt);
+  const double delta = dt * 1000.0;
+  const auto last = static_cast<std::int32_t>(V.size()) - 1;
+  const std::int32_t nEnd = std::min(static_cast<std::int32_t>(windowEnd / 1000.0 / dt), last);
+  const auto nWin = static_cast<std::int32_t>(Init::SpikeCriteria[3] / dt);
+  std::vector<MeasuredSpike> spikes;
+  TSpikeDetector d;
+  for (std::int32_t i = 1; i <= nEnd; ++i) {
+    SpikeDetectorStep(c, d, i * dt, V[i], V[i - 1], V[std::max(i - 2, 0)]);
+    if (d.State != 2) continue;
+    const std::int32_t start = std::max(5, i - static_cast<std::int32_t>(0.008 / dt));
+    double d1 = (V[start + 1] - V[start]) / delta;
+    double d2 = (V[start + 1] - 2 * V[start] + V[start - 1]) / (delta * delta);
+    double kappaMax = 0;
+    std::int32_t best = start;
+    for (std::int32_t j = start; j <= std::min(i, last - 1); ++j) {
+      d2 += ((V[j + 1] - 2 * V[j] + V[j - 1]) / (delta * delta) - d2) * (delta / 0.1);
+      d1 += ((V[j + 1] - V[j]) / delta - d1) * (delta / 0.5);
+      const double kappa = d2 / std::pow(CurvatureScale * CurvatureScale + d1 * d1, 1.5);
+      if (d1 > 1e-6 && kappa > kappaMax) {
+        kappaMax = kappa;
+        best = j;
+      }
+    }
+    const std::int32_t i0 = best - 1;
+    double Vpeak = V[i0], tpeak = i0 * dt;
+    TSpikeDetector own{1, -888};
+    bool seen = false;
+    for (std::int32_t j = i0 + 1; j < last; ++j) {
+      if (V[j] > Vpeak) {
+        Vpeak = V[j];
+        tpeak = j * dt;
+      }
+      SpikeDetectorStep(c, own, j * dt, V[j], V[j - 1], V[j - 2]);
+      seen = seen || own.State == 2;
+      if (j == i0 + nWin || (own.State == 1 && seen) || j * dt > windowEnd / 1000.0) break;
+    }
+    spikes.push_back({i * dt, tpeak});
+  }
+  return spikes;
+}
+
+// The spikes of the last analysed sweep as (detection, peak).
+std::vector<MeasuredSpike> AnalysedSpikes() {
+  std::vector<MeasuredSpike> spikes;
+  double detected = Init::WindowStart / 1000.0;
+  for (std::int32_t k = 1; k <= SpikeCount; ++k) {
+    detected += SpikeISI[static_cast<std::size_t>(k)];
+    spikes.push_back({detected, SpikePeakTime[static_cast<std::size_t>(k)]});
+  }
+  return spikes;
+}
+
+// A planted train and what each spike's own peak is: the highest sample after its onset up to the next
+// onset, found without the detector.
+struct PlantedTrain {
+  std::vector<double> onsets;    // ms
+  std::vector<double> ownPeaks;  // s
+
+  PlantedTrain(const std::vector<double>& at, const std::vector<double>& v, double dt) : onsets(at) {
+    for (std::size_t s = 0; s < onsets.size(); ++s) {
+      const double next = s + 1 < onsets.size() ? onsets[s + 1] : 1e300;
+      std::size_t best = 0;
+      for (std::size_t j = 0; j < v.size(); ++j) {
+        const double t = static_cast<double>(j) * dt * 1000.0;
+        if (t > onsets[s] && t <= next && (best == 0 || v[j] > v[best])) best = j;
+      }
+      ownPeaks.push_back(static_cast<double>(best) * dt);
+    }
+  }
+  // The planted spike whose stretch holds time t (s); -1 before the first onset.
+  int SpikeAt(double t) const {
+    return static_cast<int>(std::upper_bound(onsets.begin(), onsets.end(), t * 1000.0) - onsets.begin()) - 1;
+  }
+  // How many of the spikes are not on the peak of the planted spike they were detected in.
+  int OffTheirOwnPeak(const std::vector<MeasuredSpike>& spikes) const {
+    int wrong = 0;
+    for (const MeasuredSpike& s : spikes) {
+      const int planted = SpikeAt(s.detected);
+      if (planted < 0 || std::fabs(s.peak - ownPeaks[static_cast<std::size_t>(planted)]) > 1e-9) ++wrong;
+    }
+    return wrong;
+  }
+};
+
+}  // namespace
+
+// Trains of smooth spikes and of Hodgkin-Huxley spikes (clean and on noise), 5 to 25 ms apart, sampled every
+// 0.02 to 0.5 ms: every counted spike is measured on its own peak, its threshold on its own rise after the
+// peak before it - and nowhere does the analysis get more spikes wrong than the plain rule.
+TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
+  struct Shape {
+    const char* name;
+    bool hh;
+    double noise;  // mV either side
+  };
+  const Shape shapes[] = {
+      {"smooth", false, 0.0}, {"Hodgkin-Huxley", true, 0.0}, {"Hodgkin-Huxley on noise", true, 0.5}};
+  for (const Shape& shape : shapes) {
+    for (double spacing : {5.0, 8.0, 10.0, 15.0, 25.0}) {
+      // 30 spikes, each onset a little later in its period than the one before, so that the samples meet the
+      // spikes at every phase.
+      std::vector<double> onsets;
+      for (int s = 0; s < 30; ++s) onsets.push_back(10.0 + s * spacing + 0.037 * (s % 7));
+      const double tEnd = onsets.back() + spacing;
+      const std::vector<double> fine = shape.hh ? HHTrain(onsets, tEnd) : SmoothTrain(onsets, 0.00001, tEnd);
+      for (int every : {2, 5, 10, 25, 30, 40, 50}) {  // samples of 0.01 ms
+        const double dt = every * 0.00001;
+        SCOPED_TRACE(testing::Message() << shape.name << ", " << spacing << " ms apart, sampled every "
+                                        << every / 100.0 << " ms");
+        std::vector<double> v;
+        sweeps::Lcg noise;
+        for (std::size_t j = 0; j < fine.size(); j += static_cast<std::size_t>(every))
+          v.push_back(fine[j] + shape.noise * noise.Uniform());
+        const PlantedTrain train(onsets, v, dt);
+        sweeps::ResetAnalysisState();
+        sweeps::StoreSweep(1, v, dt);
+        Init::WindowEnd = tEnd;
+        ASSERT_EQ(DetectSpikes(1), DetectResult::Analysed);
+
+        const std::vector<MeasuredSpike> ours = AnalysedSpikes();
+        const int wrong = train.OffTheirOwnPeak(ours);
+        const int plain = train.OffTheirOwnPeak(PlainRuleSpikes(v, dt, tEnd));
+        EXPECT_EQ(wrong, 0) << SpikeCount << " spikes, " << wrong << " not on their own peak; the plain rule "
+                            << plain;
+        EXPECT_LE(wrong, plain);
+        // Down to 0.3 ms a sample every spike is seen; coarser, a narrow peak can fall between samples.
+        if (dt <= 0.0003) {
+          EXPECT_EQ(SpikeCount, 30);
+        }
+        for (std::int32_t k = 1; k <= SpikeCount; ++k) {
+          SCOPED_TRACE(k);
+          const auto i = static_cast<std::size_t>(k);
+          EXPECT_LT(SpikeVT[i], SpikeVpeak[i]);
+          EXPECT_LT(SpikeVTTime[i], SpikePeakTime[i]);
+          // Between spikes these trains stay below V_min: a fast AHP above it would be read on the next
+          // spike's upstroke.
+          EXPECT_LT(SpikeVAHPfast[i], Init::SpikeCriteria[0]);
+          if (k > 1) {
+            EXPECT_GT(SpikeVTTime[i], SpikePeakTime[i - 1]);
+            // Each in a planted spike of its own.
+            EXPECT_NE(train.SpikeAt(ours[i - 1].detected), train.SpikeAt(ours[i - 2].detected));
+          }
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+// One spike x ms from its peak: a ramp from rest to -55 mV, a 0.5 ms upstroke to a rounded peak of
+// 26.332 mV, a 1.2 ms fall to -75 mV and the after-hyperpolarisation back towards rest (tau 4 ms).
+double SpikeShape(double x) {
+  if (x <= -1.5) return -65.0;
+  if (x <= -0.5) return -65.0 + 10.0 * (x + 1.5) * (x + 1.5);
+  if (x <= 0) return -55.0 + 81.332 * std::sin(M_PI / 2 * (x + 0.5) / 0.5);
+  if (x <= 1.2) return -24.334 + 50.666 * std::cos(M_PI * x / 1.2);
+  return -65.0 - 10.0 * std::exp(-(x - 1.2) / 4.0);
+}
+
+}  // namespace
+
+// Six identical spikes at 40 Hz sampled every 0.5 ms: the sample where the next upstroke is seen is that
+// spike's peak, equal to this one's but for the last bit. Each spike keeps its own peak, and so the next
+// threshold search starts at the right place.
+TEST_F(AnalyzerTest, FortyHertzTrainAtHalfAMillisecondKeepsEachSpikeOnItsOwnPeak) {
+  const double dt = 0.0005;
+  const std::vector<double> peaks{0.022, 0.047, 0.072, 0.097, 0.122, 0.147};
+  std::vector<double> v(400);
+  for (std::size_t j = 0; j < v.size(); ++j) {
+    const double t = static_cast<double>(j) * dt;
+    std::size_t s = 0;
+    while (s + 1 < peaks.size() && t > peaks[s + 1] - 0.0015) ++s;
+    v[j] = SpikeShape((t - peaks[s]) * 1000.0);
+  }
+  sweeps::StoreSweep(1, v, dt);
+  Init::WindowEnd = 199;
+  ASSERT_EQ(DetectSpikes(1), DetectResult::Analysed);
+  ASSERT_EQ(SpikeCount, 6);
+  for (std::size_t k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(SpikePeakTime[k], peaks[k - 1], 1e-12);
+    EXPECT_NEAR(SpikeVpeak[k], 26.332, 1e-9);
+    // The threshold at the foot of the ramp, 2 ms before the peak: -65 mV from rest, just below on the
+    // after-hyperpolarisation of the spike before.
+    EXPECT_NEAR(SpikeVTTime[k], peaks[k - 1] - 0.002, 1e-12);
+    EXPECT_NEAR(SpikeVT[k], k == 1 ? -65.0 : SpikeShape(23.0), 1e-9);
+    EXPECT_NEAR(SpikeVAHP[k], SpikeShape(1.5), 1e-9);
+    EXPECT_GT(SpikeWidthAP[k], 0.5);
+    if (k > 1) {
+      EXPECT_NEAR(SpikeISI[k], 0.025, 1e-12);
     }
   }
 }

@@ -187,6 +187,29 @@ TEST_F(ViewerFixture, SuperimposeVLaysTheSpikesOfTheSweepShownInForm3) {
   EXPECT_TRUE(W().Form3->isVisible());
 }
 
+// A firing-clamp recording read after a spiking one: "SuperimposeV" lays it out at its own times, never at
+// the spikes of the recording read before.
+TEST_F(ViewerFixture, SuperimposeVNeverFoldsAFiringClampSweepAtTheSpikesOfTheRecordingBefore) {
+  WriteRecording(1, 20);
+  const std::string fc = WriteRecording(2, 0);
+  Init_DC::If_FiringClamp = 1;
+  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).Failed());
+  Start();
+  ClickRow(0);
+  ASSERT_EQ(F1().Series(6)->Count(), 5);  // peaks at 50.5, 70.5, ... ms
+  ClickRow(1);
+  ASSERT_TRUE(Main::IsFiringClampSweep());
+  F1().SuperimposeV1->trigger();
+  TChartSeries* s = W().Form3->Series1;
+  ASSERT_EQ(s->Count(), 4000);
+  for (double t : {20.0, 60.0, 75.0, 140.0}) {
+    const int point = static_cast<int>(std::lround(t / 0.05)) - 1;
+    EXPECT_NEAR(s->XValue(point), t, 1e-9);
+    EXPECT_NEAR(s->YValue(point), -65.0, 1e-9);
+  }
+  Init_DC::If_FiringClamp = 0;  // the tests after this one read no recording of the firing clamp
+}
+
 // The old format's header with no files chosen yet: the reader asks for them, the list of files goes, and
 // the header's bridge and clamped conductance appear in the main window.
 TEST_F(ViewerFixture, TheOldFormatsHeaderAsksForItsFilesAndShowsItsValues) {
