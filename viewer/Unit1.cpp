@@ -25,6 +25,7 @@
 #include "ViewerWindows.h"
 #include "platform/chart/TChart.h"
 #include "platform/ui/RadioGroup.h"
+#include "platform/ui/ScreenFit.h"
 
 using namespace Unit1;
 
@@ -97,7 +98,6 @@ void LetTextBeCut(QLabel* label) {
 
 TForm1::TForm1(TViewerWindows* windows) : windows_(windows) {
   setWindowTitle("Tracedeck v.13.2");
-  setGeometry(26, 28, 1209, 860);
   setObjectName("Form1");
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -135,6 +135,8 @@ TForm1::TForm1(TViewerWindows* windows) : windows_(windows) {
   PageControl1->setCurrentIndex(kFiringClamp);
   PageControl2->setCurrentIndex(1);
   HooksChanged();
+  // 1209 x 860 at (26, 28) where the screen holds it; on a smaller screen the pages scroll instead.
+  ScreenFit::FitMainWindow(this, QSize(1209, 860), QPoint(26, 28));
 }
 
 TForm1::~TForm1() {
@@ -202,7 +204,8 @@ void TForm1::CreatePages() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
     *sheets[i] = page;
-    pageGrids_[i] = new QGridLayout(page);
+    // Scrolls only where the screen is too small for the window's content.
+    pageGrids_[i] = new QGridLayout(ScreenFit::ScrollingPage(page));
     PageControl1->addTab(page, names[i]);
   }
   const char* small[] = {"Sample", "Compensation", "Saturation"};
