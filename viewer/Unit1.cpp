@@ -114,12 +114,6 @@ TForm1::TForm1(TViewerWindows* windows) : windows_(windows) {
   PageControl1->setObjectName("PageControl1");
   v->addWidget(PageControl1, 1);
   setCentralWidget(central);
-  // Written over whatever lies at the top left, as the statistics walk moves on.
-  TimeMark = new QLabel(central);
-  TimeMark->setObjectName("TimeMark");
-  TimeMark->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  TimeMark->move(20, 2);
-  TimeMark->hide();
 
   CreatePages();
   CreateOptionControls();
@@ -181,7 +175,13 @@ void TForm1::CreateTopRow(QWidget* top) {
   }
   buttons->addStretch(1);
   left->addLayout(buttons, 2, 0, 1, 3);
-  left->setRowStretch(3, 1);
+  // The statistics walk's time read-out, under the file name: a row of its own, which the top row's height
+  // (set by the small page control beside it) has room for, so that it covers nothing and moves nothing.
+  TimeMark = Label("TimeMark", "");
+  TimeMark->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  TimeMark->hide();
+  left->addWidget(TimeMark, 3, 0, 1, 3, Qt::AlignLeft);
+  left->setRowStretch(4, 1);
   LetTextBeCut(Label7);
   h->addLayout(left, 1);
   PageControl2 = new QTabWidget;
