@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
+#include <utility>
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
@@ -89,5 +90,45 @@ TEST_F(ViewerFixture, TheTimeReadOutCoversNothingOnAnyPage) {
       EXPECT_FALSE(globalRect(w).intersects(at))
           << "over " << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
+  }
+}
+
+// The read-out belongs to the walk just made: reading another recording takes it away, and so does a walk
+// that feeds no sample (an analysis window outside the sweep), rather than leaving the last walk's time
+// beside another recording's name.
+TEST_F(ViewerFixture, TheTimeReadOutGoesWithTheWalkItShows) {
+  WriteRecording(1, 20);
+  WriteRecording(2, 40);
+  enum Then { kReadAnother, kReadItAgain, kWalkOverNoSample };
+  const std::pair<const char*, Then> cases[] = {
+      {"another recording read", kReadAnother},
+      {"the same recording read again", kReadItAgain},
+      {"a walk over no sample", kWalkOverNoSample},
+  };
+  for (const auto& [name, then] : cases) {
+    SCOPED_TRACE(name);
+    tracedeck_.reset();  // the windows of the case before let go of the program's sinks first
+    Start();
+    ClickRow(0);
+    Init::CurrentSweep = 1;
+    Init::WindowStart = 10.01;
+    Init::WindowEnd = 81.01;
+    F1().Analizestatistics1->trigger();
+    ASSERT_TRUE(F1().TimeMark->isVisible());
+    ASSERT_EQ(F1().TimeMark->text(), "t=    0.071");
+    switch (then) {
+      case kReadAnother:
+        ClickRow(1);
+        break;
+      case kReadItAgain:
+        ClickRow(0);
+        break;
+      case kWalkOverNoSample:
+        Init::WindowStart = 500;
+        Init::WindowEnd = 600;
+        F1().Analizestatistics1->trigger();
+        break;
+    }
+    EXPECT_FALSE(F1().TimeMark->isVisible()) << F1().TimeMark->text().toStdString();
   }
 }
