@@ -323,6 +323,11 @@ TEST_F(Form1Screens, OnALaptopScreenEveryTabAndControlIsReachable) {
     Settle();
     ReachableOnScreen::ExpectAllReachable(&f, s.area, ScreenFit::FrameRoom());
     EXPECT_EQ(f.x(), 26);
+    // "Move all frames in left top corner" sizes every window to its content again: this one stays inside.
+    f.Button20->click();
+    Settle();
+    EXPECT_TRUE(s.area.contains(f.geometry())) << f.width() << "x" << f.height();
+    EXPECT_LE(f.height() + ScreenFit::FrameRoom().height(), s.area.height());
   }
 }
 
