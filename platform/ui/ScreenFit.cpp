@@ -80,13 +80,15 @@ QScrollArea* PageScrollArea(QWidget* sheet) {
 
 void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at) {
   const QRect screen = WindowPlacement::AvailableGeometry(window);
-  // Never so small that the window could not hold its strip of commands and a few lines of a page.
+  // A floor for a screen that answers nonsense: the window stays a window.
   const QSize room = (screen.size() - FrameRoom()).expandedTo(QSize(320, 240));
   const QSize content = window->minimumSizeHint().expandedTo(window->minimumSize());
   const QSize whole = wanted.expandedTo(content);
   if (whole.width() <= room.width() && whole.height() <= room.height()) {
-    window->resize(wanted);
-    if (at) window->move(*at);
+    if (at)
+      window->setGeometry(QRect(*at, wanted));
+    else
+      window->resize(wanted);
     return;
   }
 
@@ -101,6 +103,7 @@ void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at) {
   const QSize fitted = whole.boundedTo(room);
   window->resize(fitted);
   if (at) {
+    // The frame's corner, so that a manager's title bar stays on the screen too.
     const int x = std::clamp(at->x(), screen.left(),
                              std::max(screen.left(), screen.left() + room.width() - fitted.width()));
     const int y = std::clamp(at->y(), screen.top(),

@@ -40,9 +40,10 @@ class TallWindow : public QMainWindow {
     }
     if (fit) {
       ScreenFit::FitMainWindow(this, wanted, at);
+    } else if (at) {
+      setGeometry(QRect(*at, wanted));
     } else {
       resize(wanted);
-      if (at) move(*at);
     }
   }
   QPushButton* Strip;
