@@ -537,6 +537,11 @@ void TForm1::ClearPointers() {
   TimeMark->hide();
 }
 
+void TForm1::ForgetStatisticsWalk() {
+  for (TChartSeries* s : {Series(4), Series(5)}) s->Clear();
+  TimeMark->hide();
+}
+
 void TForm1::MovePointers(double t_ms, double Ireal, double V) {
   const std::pair<TChartSeries*, double> markers[] = {{Series(4), Ireal}, {Series(5), V}};
   // (0, 0) stays: the marker replaces only the position walked before.

@@ -158,8 +158,7 @@ void TViewerWindows::Wire() {
   rs.TraceRead = [this](const std::string& name, bool fc) {
     Form1->Label7->setText(QString::fromStdString(name));
     Form1->Panel1->setText(fc ? "FC" : "");
-    // The statistics walk's time read-out was the recording's shown before.
-    Form1->TimeMark->hide();
+    Form1->ForgetStatisticsWalk();
   };
   // A recording without its ".stim" finds its stimuli through the current window, with that window's
   // threshold and frequency, and shows them there.
@@ -243,7 +242,7 @@ void TViewerWindows::Wire() {
   bs.ShowBridge = [this](double bridge) { Form1->DDSpinEdit4->SetValue(bridge); };
   bs.ShowFileName = [this](const std::string& name) {
     Form1->Label7->setText(QString::fromStdString(name));
-    Form1->TimeMark->hide();
+    Form1->ForgetStatisticsWalk();
   };
   bs.ChooseDataFiles = [this] { return Form1->ChooseDataFiles(); };
   BrenkFormats::SetSink(std::move(bs));

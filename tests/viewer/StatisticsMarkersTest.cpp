@@ -93,10 +93,10 @@ TEST_F(ViewerFixture, TheTimeReadOutCoversNothingOnAnyPage) {
   }
 }
 
-// The read-out belongs to the walk just made: reading another recording takes it away, and so does a walk
-// that feeds no sample (an analysis window outside the sweep), rather than leaving the last walk's time
-// beside another recording's name.
-TEST_F(ViewerFixture, TheTimeReadOutGoesWithTheWalkItShows) {
+// The read-out and the markers belong to the walk just made: reading a recording takes them away (the
+// markers' values are the walked sweep's), and a walk that feeds no sample (an analysis window outside the
+// sweep) shows no time, rather than leaving the last walk's beside another recording's name.
+TEST_F(ViewerFixture, TheTimeReadOutAndTheMarkersGoWithTheWalkTheyShow) {
   WriteRecording(1, 20);
   WriteRecording(2, 40);
   enum Then { kReadAnother, kReadItAgain, kWalkOverNoSample };
@@ -130,5 +130,9 @@ TEST_F(ViewerFixture, TheTimeReadOutGoesWithTheWalkItShows) {
         break;
     }
     EXPECT_FALSE(F1().TimeMark->isVisible()) << F1().TimeMark->text().toStdString();
+    // A new walk starts its markers at (0, 0); a read leaves none.
+    const int markers = then == kWalkOverNoSample ? 1 : 0;
+    EXPECT_EQ(F1().Series(4)->Count(), markers);
+    EXPECT_EQ(F1().Series(5)->Count(), markers);
   }
 }
