@@ -1,5 +1,9 @@
 #include "ScreenFit.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -18,6 +22,10 @@ constexpr const char* kPageAreaName = "pageScrollArea";
 // of page, too little puts the window's bottom row under the screen's edge.
 constexpr QSize kManagerFrame(16, 48);
 
+bool IsValueBox(const QWidget* w) {
+  return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
 // Whole content until told to scroll: its smallest size is then its page's, as if it were not there, so that
 // on a large screen the window keeps the smallest size (and the pages the layout) they have always had.
 class PageArea : public QScrollArea {
@@ -31,6 +39,12 @@ class PageArea : public QScrollArea {
   void SetScrolls() {
     scrolls_ = true;
     updateGeometry();
+    // The wheel now scrolls the page, and the page moves under a resting pointer: a list box or spin box
+    // passing under it would take the turn as a change of its value (a device, a waveform). Only the box
+    // being edited (holding the focus) takes the wheel; elsewhere it scrolls the page.
+    if (widget())
+      for (QWidget* w : widget()->findChildren<QWidget*>())
+        if (IsValueBox(w)) w->installEventFilter(this);
   }
 
   QSize minimumSizeHint() const override {
@@ -41,6 +55,17 @@ class PageArea : public QScrollArea {
   // The page's own wish, not the area's usual cap of a few dozen lines, so that a window sized to its
   // content is as large as before.
   QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The area also watches its own scroll bars, which the turn passed on reaches.
+    auto* box = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Wheel && box && IsValueBox(box) && !box->hasFocus()) {
+      QCoreApplication::sendEvent(viewport(), event);
+      return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
 
  private:
   bool scrolls_ = false;

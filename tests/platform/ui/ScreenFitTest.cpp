@@ -2,12 +2,15 @@
 // on a screen that holds it, it has the size, smallest size and layout it would have without the helper.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <memory>
 
 #include "ReachableOnScreen.h"
@@ -32,6 +35,11 @@ class TallWindow : public QMainWindow {
       auto* sheet = new QWidget;
       Pages->addTab(sheet, page == 0 ? "Tall" : "Short");
       auto* v = new QVBoxLayout(fit ? ScreenFit::ScrollingPage(sheet) : sheet);
+      if (page == 0) {
+        Choice = new QComboBox;
+        Choice->addItems({"No card", "Card 1", "Card 2"});
+        v->addWidget(Choice);
+      }
       auto* filler = new QLabel("filler");
       filler->setMinimumSize(700, page == 0 ? 900 : 100);
       v->addWidget(filler);
@@ -49,7 +57,16 @@ class TallWindow : public QMainWindow {
   QPushButton* Strip;
   QTabWidget* Pages;
   QPushButton* Foot[2];
+  QComboBox* Choice = nullptr;
 };
+
+// A turn of the mouse wheel down over `w`.
+void WheelDown(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent wheel(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
+}
 
 class ScreenFitTest : public ::testing::Test {
  protected:
@@ -127,6 +144,37 @@ TEST_F(ScreenFitTest, ASmallScreenGetsAWindowInsideItWithScrollingPages) {
     w->Pages->setCurrentIndex(1);
     ReachableOnScreen::Settle();
     EXPECT_EQ(shortPage->verticalScrollBar()->maximum(), 0);
+  }
+}
+
+// The wheel over a list box of a page that scrolls scrolls the page, unless the box is being edited; where
+// the page does not scroll, the box takes the wheel as it always did.
+TEST_F(ScreenFitTest, TheWheelScrollsAPageRatherThanChangeABoxPassingUnderThePointer) {
+  struct Case {
+    const char* name;
+    QRect screen;
+    bool focused;
+    int index;      // the box's choice after the turn
+    bool scrolled;  // the page moved
+  };
+  const Case cases[] = {
+      {"small screen, box not edited", QRect(0, 0, 1280, 600), false, 0, true},
+      {"small screen, box being edited", QRect(0, 0, 1280, 600), true, 1, false},
+      {"large screen", QRect(0, 0, 1920, 1200), false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto w = Shown(c.screen, false, QSize(800, 600), QPoint(0, 0));
+    QApplication::setActiveWindow(w.get());
+    if (c.focused) w->Choice->setFocus();
+    ReachableOnScreen::Settle();
+    ASSERT_EQ(w->Choice->hasFocus(), c.focused);
+    QScrollArea* area = ScreenFit::PageScrollArea(w->Pages->widget(0));
+    ASSERT_NE(area, nullptr);
+    const int before = area->verticalScrollBar()->value();
+    WheelDown(w->Choice);
+    EXPECT_EQ(w->Choice->currentIndex(), c.index);
+    EXPECT_EQ(area->verticalScrollBar()->value() > before, c.scrolled);
   }
 }
 
