@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -21,10 +23,28 @@ class FreshSettings : public ::testing::EmptyTestEventListener {
   }
 };
 
+// The offscreen platform's own screen is 800 x 600, smaller than either main window: the windows would then
+// scroll their pages, as on a small laptop. The tests see a desktop screen unless they set another, and
+// windows without frames, as on a display server without a window manager.
+void UseADesktopSizedOffscreenScreen(const QTemporaryDir& dir) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || std::string_view(platform) != "offscreen" || !dir.isValid()) return;
+  const QString path = dir.filePath(QStringLiteral("offscreen.json"));
+  QFile config(path);
+  if (!config.open(QIODevice::WriteOnly)) return;
+  config.write(R"({"windowFrameMargins": false,
+                  "screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  config.close();
+  setenv("QT_QPA_PLATFORM", qPrintable(QStringLiteral("offscreen:configfile=") + path), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QTemporaryDir platformDir;
+  UseADesktopSizedOffscreenScreen(platformDir);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QTemporaryDir settingsDir;

@@ -25,6 +25,7 @@
 #include "ViewerWindows.h"
 #include "platform/chart/TChart.h"
 #include "platform/ui/RadioGroup.h"
+#include "platform/ui/ScreenFit.h"
 
 using namespace Unit1;
 
@@ -97,7 +98,6 @@ void LetTextBeCut(QLabel* label) {
 
 TForm1::TForm1(TViewerWindows* windows) : windows_(windows) {
   setWindowTitle("Tracedeck v.13.2");
-  setGeometry(26, 28, 1209, 860);
   setObjectName("Form1");
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -114,12 +114,6 @@ TForm1::TForm1(TViewerWindows* windows) : windows_(windows) {
   PageControl1->setObjectName("PageControl1");
   v->addWidget(PageControl1, 1);
   setCentralWidget(central);
-  // Written over whatever lies at the top left, as the statistics walk moves on.
-  TimeMark = new QLabel(central);
-  TimeMark->setObjectName("TimeMark");
-  TimeMark->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  TimeMark->move(20, 2);
-  TimeMark->hide();
 
   CreatePages();
   CreateOptionControls();
@@ -135,6 +129,8 @@ TForm1::TForm1(TViewerWindows* windows) : windows_(windows) {
   PageControl1->setCurrentIndex(kFiringClamp);
   PageControl2->setCurrentIndex(1);
   HooksChanged();
+  // 1209 x 860 at (26, 28) where the screen holds it; on a smaller screen the pages scroll instead.
+  ScreenFit::FitMainWindow(this, QSize(1209, 860), QPoint(26, 28));
 }
 
 TForm1::~TForm1() {
@@ -179,7 +175,13 @@ void TForm1::CreateTopRow(QWidget* top) {
   }
   buttons->addStretch(1);
   left->addLayout(buttons, 2, 0, 1, 3);
-  left->setRowStretch(3, 1);
+  // The statistics walk's time read-out, under the file name: a row of its own, which the top row's height
+  // (set by the small page control beside it) has room for, so that it covers nothing and moves nothing.
+  TimeMark = Label("TimeMark", "");
+  TimeMark->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  TimeMark->hide();
+  left->addWidget(TimeMark, 3, 0, 1, 3, Qt::AlignLeft);
+  left->setRowStretch(4, 1);
   LetTextBeCut(Label7);
   h->addLayout(left, 1);
   PageControl2 = new QTabWidget;
@@ -202,7 +204,8 @@ void TForm1::CreatePages() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
     *sheets[i] = page;
-    pageGrids_[i] = new QGridLayout(page);
+    // Scrolls only where the screen is too small for the window's content.
+    pageGrids_[i] = new QGridLayout(ScreenFit::ScrollingPage(page));
     PageControl1->addTab(page, names[i]);
   }
   const char* small[] = {"Sample", "Compensation", "Saturation"};

@@ -177,7 +177,9 @@ class TForm1 : public QMainWindow {
   // The statistics walk's markers: the two "Pointer" series each hold (0, 0) and the sample walked last.
   void ClearPointers();
   void MovePointers(double t_ms, double Ireal, double V);
-  // The walk's time read-out at (20, 2) of the client area.
+  // Another recording or sweep is shown: the markers and the read-out of the walk made on the one before go.
+  void ForgetStatisticsWalk();
+  // The walk's time read-out, in the top row under the file name.
   void ShowTimeMark(const std::string& text);
   QLabel* TimeMark = nullptr;
 

@@ -533,6 +533,13 @@ void TForm1::ClearPointers() {
     s->Clear();
     s->AddXY(0, 0);
   }
+  // A walk starts: until it feeds a sample, no time of the walk before is shown.
+  TimeMark->hide();
+}
+
+void TForm1::ForgetStatisticsWalk() {
+  for (TChartSeries* s : {Series(4), Series(5)}) s->Clear();
+  TimeMark->hide();
 }
 
 void TForm1::MovePointers(double t_ms, double Ireal, double V) {

@@ -158,6 +158,7 @@ void TViewerWindows::Wire() {
   rs.TraceRead = [this](const std::string& name, bool fc) {
     Form1->Label7->setText(QString::fromStdString(name));
     Form1->Panel1->setText(fc ? "FC" : "");
+    Form1->ForgetStatisticsWalk();
   };
   // A recording without its ".stim" finds its stimuli through the current window, with that window's
   // threshold and frequency, and shows them there.
@@ -239,7 +240,10 @@ void TViewerWindows::Wire() {
   bs.HideFileList = [this] { Form4->hide(); };
   bs.ShowGClamped = [this](double g) { Form1->DDSpinEdit7->SetValue(g); };
   bs.ShowBridge = [this](double bridge) { Form1->DDSpinEdit4->SetValue(bridge); };
-  bs.ShowFileName = [this](const std::string& name) { Form1->Label7->setText(QString::fromStdString(name)); };
+  bs.ShowFileName = [this](const std::string& name) {
+    Form1->Label7->setText(QString::fromStdString(name));
+    Form1->ForgetStatisticsWalk();
+  };
   bs.ChooseDataFiles = [this] { return Form1->ChooseDataFiles(); };
   BrenkFormats::SetSink(std::move(bs));
   // "Adjust scales to voltage plot" of the current window takes the main window's current chart's time axis.

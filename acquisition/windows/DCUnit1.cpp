@@ -28,6 +28,7 @@
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "PP_Analysis.h"
+#include "ScreenFit.h"
 #include "Writing.h"
 
 using namespace DCUnit1;
@@ -87,7 +88,8 @@ TDCForm1::TDCForm1(QWidget* parent) : QMainWindow(parent) {
   Writing::DontReadParameters = CheckBox12->isChecked();
   BindHandlers();
   HooksChanged();
-  resize(1142, 860);
+  // About 1142 x 860, grown to the content; on a smaller screen the pages scroll instead.
+  ScreenFit::FitMainWindow(this, QSize(1142, 860));
 }
 
 TDCForm1::~TDCForm1() {
@@ -195,17 +197,19 @@ void TDCForm1::CreatePages() {
     auto* sheet = new QWidget;
     *sheets[page] = sheet;
     PageControl1->addTab(sheet, QString::fromUtf8(kCaptions[page]));
+    // Scrolls only where the screen is too small for the window's content.
+    QWidget* content = ScreenFit::ScrollingPage(sheet);
     auto* groups = new QWidget;
     pageGrids_[page] = new QGridLayout(groups);
     pageGrids_[page]->setContentsMargins(0, 0, 0, 0);
     QBoxLayout* outer = nullptr;
     if (page == kMeasure) {
-      outer = new QVBoxLayout(sheet);
+      outer = new QVBoxLayout(content);
       outer->addWidget(groups);
       chartLayouts_[page] = new QVBoxLayout;
       outer->addLayout(chartLayouts_[page], 1);
     } else if (page == kNaAndK || page == kPassiveProperties || page == kArtifacts) {
-      outer = new QHBoxLayout(sheet);
+      outer = new QHBoxLayout(content);
       auto* left = new QVBoxLayout;
       left->addWidget(groups);
       left->addStretch(1);
@@ -213,7 +217,7 @@ void TDCForm1::CreatePages() {
       chartLayouts_[page] = new QVBoxLayout;
       outer->addLayout(chartLayouts_[page], 1);
     } else {
-      outer = new QVBoxLayout(sheet);
+      outer = new QVBoxLayout(content);
       auto* top = new QHBoxLayout;
       top->addWidget(groups);
       top->addStretch(1);

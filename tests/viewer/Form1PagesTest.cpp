@@ -19,6 +19,9 @@
 #include "analysis/FCOptions.h"
 #include "analysis/RCCellRecording.h"
 #include "platform/chart/TChart.h"
+#include "platform/ui/ReachableOnScreen.h"
+#include "platform/ui/ScreenFit.h"
+#include "platform/ui/WindowPlacement.h"
 #include "recordings/AcqStateReset.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/Unit1Table.h"
@@ -279,6 +282,65 @@ TEST_F(Form1Pages, AFiringClampBatchKeepsTheWindowsSize) {
     SCOPED_TRACE(f.PageControl1->tabText(page).toStdString());
     EXPECT_EQ(f.width(), kForm1Width);
     EXPECT_EQ(f.height(), kForm1Height);
+  }
+}
+
+// On a laptop's screen the window keeps inside the screen: every tab of both page controls is chosen by a
+// click, every control of every page is reached by scrolling the page.
+class Form1Screens : public Form1Pages {
+ protected:
+  void TearDown() override {
+    WindowPlacement::SetAvailableGeometry(std::nullopt);
+    WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+    Form1Pages::TearDown();
+  }
+  TForm1& StartOn(const QRect& screen, bool manager) {
+    WindowPlacement::SetAvailableGeometry(screen);
+    WindowPlacement::SetWindowManagerPlaces(manager);
+    return StartShown();
+  }
+};
+
+struct Screen {
+  const char* name;
+  QRect area;
+  bool manager;
+};
+
+TEST_F(Form1Screens, OnALaptopScreenEveryTabAndControlIsReachable) {
+  WriteRecording(1, 20);
+  const Screen screens[] = {
+      {"1280x800", QRect(0, 0, 1280, 800), false},
+      {"1366x768", QRect(0, 0, 1366, 768), false},
+      {"1280x800 under a window manager", QRect(0, 0, 1280, 800), true},
+      {"1366x768 under a window manager", QRect(0, 0, 1366, 768), true},
+  };
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    TForm1& f = StartOn(s.area, s.manager);
+    ClickRow(0);             // a recording in the charts, as a user has it
+    f.Detailed1->trigger();  // the hidden buttons of the top row count too
+    Settle();
+    ReachableOnScreen::ExpectAllReachable(&f, s.area, ScreenFit::FrameRoom());
+    EXPECT_EQ(f.x(), 26);
+    // "Move all frames in left top corner" sizes every window to its content again: this one stays inside.
+    f.Button20->click();
+    Settle();
+    EXPECT_TRUE(s.area.contains(f.geometry())) << f.width() << "x" << f.height();
+    EXPECT_LE(f.height() + ScreenFit::FrameRoom().height(), s.area.height());
+  }
+}
+
+TEST_F(Form1Screens, OnADesktopScreenNothingChanges) {
+  const Screen screens[] = {
+      {"1920x1080", QRect(0, 0, 1920, 1080), false},
+      {"1600x1000 under a window manager", QRect(0, 0, 1600, 1000), true},
+  };
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    TForm1& f = StartOn(s.area, s.manager);
+    EXPECT_EQ(f.size(), QSize(kForm1Width, kForm1Height));
+    ReachableOnScreen::ExpectNoPageScrolls(&f);
   }
 }
 
