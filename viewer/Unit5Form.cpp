@@ -260,6 +260,11 @@ void TForm5::ShowAverages(const Unit5::Averages& a) {
   QCoreApplication::processEvents();
 }
 
+void TForm5::ClearEstimations() {
+  for (std::size_t k = 1; k <= 17; ++k)
+    if (k != 5 && k != 6) Series[k]->Clear();
+}
+
 TLineSeries* TForm5::SinkSeries(FCOptions::Series series) const {
   switch (series) {
     case FCOptions::Series::TrueI:

@@ -353,6 +353,81 @@ TEST_F(FiringClampBatch, ARecordingThatGivesNothingKeepsNoEstimateOfThePreviousO
                                                "calibration table."});
 }
 
+// With "max iteration number" 1 every meander reaches the limit and is reported as I = G = 0. The batch used
+// to end "Done" with the recording counted as estimated, so the wizard said the estimation was done; it now
+// says that no meander gave an estimate, as for a recording without a meander.
+TEST_F(FiringClampBatch, AnEstimationInWhichNoMeanderConvergedIsNotDone) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const std::string name = Record({30, 2.5}, 2000);
+  ResetAcquisitionState();
+  estimationsVisible = true;
+  selected = {name};
+
+  FCOptions::Form1.MaxIter = 1;
+  const BatchOutcome none = Run(kApproximate);
+  EXPECT_EQ(none.stop, BatchStop::NoEstimate);
+  EXPECT_FALSE(none.Completed());
+  EXPECT_EQ(none.estimated, 0);
+  EXPECT_EQ(none.analysed, 1);
+  ASSERT_GT(none.meanders, 300);
+  EXPECT_EQ(none.meandersEstimated, 0);
+  EXPECT_EQ(none.status, "\"" + name + "\" gave no estimate");
+  EXPECT_EQ(Count(statuses, kStatusDone), 0);
+  EXPECT_NE(none.why.find(std::to_string(none.meanders) + " meanders"), std::string::npos) << none.why;
+  EXPECT_EQ(Count(messages, none.why), 1);
+  // The rows of zeros stay, as the estimation reports such meanders.
+  EXPECT_EQ(LinesOf(EstimateFC::kEstimatesFile), static_cast<std::size_t>(none.meanders));
+
+  FCOptions::Form1.MaxIter = 200;
+  const BatchOutcome all = Run(kApproximate);
+  ASSERT_TRUE(all.Completed()) << all.why;
+  EXPECT_EQ(all.estimated, 1);
+  EXPECT_EQ(all.meanders, none.meanders);
+  EXPECT_EQ(all.meandersEstimated, all.meanders);
+  EXPECT_TRUE(all.splitEstimated);
+  EXPECT_EQ(all.status, kStatusDone);
+}
+
+// Calibrating, a recording that gives nothing is skipped whatever the reason: too short for a meander or
+// unreadable timing (meander rate 0 in its ".par"). It used to stop the calibration as failed in the second
+// case after the others' rows were written, while the first was skipped.
+TEST_F(FiringClampBatch, CalibrationSkipsARecordingThatGivesNothingWhateverTheReason) {
+  const std::vector<std::string> set = RecordCalibrationSet();
+  const std::string tooShort = Record({30, 2.5}, 100);
+  std::string why;
+  const std::string noRate = RCCell::WriteRecording(++trace_, 30, 2.5, 400, &why, true, 0);
+  ASSERT_FALSE(noRate.empty()) << why;
+  ResetAcquisitionState();
+  struct Case {
+    std::string name, said;
+    int noMeander, failed;
+  };
+  const Case cases[] = {
+      {tooShort, "\"" + tooShort + "\" gave no complete meander", 1, 0},
+      {noRate, "\"" + noRate + "\" could not be read or reconstructed; it was not analysed", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::remove(kCalibrationTable);
+    for (const bool last : {false, true}) {
+      selected = set;
+      selected.insert(last ? selected.end() : selected.begin() + 5, c.name);
+      messages.clear();
+      std::remove(kCalibrationTable);
+      const BatchOutcome out = Run(kCalibrate);
+      EXPECT_TRUE(out.Completed()) << out.why;
+      EXPECT_EQ(out.analysed, 12 + c.noMeander);
+      EXPECT_EQ(out.rowsAppended, 696);
+      EXPECT_EQ(LinesOf(kCalibrationTable), 696u);
+      EXPECT_EQ(out.noMeander, c.noMeander);
+      EXPECT_EQ(out.failed, c.failed);
+      EXPECT_EQ(Count(messages, c.said + ": nothing was added to the calibration table."), 1);
+      EXPECT_EQ(out.status, last ? c.said : std::string(kStatusDone));
+    }
+  }
+}
+
 TEST_F(FiringClampBatch, RequestsDuringABatchRunOnceAfterItAndTheWizardIsRefused) {
   selected = {Record({0, 0}, 400), Record({40, 2}, 400)};
   ResetAcquisitionState();

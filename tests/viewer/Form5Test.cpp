@@ -142,7 +142,7 @@ TEST_F(Form5, NoMeanderEmptiesEverySeriesAndLeavesBinZero) {
   ASSERT_EQ(f.Series[7]->Count(), 4);
 
   AnalyzeFC::MeanderCount = 0;
-  EXPECT_EQ(EstimateFC::RunEstimation().result, EstimateFC::Estimation::NoMeander);
+  EXPECT_EQ(EstimateFC::RunEstimation(), EstimateFC::Estimation::NoMeander);
   f.ShowAverages(Unit5::AverageEstimations(f.AverageDt()));
   for (const std::size_t k : {1, 2, 3, 4, 9, 10, 13, 14, 15, 16, 17}) EXPECT_EQ(f.Series[k]->Count(), 0) << k;
   for (const std::size_t k : {7, 8, 11, 12}) {
