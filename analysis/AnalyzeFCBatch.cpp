@@ -147,6 +147,7 @@ BatchRun::Next BatchRun::Recording(std::int32_t k) {
     if (!WriteCalibrationTable("Append")) {
       out_.stop = BatchStop::WriteFailed;
       out_.why = std::string("The calibration table \"") + kCalibrationTable + "\" could not be appended to.";
+      ClearEstimations();
       return Next::Stop;
     }
     out_.rowsAppended += std::max(MeanderCount, 0);
@@ -157,6 +158,7 @@ BatchRun::Next BatchRun::Recording(std::int32_t k) {
     if (!ApproximateAndWriteEquations()) {
       out_.stop = BatchStop::Approximation;
       out_.why = "The calibration surfaces could not be fitted; the batch stopped.";
+      ClearEstimations();  // this recording's true input is drawn; the previous one's estimates must go
       return Next::Stop;
     }
   }
