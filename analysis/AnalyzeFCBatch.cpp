@@ -178,8 +178,9 @@ EstimateFC::Estimation BatchRun::Estimate() {
   using EstimateFC::Estimation;
   status_(kStatusEstimation);
   const Estimation e = EstimateFC::RunEstimation();
-  // Without a meander the averages show bin 0 alone rather than the previous recording's.
-  if (e == Estimation::Estimated || e == Estimation::NoMeander) {
+  // Whatever of this recording is drawn is averaged: without a meander bin 0 alone, with a file that could
+  // not be written its estimates all the same, never the previous recording's averages beside them.
+  if (e != Estimation::Refused) {
     const Unit5::Averages averages = Unit5::AverageEstimations(o_.AverageDt);
     Tell(host_, averages.error);
     Tell(host_, averages.warning);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -426,6 +427,31 @@ TEST_F(FiringClampBatch, CalibrationSkipsARecordingThatGivesNothingWhateverTheRe
       EXPECT_EQ(out.status, last ? c.said : std::string(kStatusDone));
     }
   }
+}
+
+// An estimation whose file cannot be written still draws its estimates; its averages used to stay those of
+// the recording before, drawn beside them.
+TEST_F(FiringClampBatch, AnEstimateThatCouldNotBeWrittenIsAveragedWithItsOwnMeanders) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const std::string first = Record({30, 2.5}, 2000);
+  const std::string second = Record({80, 1}, 2000);
+  ResetAcquisitionState();
+  estimationsVisible = true;
+  selected = {first};
+  ASSERT_TRUE(Run(kApproximate).Completed());
+  ASSERT_NEAR(averages.meanI[2].second, 30, 2.0);
+
+  std::filesystem::remove(EstimateFC::kEstimatesFile);
+  std::filesystem::create_directories(std::string(EstimateFC::kEstimatesFile) + "/in_the_way");
+  selected = {second};
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.stop, BatchStop::RecordingFailed);
+  EXPECT_EQ(out.status, "\"" + second + "\" was estimated, but \"" + EstimateFC::kEstimatesFile +
+                            "\" could not be written");
+  ASSERT_GT(averages.meanI.size(), 2u);
+  for (const auto& [t, I] : averages.meanI) EXPECT_NEAR(I, 80, 2.0) << t;
+  for (const auto& [t, G] : averages.meanG) EXPECT_NEAR(G, 1, 0.1) << t;
 }
 
 TEST_F(FiringClampBatch, RequestsDuringABatchRunOnceAfterItAndTheWizardIsRefused) {
