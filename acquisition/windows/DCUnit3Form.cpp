@@ -357,6 +357,12 @@ bool TDCForm3::RecordCalibrationSignals() {
   form1_->CheckBox16->setChecked(false);
   Panel4->hide();
   if (form4_) form4_->Panel4->show();
+  if (ec) {
+    // The new recordings' rows would join the old calibration's, and "Analyse" would estimate with it.
+    SetStatus(std::string(" Status: Deleting estimation file: \"") + DCUnit3::kCalibrationTable +
+              "\" cannot be deleted (" + ec.message() + "); it holds an earlier calibration.");
+    return false;
+  }
   SetStatus(" Status: End of calibrating recordings.");
   Messages();
   PauseMs(1000);

@@ -729,6 +729,30 @@ TEST_F(Wizard, ACalibrationThatFailedLeavesNoTableForTheNextAnalyse) {
   }
 }
 
+// "OK" deletes the calibration table so that the new recordings make it afresh. When it cannot, it used to go
+// on to "Ready for recordings", and the new rows joined the earlier calibration's.
+TEST_F(Wizard, OkSaysSoWhenTheEarlierCalibrationTableCannotBeDeleted) {
+  StartWizard();
+  DCUnit3::BuildCalibrationSignals(2);
+  for (int k = 1; k <= DCUnit3::CalibrationSignalCount; ++k)
+    DCUnit3::CalibrationSignals[static_cast<std::size_t>(k)].Selected = false;
+  const std::filesystem::path table = cell() / DCUnit3::kCalibrationTable;
+  std::filesystem::create_directories(table / "in_the_way");
+  EXPECT_FALSE(wizard().AcceptCalibrationSignals());
+  EXPECT_EQ(Status().rfind(std::string(" Status: Deleting estimation file: \"") + DCUnit3::kCalibrationTable +
+                               "\" cannot be deleted (",
+                           0),
+            0u)
+      << Status();
+  EXPECT_TRUE(wizard().Panel1->isEnabled());
+
+  std::filesystem::remove_all(table);
+  std::ofstream(table) << "old\n";
+  EXPECT_TRUE(wizard().AcceptCalibrationSignals());
+  EXPECT_EQ(Status(), "Ready for recordings");
+  EXPECT_FALSE(std::filesystem::exists(table));
+}
+
 TEST_F(Wizard, NoActionStartsWhileTheViewersBatchRunsAndEachEntersTheCellDirectory) {
   StartWizard();
   FakeViewer viewer;
