@@ -264,12 +264,10 @@ void BatchRun::Judge(std::int32_t k, std::optional<EstimateFC::Estimation> estim
     status_(kStatusDone);
     return;
   }
-  const std::string said = name + " gave no estimate";
-  std::string told = said + ": none of its ";
-  TextNumbers::AppendInt(told, MeanderCount);
-  told += " meanders converged within the \"max iteration number\" or could be compensated; " + file +
-          " holds them as I = 0, G = 0.";
-  GaveNothing(BatchStop::NoEstimate, said, told);
+  std::string said = name + " gave no estimate: none of its ";
+  TextNumbers::AppendInt(said, MeanderCount);
+  said += " meanders converged within the \"max iteration number\" or could be compensated";
+  GaveNothing(BatchStop::NoEstimate, said, said + "; " + file + " holds them as I = 0, G = 0.");
 }
 
 }  // namespace

@@ -61,9 +61,11 @@ enum class BatchStop {
   Queued,         // a batch is running: this request runs once, after it
   Busy,           // a batch is running and the wizard's request was refused
   // The batch went through every recording, but one of them gave nothing: these keep the last such.
-  NoMeander,        // an estimated recording has no complete meander: its estimates are empty
-  NoEstimate,       // an estimated recording's meanders all gave I = G = 0 (no convergence or compensation)
-  RecordingFailed,  // a recording could not be read, reconstructed, analysed or estimated
+  NoMeander,   // an estimated recording has no complete meander: its estimates are empty
+  NoEstimate,  // an estimated recording's meanders all gave I = G = 0 (no convergence or compensation)
+  // A recording could not be read, reconstructed, analysed or estimated. Not when calibrating without
+  // estimating: such a recording is then skipped (counted in `failed`), as one without a meander is.
+  RecordingFailed,
 };
 
 struct BatchOutcome {
@@ -75,8 +77,8 @@ struct BatchOutcome {
   std::int32_t meandersEstimated = 0;  // meanders that gave an estimate
   bool splitEstimated = false;         // the last estimation split G into GE and GI
   std::int32_t noMeander = 0;          // firing-clamp recordings without a complete meander, estimated or not
-  // Recordings that could not be read, reconstructed, analysed or estimated. Calibrating, such a recording
-  // is named in the messages and skipped, as one without a meander: the others' rows make the table.
+  // Recordings that could not be read, reconstructed, analysed or estimated; calibrating, each is named in
+  // the messages and skipped, as one without a meander is: the others' rows make the table.
   std::int32_t failed = 0;
   std::int32_t lastSweep = 0;  // the sweep reached when it stopped
   BatchStop stop = BatchStop::Done;

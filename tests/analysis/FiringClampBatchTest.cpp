@@ -373,9 +373,11 @@ TEST_F(FiringClampBatch, AnEstimationInWhichNoMeanderConvergedIsNotDone) {
   EXPECT_EQ(none.analysed, 1);
   ASSERT_GT(none.meanders, 300);
   EXPECT_EQ(none.meandersEstimated, 0);
-  EXPECT_EQ(none.status, "\"" + name + "\" gave no estimate");
+  EXPECT_EQ(none.status,
+            "\"" + name + "\" gave no estimate: none of its " + std::to_string(none.meanders) +
+                " meanders converged within the \"max iteration number\" or could be compensated");
   EXPECT_EQ(Count(statuses, kStatusDone), 0);
-  EXPECT_NE(none.why.find(std::to_string(none.meanders) + " meanders"), std::string::npos) << none.why;
+  EXPECT_EQ(none.why, none.status + "; \"" + EstimateFC::kEstimatesFile + "\" holds them as I = 0, G = 0.");
   EXPECT_EQ(Count(messages, none.why), 1);
   // The rows of zeros stay, as the estimation reports such meanders.
   EXPECT_EQ(LinesOf(EstimateFC::kEstimatesFile), static_cast<std::size_t>(none.meanders));
