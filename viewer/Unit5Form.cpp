@@ -289,6 +289,11 @@ void TForm5::Button1Click() {
   } restore;
   FCOptions::Form1.AlignToStimuli = false;
   PickOptions();
+  // Refused before the file is read: its estimates must not be drawn beside the averages of others.
+  if (const std::string why = Unit5::AverageWindowRefusal(AverageDt()); !why.empty()) {
+    Say(why);
+    return;
+  }
   if (!EstimateFC::ReadTrueAndEstimated()) return;
   DrawEstimations();
   const Unit5::Averages a = Unit5::AverageEstimations(AverageDt());

@@ -119,10 +119,15 @@ TEST_F(Form5, AverageReadsTheFileAndRestoresAlignToStimuli) {
   EXPECT_NEAR(f.Series[7]->YValue(3), 12, 1e-9);
   EXPECT_NEAR(f.Series[8]->YValue(3), 2, 1e-9);
 
+  // Refused: the estimates and averages on show stay together, and the file, now another estimation's, is
+  // not drawn beside averages that are not its own.
+  Estimates(30);
+  ASSERT_TRUE(EstimateFC::WriteTrueAndEstimated());
   f.DDSpinEdit10->SetValue(0);
   f.Button1->click();
   EXPECT_EQ(told.size(), 1u);
-  EXPECT_EQ(f.Series[7]->Count(), 7);  // refused: the last averages stay
+  EXPECT_EQ(f.Series[1]->Count(), 120);
+  EXPECT_EQ(f.Series[7]->Count(), 7);
   EXPECT_TRUE(FCOptions::Form1.AlignToStimuli);
 }
 
