@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <utility>
 
