@@ -175,9 +175,14 @@ double OnePoleFactor(double f) {
 
 }  // namespace
 
+void ForgetMeanders() {
+  MeanderCount = -2;
+  FlawCount = 0;
+}
+
 bool AnalyzeMeanders() {
   using S = MeanderState;
-  MeanderCount = -2;
+  ForgetMeanders();
   const std::int32_t n = FC.Sweep;
   if (n < 1 || n > Init::kMaxSweeps || !FC.IsAllocated()) return false;
   if (!InitMeanderTiming()) return false;

@@ -101,8 +101,12 @@ extern std::array<ApproximateFC::TSurface, 4> Surfaces;
 // ---- Routines
 // ------------------------------------------------------------------------------------------------
 
-// Features of every meander of the sweep FC holds. False (MeanderCount = -2) when the timing is refused or
-// no sweep is reconstructed.
+// No meander and no flaw: what a sweep that could not be analysed leaves, so that nothing of the sweep before
+// is drawn, written or estimated as its.
+void ForgetMeanders();
+
+// Features of every meander of the sweep FC holds. False (ForgetMeanders) when the timing is refused or no
+// sweep is reconstructed.
 bool AnalyzeMeanders();
 
 // Points of the sweep and of the features; the "Number of flaws=" label.

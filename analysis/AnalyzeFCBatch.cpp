@@ -10,6 +10,7 @@
 #include "EstimateFC.h"
 #include "FCOptions.h"
 #include "main.h"
+#include "platform/text/TextNumbers.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 #include "recordings/Reading.h"
@@ -72,125 +73,201 @@ std::string RecordingText(std::int32_t k) {
   return name.empty() ? "Sweep " + std::to_string(k) : "\"" + name + "\"";
 }
 
-BatchOutcome RunOnce(const BatchOptions& o, const BatchHost& host) {
-  BatchOutcome out;
-  StatusLine status(host, out);
-  status(kStatusRead);
-  out.read = host.ReadSelectedFiles ? host.ReadSelectedFiles() : 0;
-  if (out.read <= 0) {
-    out.read = 0;
-    out.stop = BatchStop::NothingRead;
-    out.why = "No recording was read.";
-    return out;
-  }
-  const BatchPage page = Shown(host);
-  if (host.ShowPage) {
-    if (Init_DC::If_FiringClamp == 1 && page == BatchPage::Plots)
-      host.ShowPage(BatchPage::FiringClamp);
-    else if (Init_DC::If_FiringClamp == 0 && page == BatchPage::FiringClamp)
-      host.ShowPage(BatchPage::Plots);
-  }
+// One pass over the recordings read: each made current, analysed, drawn, added to the table, approximated
+// and estimated as the options say; the outcome grows as it goes.
+class BatchRun {
+ public:
+  BatchRun(const BatchOptions& o, const BatchHost& host) : o_(o), host_(host), status_(host, out_) {}
+  BatchOutcome Run();
+
+ private:
+  enum class Next { Go, Stop };
+  Next Recording(std::int32_t k);
   // Asked at each estimation step: the approximation may have shown the window.
-  auto estimating = [&] { return o.Approximate && host.EstimationsVisible && host.EstimationsVisible(); };
-  auto estimate = [&] {
-    status(kStatusEstimation);
-    const EstimateFC::Estimation e = EstimateFC::RunEstimation();
-    if (e) ++out.estimated;
-    // Without a meander the averages show bin 0 alone rather than the previous recording's.
-    if (e || e.result == EstimateFC::Estimation::NoMeander) {
-      const Unit5::Averages averages = Unit5::AverageEstimations(o.AverageDt);
-      Tell(host, averages.error);
-      Tell(host, averages.warning);
-      if (averages.error.empty() && host.ShowAverages) host.ShowAverages(averages);
+  bool Estimating() const { return o_.Approximate && host_.EstimationsVisible && host_.EstimationsVisible(); }
+  EstimateFC::Estimation Estimate();
+  void ClearEstimations() {
+    if (host_.ClearEstimations) host_.ClearEstimations();
+  }
+  void NotAnalysed(std::int32_t k, const std::string& what);
+  void Failed(std::int32_t k, const std::string& what);
+  void Judge(std::int32_t k, std::optional<EstimateFC::Estimation> estimation);
+  void GaveNothing(BatchStop stop, const std::string& said, const std::string& told);
+
+  const BatchOptions& o_;
+  const BatchHost& host_;
+  BatchOutcome out_;
+  StatusLine status_;
+};
+
+BatchOutcome BatchRun::Run() {
+  status_(kStatusRead);
+  out_.read = host_.ReadSelectedFiles ? host_.ReadSelectedFiles() : 0;
+  if (out_.read <= 0) {
+    out_.read = 0;
+    out_.stop = BatchStop::NothingRead;
+    out_.why = "No recording was read.";
+    return out_;
+  }
+  const BatchPage page = Shown(host_);
+  if (host_.ShowPage) {
+    if (Init_DC::If_FiringClamp == 1 && page == BatchPage::Plots)
+      host_.ShowPage(BatchPage::FiringClamp);
+    else if (Init_DC::If_FiringClamp == 0 && page == BatchPage::FiringClamp)
+      host_.ShowPage(BatchPage::Plots);
+  }
+  const std::int32_t last = std::min(out_.read, static_cast<std::int32_t>(Init::kMaxSweeps));
+  for (std::int32_t k = 1; k <= last; ++k)
+    if (Recording(k) == Next::Stop) break;
+  return out_;
+}
+
+BatchRun::Next BatchRun::Recording(std::int32_t k) {
+  out_.lastSweep = k;
+  const bool current = MakeCurrent(k);
+  const BatchPage shown = Shown(host_);
+  if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC)) return Next::Go;
+  if (!current) {
+    NotAnalysed(k, "could not be read or reconstructed; it was not analysed");
+    return Next::Go;
+  }
+  if (Init_DC::If_FiringClamp != 1) return Next::Go;
+  status_(kStatusAnalyze);
+  if (!AnalyzeMeanders()) {
+    NotAnalysed(k, "could not be analysed");
+    return Next::Go;
+  }
+  ++out_.analysed;
+  out_.meanders += std::max(MeanderCount, 0);
+  status_(kStatusDraw);
+  DrawMeanderFeatures();
+  status_(kStatusCorrelations);
+  DrawFeatureCorrelations();
+  if (o_.WriteInFile) {
+    if (!WriteCalibrationTable("Append")) {
+      out_.stop = BatchStop::WriteFailed;
+      out_.why = std::string("The calibration table \"") + kCalibrationTable + "\" could not be appended to.";
+      ClearEstimations();
+      return Next::Stop;
     }
-    return e;
-  };
-  // A recording that gives nothing ends with a status that names it, never with "Done"; what went wrong
-  // has been told where it happened.
-  auto failed = [&](std::int32_t k, const std::string& what) {
-    ++out.failed;
-    out.stop = BatchStop::RecordingFailed;
-    out.why = RecordingText(k) + " " + what + ".";
-    status(RecordingText(k) + " " + what);
-  };
-  // Nothing of the previous recording's meanders or estimates stays on show beside this one's name.
-  auto notAnalysed = [&](std::int32_t k, const std::string& what) {
-    MeanderCount = -2;
-    FlawCount = 0;
-    DrawMeanderFeatures();
-    if (estimating()) (void)estimate();
-    failed(k, what);
-  };
-  const std::int32_t last = std::min(out.read, static_cast<std::int32_t>(Init::kMaxSweeps));
-  for (std::int32_t k = 1; k <= last; ++k) {
-    out.lastSweep = k;
-    const bool current = MakeCurrent(k);
-    const BatchPage shown = Shown(host);
-    if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC)) continue;
-    if (!current) {
-      notAnalysed(k, "could not be read or reconstructed; it was not analysed");
-      continue;
-    }
-    if (Init_DC::If_FiringClamp != 1) continue;
-    status(kStatusAnalyze);
-    if (!AnalyzeMeanders()) {
-      notAnalysed(k, "could not be analysed");
-      continue;
-    }
-    ++out.analysed;
-    status(kStatusDraw);
-    DrawMeanderFeatures();
-    status(kStatusCorrelations);
-    DrawFeatureCorrelations();
-    if (o.WriteInFile) {
-      if (!WriteCalibrationTable("Append")) {
-        out.stop = BatchStop::WriteFailed;
-        out.why =
-            std::string("The calibration table \"") + kCalibrationTable + "\" could not be appended to.";
-        return out;
-      }
-      out.rowsAppended += std::max(MeanderCount, 0);
-    }
-    status(kStatusNoApproximation);
-    if (o.Approximate) {
-      status(kStatusApproximation);
-      if (!ApproximateAndWriteEquations()) {
-        out.stop = BatchStop::Approximation;
-        out.why = "The calibration surfaces could not be fitted; the batch stopped.";
-        return out;
-      }
-    }
-    status(kStatusNoEstimation);
-    const bool estimated = estimating();
-    EstimateFC::Estimation estimation{EstimateFC::Estimation::Estimated};
-    if (estimated) {
-      estimation = estimate();
-      (void)WriteTrueIG();  // the command of this recording, whatever its estimation gave
-    }
-    if (estimation.result == EstimateFC::Estimation::Refused) {
-      failed(k, "was not estimated");
-    } else if (estimation.result == EstimateFC::Estimation::NotWritten) {
-      failed(k,
-             std::string("was estimated, but \"") + EstimateFC::kEstimatesFile + "\" could not be written");
-    } else if (MeanderCount < 1) {
-      ++out.noMeander;
-      const std::string said = RecordingText(k) + " gave no complete meander";
-      const std::string told = said + (estimated ? std::string(": nothing was estimated and \"") +
-                                                       EstimateFC::kEstimatesFile + "\" holds no rows."
-                                       : o.WriteInFile ? ": nothing was added to the calibration table."
-                                                       : ".");
-      Tell(host, told);
-      // Calibrating, the others' meanders still make the table (the caller counts the rows appended).
-      if (estimated) {
-        out.stop = BatchStop::NoMeander;
-        out.why = told;
-      }
-      status(said);
-    } else {
-      status(kStatusDone);
+    out_.rowsAppended += std::max(MeanderCount, 0);
+  }
+  status_(kStatusNoApproximation);
+  if (o_.Approximate) {
+    status_(kStatusApproximation);
+    if (!ApproximateAndWriteEquations()) {
+      out_.stop = BatchStop::Approximation;
+      out_.why = "The calibration surfaces could not be fitted; the batch stopped.";
+      ClearEstimations();  // this recording's true input is drawn; the previous one's estimates must go
+      return Next::Stop;
     }
   }
-  return out;
+  status_(kStatusNoEstimation);
+  std::optional<EstimateFC::Estimation> estimation;  // empty: not estimated
+  if (Estimating()) {
+    estimation = Estimate();
+    (void)WriteTrueIG();  // the command of this recording, whatever its estimation gave
+  } else {
+    ClearEstimations();
+  }
+  Judge(k, estimation);
+  return Next::Go;
+}
+
+EstimateFC::Estimation BatchRun::Estimate() {
+  using EstimateFC::Estimation;
+  status_(kStatusEstimation);
+  const Estimation e = EstimateFC::RunEstimation();
+  // Whatever of this recording is drawn is averaged: without a meander bin 0 alone, with a file that could
+  // not be written its estimates all the same, never the previous recording's averages beside them.
+  if (e != Estimation::Refused) {
+    const Unit5::Averages averages = Unit5::AverageEstimations(o_.AverageDt);
+    Tell(host_, averages.error);
+    Tell(host_, averages.warning);
+    if (averages.error.empty() && host_.ShowAverages) host_.ShowAverages(averages);
+  }
+  return e;
+}
+
+// Nothing of the previous recording's meanders or estimates stays on show beside this one's name.
+void BatchRun::NotAnalysed(std::int32_t k, const std::string& what) {
+  ForgetMeanders();
+  DrawMeanderFeatures();
+  if (Estimating())
+    (void)Estimate();
+  else
+    ClearEstimations();
+  Failed(k, what);
+}
+
+// A recording that gives nothing ends with a status that names it, never with "Done"; what went wrong has
+// been told where it happened. Calibrating, it is skipped as one without a meander is: the table is made of
+// the others' rows, and the caller counts them.
+void BatchRun::Failed(std::int32_t k, const std::string& what) {
+  ++out_.failed;
+  const std::string said = RecordingText(k) + " " + what;
+  if (o_.WriteInFile && !Estimating())
+    Tell(host_, said + ": nothing was added to the calibration table.");
+  else {
+    out_.stop = BatchStop::RecordingFailed;
+    out_.why = said + ".";
+  }
+  status_(said);
+}
+
+void BatchRun::GaveNothing(BatchStop stop, const std::string& said, const std::string& told) {
+  Tell(host_, told);
+  out_.stop = stop;
+  out_.why = told;
+  status_(said);
+}
+
+void BatchRun::Judge(std::int32_t k, std::optional<EstimateFC::Estimation> estimation) {
+  using EstimateFC::Estimation;
+  const std::string name = RecordingText(k);
+  const std::string file = std::string("\"") + EstimateFC::kEstimatesFile + "\"";
+  if (!estimation) {
+    if (MeanderCount >= 1) {
+      status_(kStatusDone);
+      return;
+    }
+    ++out_.noMeander;
+    const std::string said = name + " gave no complete meander";
+    Tell(host_, said + (o_.WriteInFile ? ": nothing was added to the calibration table." : "."));
+    status_(said);
+    return;
+  }
+  switch (*estimation) {
+    case Estimation::Refused:
+      // The estimations window showed the previous recording's estimates beside this one's true input.
+      ClearEstimations();
+      Failed(k, "was not estimated");
+      return;
+    case Estimation::NotWritten:
+      Failed(k, "was estimated, but " + file + " could not be written");
+      return;
+    case Estimation::NoMeander: {
+      ++out_.noMeander;
+      const std::string said = name + " gave no complete meander";
+      GaveNothing(BatchStop::NoMeander, said,
+                  said + ": nothing was estimated and " + file + " holds no rows.");
+      return;
+    }
+    case Estimation::Estimated:
+      break;
+  }
+  const std::int32_t given = EstimateFC::EstimatedMeanderCount();
+  out_.meandersEstimated += given;
+  out_.splitEstimated = EstimateFC::SplitEstimated;
+  if (given >= 1) {
+    ++out_.estimated;
+    status_(kStatusDone);
+    return;
+  }
+  std::string said = name + " gave no estimate: none of its ";
+  TextNumbers::AppendInt(said, MeanderCount);
+  said += " meanders converged within the \"max iteration number\" or could be compensated";
+  GaveNothing(BatchStop::NoEstimate, said, said + "; " + file + " holds them as I = 0, G = 0.");
 }
 
 }  // namespace
@@ -227,11 +304,11 @@ BatchOutcome RunFiringClampBatch(const BatchOptions& options, const BatchHost& h
       pending.reset();
     }
   } running;
-  out = RunOnce(o, host);
+  out = BatchRun(o, host).Run();
   while (pending) {
     const Pending next = std::move(*pending);
     pending.reset();
-    out = RunOnce(next.options, next.host);
+    out = BatchRun(next.options, next.host).Run();
   }
   return out;
 }

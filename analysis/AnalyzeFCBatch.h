@@ -44,6 +44,9 @@ struct BatchHost {
   // Asked at each estimation step, after the approximation may have shown the window.
   std::function<bool()> EstimationsVisible{};
   std::function<void(const Unit5::Averages&)> ShowAverages{};
+  // Empties the estimations window's estimates and averages: a recording that was not estimated must not
+  // show the previous one's beside its own true input.
+  std::function<void()> ClearEstimations{};
 };
 
 // Why a batch was started: a click in the list of files, a changed tolerance value or the calibration
@@ -58,18 +61,26 @@ enum class BatchStop {
   Queued,         // a batch is running: this request runs once, after it
   Busy,           // a batch is running and the wizard's request was refused
   // The batch went through every recording, but one of them gave nothing: these keep the last such.
-  NoMeander,        // an estimated recording has no complete meander: its estimates are empty
-  RecordingFailed,  // a recording could not be read, reconstructed, analysed or estimated
+  NoMeander,   // an estimated recording has no complete meander: its estimates are empty
+  NoEstimate,  // an estimated recording's meanders all gave I = G = 0 (no convergence or compensation)
+  // A recording could not be read, reconstructed, analysed or estimated. Not when calibrating without
+  // estimating: such a recording is then skipped (counted in `failed`), as one without a meander is.
+  RecordingFailed,
 };
 
 struct BatchOutcome {
-  std::int32_t read = 0;          // sweeps read
-  std::int32_t analysed = 0;      // firing-clamp recordings analysed
-  std::int32_t rowsAppended = 0;  // calibration rows appended
-  std::int32_t estimated = 0;     // recordings estimated
-  std::int32_t noMeander = 0;     // firing-clamp recordings without a complete meander, estimated or not
-  std::int32_t failed = 0;        // recordings that could not be read, reconstructed, analysed or estimated
-  std::int32_t lastSweep = 0;     // the sweep reached when it stopped
+  std::int32_t read = 0;               // sweeps read
+  std::int32_t analysed = 0;           // firing-clamp recordings analysed
+  std::int32_t meanders = 0;           // complete meanders of the recordings analysed
+  std::int32_t rowsAppended = 0;       // calibration rows appended
+  std::int32_t estimated = 0;          // recordings of which at least one meander gave an estimate
+  std::int32_t meandersEstimated = 0;  // meanders that gave an estimate
+  bool splitEstimated = false;         // the last estimation split G into GE and GI
+  std::int32_t noMeander = 0;          // firing-clamp recordings without a complete meander, estimated or not
+  // Recordings that could not be read, reconstructed, analysed or estimated; calibrating, each is named in
+  // the messages and skipped, as one without a meander is: the others' rows make the table.
+  std::int32_t failed = 0;
+  std::int32_t lastSweep = 0;  // the sweep reached when it stopped
   BatchStop stop = BatchStop::Done;
   std::string status;  // the last status shown
   std::string why;     // what the user was told, for a stop other than Done; names the recording

@@ -303,7 +303,7 @@ Estimation RunEstimation() {
   if (MeanderCount < 1) {
     // The previous sweep's estimates must not stay on show or in the file as if they were this one's.
     if (const auto& draw = FCOptions::CurrentSink().DrawEstimations) draw();
-    return {WriteTrueAndEstimated() ? Estimation::NoMeander : Estimation::NotWritten};
+    return WriteTrueAndEstimated() ? Estimation::NoMeander : Estimation::NotWritten;
   }
   const FCOptions::FiringClampOptions& o = FCOptions::Form1;
   const int t[3] = {FeatureTypeOf(o.TypeZ1), FeatureTypeOf(o.TypeZ2), FeatureTypeOf(o.TypeZ3)};
@@ -325,7 +325,7 @@ Estimation RunEstimation() {
             " do not vary, so it has no weight among three surfaces";
   if (!why.empty()) {
     FCOptions::Warn(Refusal(why));
-    return {Estimation::Refused};
+    return Estimation::Refused;
   }
 
   InvEps = o.Eps;
@@ -373,7 +373,14 @@ Estimation RunEstimation() {
   (void)BuildEstimatedTimeCourses();  // without a split its columns are 0, told once; I and G stand
   const bool written = WriteTrueAndEstimated();
   if (const auto& draw = FCOptions::CurrentSink().DrawEstimations) draw();
-  return {written ? Estimation::Estimated : Estimation::NotWritten};
+  return written ? Estimation::Estimated : Estimation::NotWritten;
+}
+
+std::int32_t EstimatedMeanderCount() {
+  std::int32_t n = 0;
+  for (std::int32_t k = 1; k <= std::min(MeanderCount, static_cast<std::int32_t>(kMaxMeander)); ++k)
+    if (MeanderNotEstimated[static_cast<std::size_t>(k)] == 0) ++n;
+  return n;
 }
 
 bool WriteTrueAndEstimated() {

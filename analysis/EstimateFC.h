@@ -24,15 +24,11 @@ extern std::array<std::uint8_t, AnalyzeFC::kMaxMeander + 1> MeanderNotEstimated;
 
 inline constexpr const char* kEstimatesFile = "TrueAndEstimated_I_G.dat";
 
-struct Estimation {
-  enum Result {
-    Estimated,   // I and G of every meander, the file and the plot
-    NoMeander,   // the sweep has no complete meander: the plot is cleared and the file holds no rows
-    Refused,     // the settings are refused, with a warning; nothing changed
-    NotWritten,  // the file could not be written (told); the plot shows the estimates
-  };
-  Result result = Refused;
-  explicit operator bool() const { return result == Estimated; }
+enum class Estimation {
+  Estimated,   // I and G of every meander (those that gave none as 0), the file and the plot
+  NoMeander,   // the sweep has no complete meander: the plot is cleared and the file holds no rows
+  Refused,     // the settings are refused, with a warning; nothing changed
+  NotWritten,  // the file could not be written (told); the plot shows the estimates
 };
 
 // The whole estimation for the meanders of the last analysed sweep: inversion, compensation, conductances,
@@ -41,6 +37,8 @@ struct Estimation {
 // Settings that allow no split into GE and GI (D = 0, tau2 < 0) leave I and G estimated and those columns 0.
 // No meander is not told here: the caller knows which recording it was.
 Estimation RunEstimation();
+// Meanders of the last estimation that gave an estimate (MeanderNotEstimated = 0), of 1..MeanderCount.
+std::int32_t EstimatedMeanderCount();
 
 // The feature of meander k by type 3..8; 0 for another type.
 double MeanderFeature(int type, std::int32_t k);

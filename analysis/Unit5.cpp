@@ -17,13 +17,16 @@ std::int32_t BinOf(double timeMs, double dtAv) {
   return static_cast<std::int32_t>(b);
 }
 
+std::string AverageWindowRefusal(double dtAv) {
+  if (dtAv > 0 && std::isfinite(dtAv)) return {};
+  return "\"dt_av ,ms=\" must be a positive number of ms.";
+}
+
 Averages AverageEstimations(double dtAv) {
   using namespace AnalyzeFC;
   Averages out;
-  if (!(dtAv > 0) || !std::isfinite(dtAv)) {
-    out.error = "\"dt_av ,ms=\" must be a positive number of ms.";
-    return out;
-  }
+  out.error = AverageWindowRefusal(dtAv);
+  if (!out.error.empty()) return out;
   MeanEstI.fill(0);
   MeanEstG.fill(0);
   MeanZ1.fill(0);

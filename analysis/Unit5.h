@@ -22,6 +22,9 @@ struct Averages {
   Points meanI, meanG, meanZ2, meanZ1;
 };
 
+// Why `dtAv` gives no bins; empty when it does.
+std::string AverageWindowRefusal(double dtAv);
+
 // Bins meanders 1..MeanderCount by Round(MeanderTime / dtAv). Every bin starts from 0 at each run, so no
 // earlier run shows.
 Averages AverageEstimations(double dtAv);

@@ -55,7 +55,8 @@ void BM_TraceFileToEstimates(benchmark::State& state) {
   for (auto _ : state) {
     Reading::RecordingNames[1] = name;
     bool ok = Reading::ReadTraceFile(name) && Reading::StoreTrace(1) && Compensation::ReconstructMeander(1) &&
-              AnalyzeFC::AnalyzeMeanders() && EstimateFC::RunEstimation();
+              AnalyzeFC::AnalyzeMeanders() &&
+              EstimateFC::RunEstimation() == EstimateFC::Estimation::Estimated;
     if (!ok) state.SkipWithError("the analysis failed");
   }
   state.counters["meanders"] = AnalyzeFC::MeanderCount;
@@ -71,8 +72,8 @@ void BM_ReconstructFeaturesEstimate(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    bool ok =
-        Compensation::ReconstructMeander(1) && AnalyzeFC::AnalyzeMeanders() && EstimateFC::RunEstimation();
+    bool ok = Compensation::ReconstructMeander(1) && AnalyzeFC::AnalyzeMeanders() &&
+              EstimateFC::RunEstimation() == EstimateFC::Estimation::Estimated;
     if (!ok) state.SkipWithError("the analysis failed");
   }
   state.counters["meanders"] = AnalyzeFC::MeanderCount;

@@ -152,6 +152,9 @@ AnalyzeFC::BatchOutcome RunViewerFiringClampBatch(TViewerWindows& w, AnalyzeFC::
   h.ShowAverages = [form5](const Unit5::Averages& a) {
     if (form5) form5->ShowAverages(a);
   };
+  h.ClearEstimations = [form5] {
+    if (form5) form5->ClearEstimations();
+  };
   return AnalyzeFC::RunFiringClampBatch(o, h, request);
 }
 

@@ -260,6 +260,11 @@ void TForm5::ShowAverages(const Unit5::Averages& a) {
   QCoreApplication::processEvents();
 }
 
+void TForm5::ClearEstimations() {
+  for (std::size_t k = 1; k <= 17; ++k)
+    if (k != 5 && k != 6) Series[k]->Clear();
+}
+
 TLineSeries* TForm5::SinkSeries(FCOptions::Series series) const {
   switch (series) {
     case FCOptions::Series::TrueI:
@@ -284,6 +289,11 @@ void TForm5::Button1Click() {
   } restore;
   FCOptions::Form1.AlignToStimuli = false;
   PickOptions();
+  // Refused before the file is read: its estimates must not be drawn beside the averages of others.
+  if (const std::string why = Unit5::AverageWindowRefusal(AverageDt()); !why.empty()) {
+    Say(why);
+    return;
+  }
   if (!EstimateFC::ReadTrueAndEstimated()) return;
   DrawEstimations();
   const Unit5::Averages a = Unit5::AverageEstimations(AverageDt());

@@ -78,6 +78,8 @@ class TForm5 : public QWidget {
   void DrawEstimations();
   // Bin means onto "mean_Estim_I", "mean_Estim_G", "mean z2", "mean z1".
   void ShowAverages(const Unit5::Averages& averages);
+  // Empties every series but the sampled true input (Series5, Series6), which the meander drawing keeps.
+  void ClearEstimations();
   // The series a core sink series is drawn on here (Series5, Series6), else nullptr.
   TLineSeries* SinkSeries(FCOptions::Series series) const;
 

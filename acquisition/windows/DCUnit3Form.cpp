@@ -16,7 +16,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "AnalyzeFC.h"
 #include "DCUnit1.h"
 #include "DCUnit3.h"
 #include "DCUnit4.h"
@@ -56,9 +55,8 @@ std::string CalibrationMissing(const AnalyzeFC::BatchOutcome& out) {
 }
 
 // Why the estimation batch over the one recording `name` estimated nothing; empty when it estimated it. The
-// batch counts a recording as estimated only when the estimation ran; a refused one (the sweep has no
-// complete meander, among others) leaves the count at 0 whatever the batch's own status line said. The
-// meander count the analysis left is that recording's, as it was the only one selected.
+// batch counts a recording as estimated only when at least one of its meanders gave an estimate; its
+// meander count is that recording's, as it was the only one selected.
 std::string EstimationMissing(const AnalyzeFC::BatchOutcome& out, const std::string& name) {
   using AnalyzeFC::BatchStop;
   const std::string quoted = "\"" + name + "\"";
@@ -66,7 +64,7 @@ std::string EstimationMissing(const AnalyzeFC::BatchOutcome& out, const std::str
   if (out.stop != BatchStop::Done) return out.why.empty() ? "the analysis stopped." : out.why;
   if (out.estimated >= 1) return {};
   if (out.analysed <= 0) return "the recording " + quoted + " is not a firing-clamp recording.";
-  if (AnalyzeFC::MeanderCount < 1)
+  if (out.meanders < 1)
     return "the recording " + quoted + " gave no meander; its input I and G were not estimated.";
   return "the input I and G of " + quoted + " were not estimated.";
 }
@@ -359,6 +357,12 @@ bool TDCForm3::RecordCalibrationSignals() {
   form1_->CheckBox16->setChecked(false);
   Panel4->hide();
   if (form4_) form4_->Panel4->show();
+  if (ec) {
+    // The new recordings' rows would join the old calibration's, and "Analyse" would estimate with it.
+    SetStatus(std::string(" Status: Deleting estimation file: \"") + DCUnit3::kCalibrationTable +
+              "\" cannot be deleted (" + ec.message() + "); it holds an earlier calibration.");
+    return false;
+  }
   SetStatus(" Status: End of calibrating recordings.");
   Messages();
   PauseMs(1000);
@@ -437,11 +441,18 @@ bool TDCForm3::CalibrateInViewer() {
   PauseMs(2000);
   SetStatus(" Status: Calibrating with the selected files");
   Viewer.SetMode(true);
+  const std::string table = InCellDirectory(DCUnit3::kCalibrationTable);
+  const bool tableBefore = std::filesystem::exists(table);
   const AnalyzeFC::BatchOutcome outcome = Viewer.ProcessSelectedFiles();
   SetStatus(" Status: Un-selecting files");
   Viewer.Select({});
   Viewer.SetMode(false);
   if (const std::string missing = CalibrationMissing(outcome); !missing.empty()) {
+    // A table this calibration began but did not finish would be taken by the next "Analyse" as done.
+    if (!tableBefore && outcome.stop != AnalyzeFC::BatchStop::Busy) {
+      std::error_code ec;
+      std::filesystem::remove(table, ec);
+    }
     SetStatus(" Status: Calibration: " + missing);
     return false;
   }

@@ -237,7 +237,7 @@ TEST_F(Estimation, RunFirstMeanderStartsAtZeroWithoutCorrections) {
   ApproximateFC::Saturation = {10, 10, 2};
   Init::FC.FilterW = 0.5;
   MeanderSubV[2] = 31;
-  ASSERT_TRUE(RunEstimation());
+  ASSERT_EQ(RunEstimation(), EstimateFC::Estimation::Estimated);
   EXPECT_EQ(MeanderZ1[1], 30);
   EXPECT_EQ(MeanderZ2[1], 7.725);
   EXPECT_EQ(MeanderZ3[1], 30);  // z3 = subV too
@@ -257,7 +257,7 @@ TEST_F(Estimation, MeandersWithoutEstimateAreCountedAndReportedAsZero) {
   FCOptions::Form1.MaxIter = 3;
   FCOptions::Form1.Eps = 1e-3;
   Init::FC.OffsetI = 5;  // would move a failed meander off 0 if it were compensated
-  ASSERT_TRUE(RunEstimation());
+  ASSERT_EQ(RunEstimation(), EstimateFC::Estimation::Estimated);
   for (std::size_t k = 1; k <= 3; ++k) EXPECT_EQ(MeanderNotEstimated[k], 1) << k;
   EXPECT_EQ(MeanderEstI[2], 0);
   EXPECT_EQ(MeanderEstG[2], 0);
@@ -293,7 +293,7 @@ TEST_F(Estimation, RefusedSettingsChangeNothing) {
     ThreeMeanders();
     MeanderEstI[2] = 123;
     c.set();
-    EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::Refused);
+    EXPECT_EQ(RunEstimation(), EstimateFC::Estimation::Refused);
     EXPECT_TRUE(sink.Warned(c.warning));
     EXPECT_EQ(MeanderEstI[2], 123);
     EXPECT_FALSE(Exists(kEstimatesFile));
@@ -323,7 +323,7 @@ TEST_F(Estimation, SettingsWithoutASplitStillEstimateIAndG) {
   };
   // What the same meanders give with a split.
   ThreeMeanders();
-  ASSERT_TRUE(RunEstimation());
+  ASSERT_EQ(RunEstimation(), EstimateFC::Estimation::Estimated);
   EXPECT_TRUE(EstimateFC::SplitEstimated);
   const MeanderArray estI = MeanderEstI, estG = MeanderEstG;
   const std::string withSplit = ReadText(kEstimatesFile);
@@ -336,7 +336,7 @@ TEST_F(Estimation, SettingsWithoutASplitStillEstimateIAndG) {
     ThreeMeanders();
     for (MeanderArray* a : {&MeanderGE, &MeanderGI, &MeanderVsyn, &MeanderVFromGEGI}) a->fill(99);
     c.set();
-    EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::Estimated);
+    EXPECT_EQ(RunEstimation(), EstimateFC::Estimation::Estimated);
     EXPECT_FALSE(EstimateFC::SplitEstimated);
     const std::string file = ReadText(kEstimatesFile);
     ASSERT_EQ(file.size(), 300u);
@@ -364,13 +364,13 @@ TEST_F(Estimation, SettingsWithoutASplitStillEstimateIAndG) {
 // the file is rewritten without rows. That it gave no meander is said by the caller, which knows the name.
 TEST_F(Estimation, NoMeanderClearsThePlotAndTheFile) {
   ThreeMeanders();
-  ASSERT_TRUE(RunEstimation());
+  ASSERT_EQ(RunEstimation(), EstimateFC::Estimation::Estimated);
   ASSERT_EQ(ReadText(kEstimatesFile).size(), 3u * 100);
   for (const std::int32_t count : {0, -2}) {
     SCOPED_TRACE(count);
     MeanderCount = count;
     const int drawn = sink.drawEstimations;
-    EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::NoMeander);
+    EXPECT_EQ(RunEstimation(), EstimateFC::Estimation::NoMeander);
     EXPECT_TRUE(Exists(kEstimatesFile));
     EXPECT_EQ(ReadText(kEstimatesFile), "");
     EXPECT_EQ(sink.drawEstimations, drawn + 1);
@@ -379,7 +379,7 @@ TEST_F(Estimation, NoMeanderClearsThePlotAndTheFile) {
   // Not even refused settings keep the previous rows then.
   FCOptions::Form1.TypeZ1 = 9;
   MeanderCount = 0;
-  EXPECT_EQ(RunEstimation().result, EstimateFC::Estimation::NoMeander);
+  EXPECT_EQ(RunEstimation(), EstimateFC::Estimation::NoMeander);
 }
 
 TEST_F(Estimation, EstimatesFileRoundTrip) {

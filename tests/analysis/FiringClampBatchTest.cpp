@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -351,6 +352,108 @@ TEST_F(FiringClampBatch, ARecordingThatGivesNothingKeepsNoEstimateOfThePreviousO
   EXPECT_EQ(messages, std::vector<std::string>{"\"" + tooShort +
                                                "\" gave no complete meander: nothing was added to the "
                                                "calibration table."});
+}
+
+// With "max iteration number" 1 every meander reaches the limit and is reported as I = G = 0. The batch used
+// to end "Done" with the recording counted as estimated, so the wizard said the estimation was done; it now
+// says that no meander gave an estimate, as for a recording without a meander.
+TEST_F(FiringClampBatch, AnEstimationInWhichNoMeanderConvergedIsNotDone) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const std::string name = Record({30, 2.5}, 2000);
+  ResetAcquisitionState();
+  estimationsVisible = true;
+  selected = {name};
+
+  FCOptions::Form1.MaxIter = 1;
+  const BatchOutcome none = Run(kApproximate);
+  EXPECT_EQ(none.stop, BatchStop::NoEstimate);
+  EXPECT_FALSE(none.Completed());
+  EXPECT_EQ(none.estimated, 0);
+  EXPECT_EQ(none.analysed, 1);
+  ASSERT_GT(none.meanders, 300);
+  EXPECT_EQ(none.meandersEstimated, 0);
+  EXPECT_EQ(none.status,
+            "\"" + name + "\" gave no estimate: none of its " + std::to_string(none.meanders) +
+                " meanders converged within the \"max iteration number\" or could be compensated");
+  EXPECT_EQ(Count(statuses, kStatusDone), 0);
+  EXPECT_EQ(none.why, none.status + "; \"" + EstimateFC::kEstimatesFile + "\" holds them as I = 0, G = 0.");
+  EXPECT_EQ(Count(messages, none.why), 1);
+  // The rows of zeros stay, as the estimation reports such meanders.
+  EXPECT_EQ(LinesOf(EstimateFC::kEstimatesFile), static_cast<std::size_t>(none.meanders));
+
+  FCOptions::Form1.MaxIter = 200;
+  const BatchOutcome all = Run(kApproximate);
+  ASSERT_TRUE(all.Completed()) << all.why;
+  EXPECT_EQ(all.estimated, 1);
+  EXPECT_EQ(all.meanders, none.meanders);
+  EXPECT_EQ(all.meandersEstimated, all.meanders);
+  EXPECT_TRUE(all.splitEstimated);
+  EXPECT_EQ(all.status, kStatusDone);
+}
+
+// Calibrating, a recording that gives nothing is skipped whatever the reason: too short for a meander or
+// unreadable timing (meander rate 0 in its ".par"). It used to stop the calibration as failed in the second
+// case after the others' rows were written, while the first was skipped.
+TEST_F(FiringClampBatch, CalibrationSkipsARecordingThatGivesNothingWhateverTheReason) {
+  const std::vector<std::string> set = RecordCalibrationSet();
+  const std::string tooShort = Record({30, 2.5}, 100);
+  std::string why;
+  const std::string noRate = RCCell::WriteRecording(++trace_, 30, 2.5, 400, &why, true, 0);
+  ASSERT_FALSE(noRate.empty()) << why;
+  ResetAcquisitionState();
+  struct Case {
+    std::string name, said;
+    int noMeander, failed;
+  };
+  const Case cases[] = {
+      {tooShort, "\"" + tooShort + "\" gave no complete meander", 1, 0},
+      {noRate, "\"" + noRate + "\" could not be read or reconstructed; it was not analysed", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::remove(kCalibrationTable);
+    for (const bool last : {false, true}) {
+      selected = set;
+      selected.insert(last ? selected.end() : selected.begin() + 5, c.name);
+      messages.clear();
+      std::remove(kCalibrationTable);
+      const BatchOutcome out = Run(kCalibrate);
+      EXPECT_TRUE(out.Completed()) << out.why;
+      EXPECT_EQ(out.analysed, 12 + c.noMeander);
+      EXPECT_EQ(out.rowsAppended, 696);
+      EXPECT_EQ(LinesOf(kCalibrationTable), 696u);
+      EXPECT_EQ(out.noMeander, c.noMeander);
+      EXPECT_EQ(out.failed, c.failed);
+      EXPECT_EQ(Count(messages, c.said + ": nothing was added to the calibration table."), 1);
+      EXPECT_EQ(out.status, last ? c.said : std::string(kStatusDone));
+    }
+  }
+}
+
+// An estimation whose file cannot be written still draws its estimates; its averages used to stay those of
+// the recording before, drawn beside them.
+TEST_F(FiringClampBatch, AnEstimateThatCouldNotBeWrittenIsAveragedWithItsOwnMeanders) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const std::string first = Record({30, 2.5}, 2000);
+  const std::string second = Record({80, 1}, 2000);
+  ResetAcquisitionState();
+  estimationsVisible = true;
+  selected = {first};
+  ASSERT_TRUE(Run(kApproximate).Completed());
+  ASSERT_NEAR(averages.meanI[2].second, 30, 2.0);
+
+  std::filesystem::remove(EstimateFC::kEstimatesFile);
+  std::filesystem::create_directories(std::string(EstimateFC::kEstimatesFile) + "/in_the_way");
+  selected = {second};
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.stop, BatchStop::RecordingFailed);
+  EXPECT_EQ(out.status, "\"" + second + "\" was estimated, but \"" + EstimateFC::kEstimatesFile +
+                            "\" could not be written");
+  ASSERT_GT(averages.meanI.size(), 2u);
+  for (const auto& [t, I] : averages.meanI) EXPECT_NEAR(I, 80, 2.0) << t;
+  for (const auto& [t, G] : averages.meanG) EXPECT_NEAR(G, 1, 0.1) << t;
 }
 
 TEST_F(FiringClampBatch, RequestsDuringABatchRunOnceAfterItAndTheWizardIsRefused) {

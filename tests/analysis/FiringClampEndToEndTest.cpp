@@ -78,7 +78,7 @@ TEST_F(FiringClampEndToEnd, QuadraticSurfacesOfSlopeAndRiseRecoverEveryMeander) 
     RecordAndAnalyse(in, 2000);
     ASSERT_GT(MeanderCount, 300);
     EXPECT_EQ(FlawCount, 0);
-    ASSERT_TRUE(EstimateFC::RunEstimation());
+    ASSERT_EQ(EstimateFC::RunEstimation(), EstimateFC::Estimation::Estimated);
     double worstI = 0, worstG = 0;
     for (std::int32_t k = 1; k <= MeanderCount; ++k) {
       const auto e = static_cast<std::size_t>(k);
@@ -101,7 +101,7 @@ TEST_F(FiringClampEndToEnd, DefaultSurfacesOfSubthresholdPotentialAndRiseRecover
   for (const Input in : kUnknowns) {
     SCOPED_TRACE(testing::Message() << "unknown I=" << in.I << " g=" << in.g);
     RecordAndAnalyse(in, 2000);
-    ASSERT_TRUE(EstimateFC::RunEstimation());
+    ASSERT_EQ(EstimateFC::RunEstimation(), EstimateFC::Estimation::Estimated);
     double sumI = 0, sumG = 0;
     for (std::int32_t k = 1; k <= MeanderCount; ++k) {
       sumI += MeanderEstI[static_cast<std::size_t>(k)];

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -244,4 +245,62 @@ TEST_F(ViewerFixture, TheEstimationsWindowsCorrectionsSurviveASweepRead) {
   EXPECT_EQ(Init::FC.OffsetI, 3);
   EXPECT_EQ(Init::FC.OffsetG, 0.5);
   EXPECT_EQ(Init::FC.FilterW, 0.25);
+}
+
+// A recording that is not estimated after an estimated one: the estimations window used to keep the first
+// one's estimates and averages beside the second one's true input, under a status that names the second.
+// Whether the estimation is refused ("w to filter z1,z2" outside (-1, 1)), the approximation finds no table
+// or "Approximate" is off, it now shows the second one's true input alone.
+TEST_F(ViewerFixture, ARecordingNotEstimatedShowsNothingOfThePreviousRecordingsEstimates) {
+  int trace = 0;
+  for (double I : {-40.0, 0.0, 40.0, 80.0})
+    for (double g : {0.0, 2.0, 4.0}) ASSERT_FALSE(RCCell::WriteRecording(++trace, I, g, 400).empty());
+  const std::string estimated = RCCell::WriteRecording(++trace, 30, 2.5, 2000);
+  const std::string second = RCCell::WriteRecording(++trace, 80, 1, 2000);
+  ASSERT_FALSE(estimated.empty() || second.empty());
+  ResetAcquisitionState();
+  Start();
+  F1().SetCalibrateMode();
+  for (int row = 0; row < 12; ++row) W().Form4->ListBox1->item(row)->setSelected(true);
+  ASSERT_EQ(RunViewerFiringClampBatch(W()).rowsAppended, 696);
+  W().Form4->ListBox1->clearSelection();
+  F1().SetApproximateMode();
+  auto* form5 = dynamic_cast<TForm5*>(W().Form5.get());
+  ASSERT_NE(form5, nullptr);
+  const std::string kept = std::string(AnalyzeFC::kCalibrationTable) + ".kept";
+
+  struct Case {
+    std::string status;
+    std::function<void()> set, undo;
+  };
+  const Case cases[] = {
+      {"\"" + second + "\" was not estimated", [&] { form5->DDSpinEdit6->SetValue(1.5); },
+       [&] { form5->DDSpinEdit6->SetValue(0); }},
+      {AnalyzeFC::kStatusApproximation, [&] { std::rename(AnalyzeFC::kCalibrationTable, kept.c_str()); },
+       [&] { std::rename(kept.c_str(), AnalyzeFC::kCalibrationTable); }},
+      {AnalyzeFC::kStatusDone, [&] { F1().CheckBox12->setChecked(false); },
+       [&] { F1().CheckBox12->setChecked(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    ClickRow(12);
+    ASSERT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone) << W().Form7->Memo1->toPlainText().toStdString();
+    ASSERT_TRUE(form5->isVisible());
+    ASSERT_GT(form5->Series[1]->Count(), 300);
+    ASSERT_GT(form5->Series[7]->Count(), 1);
+    ASSERT_NEAR(form5->Series[5]->YValue(form5->Series[5]->Count() / 2), 30, 1e-6);
+
+    c.set();
+    ClickRow(13);
+    c.undo();
+    EXPECT_EQ(F1().Label19->text().toStdString(), c.status);
+    for (std::size_t k = 1; k <= 17; ++k) {
+      if (k == 5 || k == 6) continue;
+      EXPECT_EQ(form5->Series[k]->Count(), 0)
+          << "Series" << k << " " << form5->Series[k]->Title().toStdString();
+    }
+    ASSERT_GT(form5->Series[5]->Count(), 0);
+    EXPECT_NEAR(form5->Series[5]->YValue(form5->Series[5]->Count() / 2), 80, 1e-6);  // its own true input
+    EXPECT_NEAR(form5->Series[6]->YValue(form5->Series[6]->Count() / 2), 1, 1e-6);
+  }
 }

@@ -119,10 +119,15 @@ TEST_F(Form5, AverageReadsTheFileAndRestoresAlignToStimuli) {
   EXPECT_NEAR(f.Series[7]->YValue(3), 12, 1e-9);
   EXPECT_NEAR(f.Series[8]->YValue(3), 2, 1e-9);
 
+  // Refused: the estimates and averages on show stay together, and the file, now another estimation's, is
+  // not drawn beside averages that are not its own.
+  Estimates(30);
+  ASSERT_TRUE(EstimateFC::WriteTrueAndEstimated());
   f.DDSpinEdit10->SetValue(0);
   f.Button1->click();
   EXPECT_EQ(told.size(), 1u);
-  EXPECT_EQ(f.Series[7]->Count(), 7);  // refused: the last averages stay
+  EXPECT_EQ(f.Series[1]->Count(), 120);
+  EXPECT_EQ(f.Series[7]->Count(), 7);
   EXPECT_TRUE(FCOptions::Form1.AlignToStimuli);
 }
 
@@ -142,7 +147,7 @@ TEST_F(Form5, NoMeanderEmptiesEverySeriesAndLeavesBinZero) {
   ASSERT_EQ(f.Series[7]->Count(), 4);
 
   AnalyzeFC::MeanderCount = 0;
-  EXPECT_EQ(EstimateFC::RunEstimation().result, EstimateFC::Estimation::NoMeander);
+  EXPECT_EQ(EstimateFC::RunEstimation(), EstimateFC::Estimation::NoMeander);
   f.ShowAverages(Unit5::AverageEstimations(f.AverageDt()));
   for (const std::size_t k : {1, 2, 3, 4, 9, 10, 13, 14, 15, 16, 17}) EXPECT_EQ(f.Series[k]->Count(), 0) << k;
   for (const std::size_t k : {7, 8, 11, 12}) {

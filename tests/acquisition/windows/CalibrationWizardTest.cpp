@@ -445,6 +445,7 @@ struct FakeViewer {
   std::vector<std::string> modes;
   BatchOutcome outcome = Outcome(1, 10, 1);
   bool busy = false;
+  std::function<void()> duringBatch;  // what the batch writes
 
   void Wire(TDCForm3& wizard) {
     wizard.Viewer.ReadListOfFiles = [this] { return rows; };
@@ -454,6 +455,7 @@ struct FakeViewer {
     };
     wizard.Viewer.ProcessSelectedFiles = [this] {
       processed.push_back(selected);
+      if (duringBatch) duringBatch();
       return outcome;
     };
     wizard.Viewer.Busy = [this] { return busy; };
@@ -583,7 +585,7 @@ TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
     BatchOutcome outcome;
     bool table;
     std::string status;
-    std::int32_t meanders = 5;  // what the analysis of the last sweep left
+    std::int32_t meanders = 5;  // the meanders of the recordings the batch analysed
   };
   const std::string busy = " Status: Calibration: Tracedeck is busy; nothing was analysed.";
   const std::string quoted = "\"" + r + "\"";
@@ -650,12 +652,19 @@ TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
        " Status: Estimation: the recording " + quoted +
            " gave no meander; its input I and G were not estimated.",
        -2},
+      // Every meander reached the iteration limit: the batch says so, and so does the wizard.
+      {{r},
+       "",
+       Outcome(1, 0, 0, BatchStop::NoEstimate,
+               quoted + " gave no estimate: none of its 5 meanders converged."),
+       true,
+       " Status: Estimation: " + quoted + " gave no estimate: none of its 5 meanders converged."},
       {{r}, "", Outcome(1, 0, 1), true, " Status: Estimation of input I and G is done."},
   };
   for (const Case& c : cases) {
     viewer.rows = c.rows;
     viewer.outcome = c.outcome;
-    AnalyzeFC::MeanderCount = c.meanders;
+    viewer.outcome.meanders = c.meanders;
     std::ofstream(names, std::ios::binary) << c.namesFile;
     std::error_code ec;
     std::filesystem::remove(start / CellDirectory() / DCUnit3::kCalibrationTable, ec);
@@ -670,6 +679,78 @@ TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
     }
     EXPECT_TRUE(wizard().Panel3->isEnabled());
   }
+}
+
+// A calibration that stopped after some rows reached the table: "Analyse" said the calibration failed, and
+// the next click found the table and estimated with it. The table it began now goes with the failure, so
+// the next click calibrates again; one that another batch writes while the viewer is busy stays.
+TEST_F(Wizard, ACalibrationThatFailedLeavesNoTableForTheNextAnalyse) {
+  StartWizard();
+  ShortTraces();
+  wizard().Panel2->click();
+  ASSERT_EQ(Listed().size(), 1u) << Status();
+  const std::string r = Listed().back();
+  FakeViewer viewer;
+  viewer.Wire(wizard());
+  viewer.rows = {"a.cc", "b.cc", r};
+  std::ofstream(cell() / DCUnit3::kCalibrationFileNames, std::ios::binary) << "a.cc\r\nb.cc\r\n";
+  const std::filesystem::path table = cell() / DCUnit3::kCalibrationTable;
+  const std::vector<int> calibration{0, 1}, estimation{2};
+  viewer.duringBatch = [&] {
+    if (viewer.processed.back() == calibration) std::ofstream(table, std::ios::app) << "row\n";
+  };
+  struct Case {
+    BatchOutcome outcome;
+    std::string status;
+    bool tableAfter;
+  };
+  const Case cases[] = {
+      {Outcome(2, 10, 0, BatchStop::WriteFailed, "The table could not be appended to."),
+       " Status: Calibration: The table could not be appended to.", false},
+      {Outcome(0, 0, 0, BatchStop::Busy, AnalyzeFC::kBatchBusy),
+       " Status: Calibration: Tracedeck is busy; nothing was analysed.", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    std::filesystem::remove(table);
+    viewer.processed.clear();
+    viewer.outcome = c.outcome;
+    wizard().Panel3->click();
+    EXPECT_EQ(Status(), c.status);
+    EXPECT_EQ(std::filesystem::exists(table), c.tableAfter);
+    EXPECT_EQ(viewer.processed, std::vector<std::vector<int>>{calibration});
+    // The next click calibrates again when the table is gone.
+    viewer.outcome = Outcome(2, 10, 1);
+    wizard().Panel3->click();
+    EXPECT_EQ(Status(), " Status: Estimation of input I and G is done.");
+    const std::vector<std::vector<int>> again{calibration, calibration, estimation};
+    const std::vector<std::vector<int>> straight{calibration, estimation};
+    EXPECT_EQ(viewer.processed, c.tableAfter ? straight : again);
+  }
+}
+
+// "OK" deletes the calibration table so that the new recordings make it afresh. When it cannot, it used to go
+// on to "Ready for recordings", and the new rows joined the earlier calibration's.
+TEST_F(Wizard, OkSaysSoWhenTheEarlierCalibrationTableCannotBeDeleted) {
+  StartWizard();
+  DCUnit3::BuildCalibrationSignals(2);
+  for (int k = 1; k <= DCUnit3::CalibrationSignalCount; ++k)
+    DCUnit3::CalibrationSignals[static_cast<std::size_t>(k)].Selected = false;
+  const std::filesystem::path table = cell() / DCUnit3::kCalibrationTable;
+  std::filesystem::create_directories(table / "in_the_way");
+  EXPECT_FALSE(wizard().AcceptCalibrationSignals());
+  EXPECT_EQ(Status().rfind(std::string(" Status: Deleting estimation file: \"") + DCUnit3::kCalibrationTable +
+                               "\" cannot be deleted (",
+                           0),
+            0u)
+      << Status();
+  EXPECT_TRUE(wizard().Panel1->isEnabled());
+
+  std::filesystem::remove_all(table);
+  std::ofstream(table) << "old\n";
+  EXPECT_TRUE(wizard().AcceptCalibrationSignals());
+  EXPECT_EQ(Status(), "Ready for recordings");
+  EXPECT_FALSE(std::filesystem::exists(table));
 }
 
 TEST_F(Wizard, NoActionStartsWhileTheViewersBatchRunsAndEachEntersTheCellDirectory) {
