@@ -100,6 +100,21 @@ bool RecordingExists(const std::string& name) {
   return TraceFormat::IsPlainFileName(name) && std::filesystem::is_regular_file(name, ec);
 }
 
+// Some sweep is named after a Clampdeck recording: a selection of the list of files is loaded.
+bool AnyRecordingNamed() {
+  return std::any_of(Reading::RecordingNames.begin() + 1, Reading::RecordingNames.end(),
+                     [](const std::string& name) { return !name.empty(); });
+}
+
+// A read of the other laboratory's tables gives the store its own sweep count and sweeps: the recordings
+// chosen in the list of files no longer name any of them, and must not come back with the tables' count
+// when Clampdeck's format is chosen again.
+void TablesReplaceRecordings() {
+  if (AnyRecordingNamed()) Reading::ForgetRecordings();
+}
+
+void ClearDisplay(const std::string& why);
+
 }  // namespace
 
 void Tell(const std::string& message) {
@@ -136,14 +151,22 @@ bool ReadHeaderByFormat() {
         ok = Brenk.ReadHeaderOldFormat(message);
       else
         message = "Old Brenk's format cannot be read here.";
+      if (ok) TablesReplaceRecordings();
       break;
     case kNewBrenkFormat:
       if (Brenk.ReadHeaderNewFormat)
         ok = Brenk.ReadHeaderNewFormat(message);
       else
         message = "New Brenk's format cannot be read here.";
+      if (ok) TablesReplaceRecordings();
       break;
     case kVelmoFormat:
+      // The sweeps counted came from the tables: in this format they are no recording's, so nothing of them
+      // is shown, counted or analysed until recordings are chosen again.
+      if (Init::NumberOfSweeps > 0 && !AnyRecordingNamed())
+        ClearDisplay(
+            "The sweeps loaded were read from the other laboratory's tables: choose the recordings in "
+            "the list of files.");
       return ShowFileList();
     default:
       message = "No data format is chosen.";
@@ -225,9 +248,10 @@ bool ReadSweep(std::int32_t n) {
       std::string message;
       if (!ValidSweep(n))
         message = "Sweep " + std::to_string(n) + " does not exist: the store holds sweeps 1 to 50.";
-      else if (Brenk.ReadSweepColumns)
+      else if (Brenk.ReadSweepColumns) {
+        TablesReplaceRecordings();
         ok = Brenk.ReadSweepColumns(n, SkipRows(), message);
-      else
+      } else
         message = "The other laboratory's tables cannot be read here.";
       if (ok) StoredWithoutMeander(n);
       Tell(message);
@@ -619,6 +643,9 @@ bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<s
     StoredWithoutMeander(count);
   }
   const bool complete = count == static_cast<std::int32_t>(selectedRows.size());
+  // Sweeps after these belong to no chosen recording: names of an earlier selection must not name them.
+  for (std::size_t k = static_cast<std::size_t>(count) + 1; k < Reading::RecordingNames.size(); ++k)
+    Reading::RecordingNames[k].clear();
   // The names and sweeps of one selection only: a sweep beyond `count` is not shown.
   Init::NumberOfSweeps = count;
   if (count > 0) Reading::RecordingDirectory = here;

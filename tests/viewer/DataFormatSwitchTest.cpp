@@ -1,0 +1,134 @@
+// The format box switched to the other laboratory's old tables and back: what the F-I analysis and "Smpl"
+// then work on is the recordings chosen in the list of files, never a sweep count or names of another read.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <fstream>
+#include <sstream>
+
+#include "ViewerFixture.h"
+#include "platform/chart/TChart.h"
+#include "viewer/DDSpinEdit.h"
+#include "viewer/Unit7.h"
+
+namespace {
+
+// The lines of a result file of the current directory.
+std::vector<std::string> Lines(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The current (I/G_L, second prefix field) of each line of "out_Rate.dat".
+std::vector<double> RateLineCurrents() {
+  std::vector<double> currents;
+  for (const std::string& line : Lines("out_Rate.dat")) {
+    std::istringstream fields(line);
+    double g = 0, i = 0;
+    fields >> g >> i;
+    currents.push_back(i);
+  }
+  return currents;
+}
+
+enum class TableRead { SweepShown, HeaderOnly, Cancelled };
+
+struct RoundTrip {
+  const char* name;
+  TableRead read;
+  // Whether the recording chosen before the round trip is still the one analysed afterwards (only when no
+  // table was read at all).
+  bool selectionKept;
+};
+
+class DataFormatRoundTrip : public ViewerFixture, public ::testing::WithParamInterface<RoundTrip> {
+ protected:
+  void TearDown() override {
+    Init::VoltageFileName.clear();
+    Init::CurrentFileName.clear();
+    Init::HeaderFileName.clear();
+    ViewerFixture::TearDown();
+  }
+  void ChooseFormat(int item) {
+    F1().ComboBox2->setCurrentIndex(item);
+    F1().ComboBox2Change();
+  }
+  QString Warnings() { return W().Form7->Memo1->toPlainText(); }
+};
+
+}  // namespace
+
+// Recordings A, B, C chosen, then D alone; the old format chosen (its table has 3 sweeps) and, in some cases,
+// its sweep 2 shown through "Smpl"; back in Clampdeck's format "F_I_curves" must not analyse B and C again
+// (nor stop at a sweep 4 the old header counted).
+TEST_P(DataFormatRoundTrip, FICurvesAndSmplWorkOnTheChosenRecordingsOnly) {
+  const RoundTrip c = GetParam();
+  WriteRecording(1, 10);                        // A: I/G_L 2
+  WriteRecording(2, 20);                        // B: 4
+  WriteRecording(3, 30);                        // C: 6
+  const std::string d = WriteRecording(4, 40);  // D: 8
+  Start();
+  ClickRow(0);
+  ClickRow(2, Qt::ShiftModifier);
+  ASSERT_EQ(Init::NumberOfSweeps, 3);
+  ClickRow(3);
+  ASSERT_EQ(Init::NumberOfSweeps, 1);
+  ASSERT_EQ(F1().Label7->text(), QString::fromStdString(d));
+  // Sweeps 2 and 3 are no longer chosen: nothing names them as B and C any more.
+  EXPECT_EQ(Reading::RecordingNames[2], "");
+  EXPECT_EQ(Reading::RecordingNames[3], "");
+
+  Init::VoltageFileName.clear();
+  Init::CurrentFileName.clear();
+  Init::HeaderFileName.clear();
+  // The tables lie in the cell directory: choosing them leaves it the current directory.
+  for (const char* part : {"voltage", "current", "header"}) {
+    const std::string file = std::string("cell5_gst_") + part + ".txt";
+    std::filesystem::copy_file(std::string(CD_TEST_DATA_DIR) + "/brenk/cell5_gst/" + file, dir_ / file);
+  }
+  const std::string table = (dir_ / "cell5_gst_voltage.txt").string();
+  F1().ProgramHooks.ChooseFile = [&c, &table](const std::string&) {
+    return c.read == TableRead::Cancelled ? std::string() : table;
+  };
+  ChooseFormat(0);
+  if (c.read == TableRead::SweepShown) {
+    F1().DDSpinEdit2->SetValue(2);
+    ASSERT_EQ(Init::NumberOfSweeps, 3);  // the table's columns
+    ASSERT_EQ(Init::CurrentSweep, 2);
+  }
+  ChooseFormat(2);
+  ASSERT_EQ(std::filesystem::current_path(), dir_);
+
+  // "Smpl" 3 must not bring back C (nor a sweep of the table).
+  F1().DDSpinEdit2->SetValue(3);
+  EXPECT_LE(Init::NumberOfSweeps, 1);
+  EXPECT_NE(Init::CurrentSweep, 3);
+  EXPECT_EQ(F1().DDSpinEdit2->GetValue(), 1);
+
+  F1().FIcurves1->trigger();
+  if (c.selectionKept) {
+    EXPECT_EQ(RateLineCurrents(), std::vector<double>{8.0});
+  } else {
+    // The table's read replaced the recordings chosen: nothing is analysed, and the user is asked to choose.
+    EXPECT_EQ(RateLineCurrents(), std::vector<double>{});
+    EXPECT_TRUE(Warnings().contains("list of files")) << Warnings().toStdString();
+    EXPECT_FALSE(Warnings().contains("could not be read")) << Warnings().toStdString();
+    EXPECT_EQ(F1().Series(1)->Count(), 0);  // the table's sweep is no longer shown as a recording's
+    ClickRow(3);
+    ASSERT_EQ(F1().Label7->text(), QString::fromStdString(d));
+    F1().FIcurves1->trigger();
+    EXPECT_EQ(RateLineCurrents(), std::vector<double>{8.0});
+  }
+  EXPECT_FALSE(Warnings().contains("stopped")) << Warnings().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, DataFormatRoundTrip,
+                         ::testing::Values(RoundTrip{"SweepShown", TableRead::SweepShown, false},
+                                           RoundTrip{"HeaderOnly", TableRead::HeaderOnly, false},
+                                           RoundTrip{"Cancelled", TableRead::Cancelled, true}),
+                         [](const ::testing::TestParamInfo<RoundTrip>& i) {
+                           return std::string(i.param.name);
+                         });
