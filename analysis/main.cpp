@@ -198,35 +198,44 @@ bool ReadRecordingSweep(std::int32_t n) {
   return true;
 }
 
-double FilterFactor(double step, double scale) {
+Smoothing SmoothingFactor(double step, double scale, double toMs, const std::string& subject,
+                          const char* control) {
   const double a = step / scale;
-  if (!std::isfinite(a) || a >= 2.0) return 1.0;  // never settles: the values stay as they are
-  return a;
+  if (a < 2.0) return {a, {}};
+  std::string note = subject + " is not smoothed: \"" + control + "\" ";
+  TextNumbers::AppendFixed(note, scale * toMs, 0, 3);
+  note += " ms is not above half the sample interval (";
+  TextNumbers::AppendFixed(note, step * toMs, 0, 3);
+  note += " ms), where the smoother would not settle.";
+  return {1.0, note};
 }
+
+namespace {
+
+// The user asked for smoothing and the values are drawn as they are: that must not pass for smoothed.
+void TellNotSmoothed(const std::string& note) {
+  Tell(note);
+  if (Sink.Status) Sink.Status(note);
+}
+
+}  // namespace
 
 void FilterSweep(std::int32_t p, std::int32_t n) {
   if (!ValidSweep(n) || p < 1 || p > 3) return;
-  const double scale = Options.FilterScale / 1000.0;
+  const double scale = Options.FilterScale / 1000.0;  // s
   if (!(scale > 0) || !std::isfinite(scale)) {
     Tell("\"Filter scale\" must be above 0 ms; the sweep is not smoothed.");
     return;
   }
-  const double raw = Init::SweepDt / scale;
-  if (!(raw < 2.0) && std::isfinite(raw)) {
-    // "Filter" is on and shows nothing: the user must not take the drawn sweep for a smoothed one.
-    std::string note =
-        "\"Filter\" is on but sweep " + std::to_string(n) + " is not smoothed: \"Filter scale\" ";
-    TextNumbers::AppendFixed(note, Options.FilterScale, 0, 3);
-    note += " ms is not above half the sample interval (";
-    TextNumbers::AppendFixed(note, Init::SweepDt * 1000.0, 0, 3);
-    note += " ms), where the smoother would not settle.";
-    filterNote = note;
-    Tell(note);
-    if (Sink.Status) Sink.Status(note);
+  const Smoothing s = SmoothingFactor(Init::SweepDt, scale, 1000.0,
+                                      "\"Filter\" is on but sweep " + std::to_string(n), "Filter scale");
+  if (!s.note.empty()) {
+    filterNote = s.note;
+    TellNotSmoothed(s.note);
     return;
   }
-  const double a = FilterFactor(Init::SweepDt, scale);
-  if (!(a > 0) || a == 1.0) return;
+  const double a = s.factor;
+  if (!(a > 0) || a == 1.0) return;  // no sample interval, or a factor that changes nothing
   const std::int32_t passes = TruncInto(Options.Iterations, 0, 1'000'000);
   double* x = Init::SweepMatrix.Plane(p, n);
   const std::int32_t L = std::clamp(Init::SweepLength[static_cast<std::size_t>(n)], 0, Init::kSweepLastIndex);
@@ -569,17 +578,13 @@ void DrawDIdV() {
   if (WindowSamples(n, first, last) && FCHoldsSweep(n)) {
     const Init::TFC& fc = Init::FC;
     const double msPerSample = Init::SweepDt * 1000.0;
-    // tau <= 0 is no filter; a smoother that would overshoot (factor 2 or more) takes each value as it is.
-    const double k = Options.TauFilt > 0 ? FilterFactor(msPerSample, Options.TauFilt) : 1.0;
-    if (Options.TauFilt > 0 && k == 1.0) {
-      // The user asked for a smoothed dI/dV: an unsmoothed one must not pass for it.
-      std::string note = "dI/dV of sweep " + std::to_string(n) + " is not smoothed: \"tau_filt, ms\" ";
-      TextNumbers::AppendFixed(note, Options.TauFilt, 0, 3);
-      note += " ms is not above half the sample interval (";
-      TextNumbers::AppendFixed(note, msPerSample, 0, 3);
-      note += " ms), where the smoother would not settle.";
-      Tell(note);
-      if (Sink.Status) Sink.Status(note);
+    // tau <= 0 is no filter.
+    double k = 1.0;
+    if (Options.TauFilt > 0) {
+      const Smoothing s = SmoothingFactor(msPerSample, Options.TauFilt, 1.0,
+                                          "dI/dV of sweep " + std::to_string(n), "tau_filt, ms");
+      k = s.factor;
+      if (!s.note.empty()) TellNotSmoothed(s.note);
     }
     double f = 0;
     for (std::int32_t j = std::max(first, 1); j <= last; ++j) {
