@@ -108,12 +108,24 @@ bool AnyRecordingNamed() {
 
 // A read of the other laboratory's tables gives the store its own sweep count and sweeps: the recordings
 // chosen in the list of files no longer name any of them, and must not come back with the tables' count
-// when Clampdeck's format is chosen again.
-void TablesReplaceRecordings() {
-  if (AnyRecordingNamed()) Reading::ForgetRecordings();
+// when Clampdeck's format is chosen again. True when recordings were chosen.
+bool TablesReplaceRecordings() {
+  if (!AnyRecordingNamed()) return false;
+  Reading::ForgetRecordings();
+  return true;
 }
 
+void ClearCharts();
 void ClearDisplay(const std::string& why);
+
+// A table header read in place of chosen recordings: it gave the analysis window, "g_Clamped" and "Bridge",
+// with which the recording still drawn would be shown and analysed.
+void TablesHeaderRead() {
+  if (!TablesReplaceRecordings()) return;
+  ClearCharts();
+  if (Sink.Status) Sink.Status("The recording shown belongs to Clampdeck's format: the charts are cleared.");
+  ProcessEvents();
+}
 
 }  // namespace
 
@@ -151,14 +163,14 @@ bool ReadHeaderByFormat() {
         ok = Brenk.ReadHeaderOldFormat(message);
       else
         message = "Old Brenk's format cannot be read here.";
-      if (ok) TablesReplaceRecordings();
+      if (ok) TablesHeaderRead();
       break;
     case kNewBrenkFormat:
       if (Brenk.ReadHeaderNewFormat)
         ok = Brenk.ReadHeaderNewFormat(message);
       else
         message = "New Brenk's format cannot be read here.";
-      if (ok) TablesReplaceRecordings();
+      if (ok) TablesHeaderRead();
       break;
     case kVelmoFormat:
       // The sweeps counted came from the tables: in this format they are no recording's, so nothing of them
@@ -437,15 +449,19 @@ void DrawSpikes() {
 
 namespace {
 
-// Nothing of a recording is shown any more: every series of the main window empty, no sweep current, the
-// names forgotten.
-void ClearDisplay(const std::string& why) {
+// No sweep is shown any more: every series of the main window empty, no sweep current.
+void ClearCharts() {
   for (std::size_t s = 0; s < points.size(); ++s) {
     Points(static_cast<Series>(s));
     Draw(static_cast<Series>(s));
   }
-  Init::NumberOfSweeps = 0;
   Init::CurrentSweep = 0;
+}
+
+// Nothing of a recording is shown any more: the charts cleared, no sweep loaded, the names forgotten.
+void ClearDisplay(const std::string& why) {
+  ClearCharts();
+  Init::NumberOfSweeps = 0;
   Reading::ForgetRecordings();
   Options.Smpl = 1;
   if (Sink.SetSmpl) Sink.SetSmpl(1);

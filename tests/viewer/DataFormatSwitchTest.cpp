@@ -132,3 +132,36 @@ INSTANTIATE_TEST_SUITE_P(Tables, DataFormatRoundTrip,
                          [](const ::testing::TestParamInfo<RoundTrip>& i) {
                            return std::string(i.param.name);
                          });
+
+// The old format's header gives the analysis window (200 to 700 ms here) and the nominal input: a Clampdeck
+// recording still on the charts would be analysed with them, so none stays shown for the statistics.
+TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatistics) {
+  const std::string d = WriteRecording(1, 40, 16001);  // 800 ms
+  for (const char* part : {"voltage", "current", "header"}) {
+    const std::string file = std::string("cell5_gst_") + part + ".txt";
+    std::filesystem::copy_file(std::string(CD_TEST_DATA_DIR) + "/brenk/cell5_gst/" + file, dir_ / file);
+  }
+  Start();
+  ClickRow(0);
+  ASSERT_EQ(F1().Label7->text(), QString::fromStdString(d));
+  F1().Analizestatistics1->trigger();
+  ASSERT_FALSE(Warnings().contains("no statistics")) << Warnings().toStdString();
+
+  Init::VoltageFileName.clear();
+  Init::CurrentFileName.clear();
+  Init::HeaderFileName.clear();
+  const std::string table = (dir_ / "cell5_gst_voltage.txt").string();
+  F1().ProgramHooks.ChooseFile = [&table](const std::string&) { return table; };
+  ChooseFormat(0);
+  ASSERT_DOUBLE_EQ(Init::WindowStart, 200);
+  EXPECT_EQ(Init::CurrentSweep, 0);
+  EXPECT_EQ(F1().Series(1)->Count(), 0);
+  EXPECT_EQ(F1().Label7->text(), "");
+  F1().Analizestatistics1->trigger();
+  EXPECT_TRUE(Warnings().contains("No sweep with a sample interval is shown: no statistics."))
+      << Warnings().toStdString();
+  // Its own sweeps are shown and analysed as before.
+  F1().DDSpinEdit2->SetValue(2);
+  EXPECT_EQ(Init::CurrentSweep, 2);
+  EXPECT_GT(F1().Series(1)->Count(), 0);
+}
