@@ -535,7 +535,8 @@ namespace {
 
 // The samples strictly inside the analysis window, clipped to sweep n; false without a sweep to draw from.
 bool WindowSamples(std::int32_t n, std::int32_t& first, std::int32_t& last) {
-  if (!SweepReady(n)) return false;
+  // Only the sweep shown: with none shown (the charts cleared) the store may hold a sweep of another read.
+  if (n != Init::CurrentSweep || !SweepReady(n)) return false;
   const double msPerSample = Init::SweepDt * 1000.0;
   const double lo = std::floor(Options.LissajousStart / msPerSample);
   const double hi = std::ceil(Options.LissajousEnd / msPerSample);

@@ -134,8 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Tables, DataFormatRoundTrip,
                          });
 
 // The old format's header gives the analysis window (200 to 700 ms here) and the nominal input: a Clampdeck
-// recording still on the charts would be analysed with them, so none stays shown for the statistics.
-TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatistics) {
+// recording still on the charts would be analysed with them, so none stays shown for the statistics or the
+// phase plane.
+TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatisticsOrThePhasePlane) {
   const std::string d = WriteRecording(1, 40, 16001);  // 800 ms
   for (const char* part : {"voltage", "current", "header"}) {
     const std::string file = std::string("cell5_gst_") + part + ".txt";
@@ -146,6 +147,8 @@ TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatistic
   ASSERT_EQ(F1().Label7->text(), QString::fromStdString(d));
   F1().Analizestatistics1->trigger();
   ASSERT_FALSE(Warnings().contains("no statistics")) << Warnings().toStdString();
+  F1().TabSheet3Show();
+  ASSERT_GT(F1().Series(10)->Count(), 0);  // "I vs. V" inside the recording's window
 
   Init::VoltageFileName.clear();
   Init::CurrentFileName.clear();
@@ -157,6 +160,9 @@ TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatistic
   EXPECT_EQ(Init::CurrentSweep, 0);
   EXPECT_EQ(F1().Series(1)->Count(), 0);
   EXPECT_EQ(F1().Label7->text(), "");
+  F1().TabSheet3Show();
+  EXPECT_EQ(F1().Series(10)->Count(), 0);
+  EXPECT_EQ(F1().Series(11)->Count(), 0);
   F1().Analizestatistics1->trigger();
   EXPECT_TRUE(Warnings().contains("No sweep with a sample interval is shown: no statistics."))
       << Warnings().toStdString();
