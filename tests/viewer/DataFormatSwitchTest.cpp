@@ -38,6 +38,7 @@ enum class TableRead { SweepShown, HeaderOnly, Cancelled };
 
 struct RoundTrip {
   const char* name;
+  int format;  // item of the format box: 0 old, 1 new
   TableRead read;
   // Whether the recording chosen before the round trip is still the one analysed afterwards (only when no
   // table was read at all).
@@ -50,6 +51,7 @@ class DataFormatRoundTrip : public ViewerFixture, public ::testing::WithParamInt
     Init::VoltageFileName.clear();
     Init::CurrentFileName.clear();
     Init::HeaderFileName.clear();
+    Init::GESequenceFileName.clear();
     ViewerFixture::TearDown();
   }
   void ChooseFormat(int item) {
@@ -61,9 +63,9 @@ class DataFormatRoundTrip : public ViewerFixture, public ::testing::WithParamInt
 
 }  // namespace
 
-// Recordings A, B, C chosen, then D alone; the old format chosen (its table has 3 sweeps) and, in some cases,
-// its sweep 2 shown through "Smpl"; back in Clampdeck's format "F_I_curves" must not analyse B and C again
-// (nor stop at a sweep 4 the old header counted).
+// Recordings A, B, C chosen, then D alone; a table format chosen (the old tables have 3 sweeps, the new 2)
+// and, in some cases, its sweep 2 shown through "Smpl"; back in Clampdeck's format "F_I_curves" must not
+// analyse B and C again (nor stop at a sweep 4 the old header counted).
 TEST_P(DataFormatRoundTrip, FICurvesAndSmplWorkOnTheChosenRecordingsOnly) {
   const RoundTrip c = GetParam();
   WriteRecording(1, 10);                        // A: I/G_L 2
@@ -84,19 +86,24 @@ TEST_P(DataFormatRoundTrip, FICurvesAndSmplWorkOnTheChosenRecordingsOnly) {
   Init::VoltageFileName.clear();
   Init::CurrentFileName.clear();
   Init::HeaderFileName.clear();
+  Init::GESequenceFileName.clear();
   // The tables lie in the cell directory: choosing them leaves it the current directory.
   for (const char* part : {"voltage", "current", "header"}) {
     const std::string file = std::string("cell5_gst_") + part + ".txt";
     std::filesystem::copy_file(std::string(CD_TEST_DATA_DIR) + "/brenk/cell5_gst/" + file, dir_ / file);
   }
+  std::filesystem::copy(std::string(CD_TEST_DATA_DIR) + "/brenk/cell7.gs1", dir_ / "cell7.gs1");
   const std::string table = (dir_ / "cell5_gst_voltage.txt").string();
-  F1().ProgramHooks.ChooseFile = [&c, &table](const std::string&) {
-    return c.read == TableRead::Cancelled ? std::string() : table;
+  const std::string tables = (dir_ / "cell7.gs1").string();
+  const bool cancel = c.read == TableRead::Cancelled;
+  F1().ProgramHooks.ChooseFile = [cancel, &table](const std::string&) { return cancel ? "" : table; };
+  F1().ProgramHooks.ChooseDirectory = [cancel, &tables](const std::string&, const std::string&) {
+    return cancel ? "" : tables;
   };
-  ChooseFormat(0);
+  ChooseFormat(c.format);
   if (c.read == TableRead::SweepShown) {
     F1().DDSpinEdit2->SetValue(2);
-    ASSERT_EQ(Init::NumberOfSweeps, 3);  // the table's columns
+    ASSERT_EQ(Init::NumberOfSweeps, c.format == 0 ? 3 : 2);  // the tables' columns
     ASSERT_EQ(Init::CurrentSweep, 2);
   }
   ChooseFormat(2);
@@ -126,9 +133,11 @@ TEST_P(DataFormatRoundTrip, FICurvesAndSmplWorkOnTheChosenRecordingsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, DataFormatRoundTrip,
-                         ::testing::Values(RoundTrip{"SweepShown", TableRead::SweepShown, false},
-                                           RoundTrip{"HeaderOnly", TableRead::HeaderOnly, false},
-                                           RoundTrip{"Cancelled", TableRead::Cancelled, true}),
+                         ::testing::Values(RoundTrip{"OldSweepShown", 0, TableRead::SweepShown, false},
+                                           RoundTrip{"OldHeaderOnly", 0, TableRead::HeaderOnly, false},
+                                           RoundTrip{"OldCancelled", 0, TableRead::Cancelled, true},
+                                           RoundTrip{"NewSweepShown", 1, TableRead::SweepShown, false},
+                                           RoundTrip{"NewHeaderOnly", 1, TableRead::HeaderOnly, false}),
                          [](const ::testing::TestParamInfo<RoundTrip>& i) {
                            return std::string(i.param.name);
                          });
