@@ -10,6 +10,7 @@
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
 #include "viewer/DDSpinEdit.h"
+#include "viewer/Unit13.h"
 #include "viewer/Unit7.h"
 
 namespace {
@@ -156,6 +157,9 @@ TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatistic
   ASSERT_EQ(F1().Label7->text(), QString::fromStdString(d));
   F1().Analizestatistics1->trigger();
   ASSERT_FALSE(Warnings().contains("no statistics")) << Warnings().toStdString();
+  auto* form13 = dynamic_cast<TForm13*>(W().Form13.get());
+  ASSERT_NE(form13, nullptr);
+  ASSERT_TRUE(form13->Label2->text().startsWith(" Mean = ")) << form13->Label2->text().toStdString();
   F1().TabSheet3Show();
   ASSERT_GT(F1().Series(10)->Count(), 0);  // "I vs. V" inside the recording's window
 
@@ -175,6 +179,9 @@ TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatistic
   F1().Analizestatistics1->trigger();
   EXPECT_TRUE(Warnings().contains("No sweep with a sample interval is shown: no statistics."))
       << Warnings().toStdString();
+  // The statistics window shows no pass any more: the last one was of the recording no longer shown.
+  EXPECT_EQ(form13->Label2->text(), " Mean= ");
+  EXPECT_EQ(form13->Series2->Count(), 0);
   // Its own sweeps are shown and analysed as before.
   F1().DDSpinEdit2->SetValue(2);
   EXPECT_EQ(Init::CurrentSweep, 2);
