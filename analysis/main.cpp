@@ -267,13 +267,14 @@ bool ReadSweep(std::int32_t n) {
     case kOldBrenkFormat:
     case kNewBrenkFormat: {
       std::string message;
-      if (!ValidSweep(n))
+      if (!ValidSweep(n)) {
         message = "Sweep " + std::to_string(n) + " does not exist: the store holds sweeps 1 to 50.";
-      else if (Brenk.ReadSweepColumns) {
+      } else if (!Brenk.ReadSweepColumns) {
+        message = "The other laboratory's tables cannot be read here.";
+      } else {
         TablesReplaceRecordings();
         ok = Brenk.ReadSweepColumns(n, SkipRows(), message);
-      } else
-        message = "The other laboratory's tables cannot be read here.";
+      }
       if (ok) StoredWithoutMeander(n);
       Tell(message);
       break;
@@ -535,8 +536,8 @@ namespace {
 
 // The samples strictly inside the analysis window, clipped to sweep n; false without a sweep to draw from.
 bool WindowSamples(std::int32_t n, std::int32_t& first, std::int32_t& last) {
-  // Only the sweep shown: with none shown (the charts cleared) the store may hold a sweep of another read.
-  if (n != Init::CurrentSweep || !SweepReady(n)) return false;
+  // With no sweep shown (the charts cleared) the store may hold a sweep of another read: nothing is drawn.
+  if (Init::CurrentSweep < 1 || !SweepReady(n)) return false;
   const double msPerSample = Init::SweepDt * 1000.0;
   const double lo = std::floor(Options.LissajousStart / msPerSample);
   const double hi = std::ceil(Options.LissajousEnd / msPerSample);

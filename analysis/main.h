@@ -208,10 +208,10 @@ void DrawSpikes();
 // cleared and the status says so. A sweep that cannot be read leaves the sweep shown, and "Smpl", as they
 // were.
 bool ReadAndDrawData();
-// Phase-plane plots of the "Lissajous" tab inside the analysis window, of the sweep shown ("Smpl" limited to
-// the sweeps loaded); empty when it is not the sweep shown (none is, after the charts were cleared).
+// Phase-plane plots of the "Lissajous" tab inside the analysis window, of sweep "Smpl" (limited to the sweeps
+// loaded); empty while no sweep is shown (after the charts were cleared).
 void DrawLissajous();
-// dI/dVm of the firing-clamp reconstruction inside the analysis window, of the sweep shown, likewise.
+// dI/dVm of the firing-clamp reconstruction inside the analysis window, likewise.
 void DrawDIdV();
 // The recordings at `selectedRows` of the list showing `names` loaded as sweeps 1.., then the first drawn.
 // A sweep's name changes only with its samples: when the first recording cannot be read, the store, its
