@@ -155,6 +155,8 @@ bool AnalyzeStatisticsInRun(const Statistics::StatisticsSettings& settings) {
   using namespace Init;
   const std::int32_t n = CurrentSweep;
   if (n < 1 || n > kMaxSweeps || !SweepMatrix.IsAllocated(n) || !(SweepDt > 0) || !std::isfinite(SweepDt)) {
+    // The window's last pass was of a sweep no longer shown.
+    if (Statistics::Sink.Clear) Statistics::Sink.Clear();
     Tell("No sweep with a sample interval is shown: no statistics.");
     return false;
   }

@@ -287,7 +287,8 @@ bool BuildFICurvesInRun() {
   if (!ReadHeaderByFormat()) return false;
   const bool table = Options.Format == kOldBrenkFormat || Options.Format == kNewBrenkFormat;
   if (Init::NumberOfSweeps < 1) {
-    Tell("No sweeps are loaded: nothing to analyse.");
+    Tell(Options.Format == kVelmoFormat ? "No recording is chosen in the list of files: nothing to analyse."
+                                        : "No sweeps are loaded: nothing to analyse.");
     return false;
   }
   if (table && Options.FI.BridgeMin > Init::HeaderBridge) return true;  // skipped: the bridge is too low

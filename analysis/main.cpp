@@ -100,6 +100,33 @@ bool RecordingExists(const std::string& name) {
   return TraceFormat::IsPlainFileName(name) && std::filesystem::is_regular_file(name, ec);
 }
 
+// Some sweep is named after a Clampdeck recording: a selection of the list of files is loaded.
+bool AnyRecordingNamed() {
+  return std::any_of(Reading::RecordingNames.begin() + 1, Reading::RecordingNames.end(),
+                     [](const std::string& name) { return !name.empty(); });
+}
+
+// A read of the other laboratory's tables gives the store its own sweep count and sweeps: the recordings
+// chosen in the list of files no longer name any of them, and must not come back with the tables' count
+// when Clampdeck's format is chosen again. True when recordings were chosen.
+bool TablesReplaceRecordings() {
+  if (!AnyRecordingNamed()) return false;
+  Reading::ForgetRecordings();
+  return true;
+}
+
+void ClearCharts();
+void ClearDisplay(const std::string& why);
+
+// A table header read in place of chosen recordings: it gave the analysis window, "g_Clamped" and "Bridge",
+// with which the recording still drawn would be shown and analysed.
+void TablesHeaderRead() {
+  if (!TablesReplaceRecordings()) return;
+  ClearCharts();
+  if (Sink.Status) Sink.Status("The recording shown belongs to Clampdeck's format: the charts are cleared.");
+  ProcessEvents();
+}
+
 }  // namespace
 
 void Tell(const std::string& message) {
@@ -136,14 +163,22 @@ bool ReadHeaderByFormat() {
         ok = Brenk.ReadHeaderOldFormat(message);
       else
         message = "Old Brenk's format cannot be read here.";
+      if (ok) TablesHeaderRead();
       break;
     case kNewBrenkFormat:
       if (Brenk.ReadHeaderNewFormat)
         ok = Brenk.ReadHeaderNewFormat(message);
       else
         message = "New Brenk's format cannot be read here.";
+      if (ok) TablesHeaderRead();
       break;
     case kVelmoFormat:
+      // The sweeps counted came from the tables: in this format they are no recording's, so nothing of them
+      // is shown, counted or analysed until recordings are chosen again.
+      if (Init::NumberOfSweeps > 0 && !AnyRecordingNamed())
+        ClearDisplay(
+            "The sweeps loaded were read from the other laboratory's tables: choose the recordings in "
+            "the list of files.");
       return ShowFileList();
     default:
       message = "No data format is chosen.";
@@ -175,35 +210,44 @@ bool ReadRecordingSweep(std::int32_t n) {
   return true;
 }
 
-double FilterFactor(double step, double scale) {
+Smoothing SmoothingFactor(double step, double scale, double toMs, const std::string& subject,
+                          const char* control) {
   const double a = step / scale;
-  if (!std::isfinite(a) || a >= 2.0) return 1.0;  // never settles: the values stay as they are
-  return a;
+  if (a < 2.0) return {a, {}};
+  std::string note = subject + " is not smoothed: \"" + control + "\" ";
+  TextNumbers::AppendFixed(note, scale * toMs, 0, 3);
+  note += " ms is not above half the sample interval (";
+  TextNumbers::AppendFixed(note, step * toMs, 0, 3);
+  note += " ms), where the smoother would not settle.";
+  return {1.0, note};
 }
+
+namespace {
+
+// The user asked for smoothing and the values are drawn as they are: that must not pass for smoothed.
+void TellNotSmoothed(const std::string& note) {
+  Tell(note);
+  if (Sink.Status) Sink.Status(note);
+}
+
+}  // namespace
 
 void FilterSweep(std::int32_t p, std::int32_t n) {
   if (!ValidSweep(n) || p < 1 || p > 3) return;
-  const double scale = Options.FilterScale / 1000.0;
+  const double scale = Options.FilterScale / 1000.0;  // s
   if (!(scale > 0) || !std::isfinite(scale)) {
     Tell("\"Filter scale\" must be above 0 ms; the sweep is not smoothed.");
     return;
   }
-  const double raw = Init::SweepDt / scale;
-  if (!(raw < 2.0) && std::isfinite(raw)) {
-    // "Filter" is on and shows nothing: the user must not take the drawn sweep for a smoothed one.
-    std::string note =
-        "\"Filter\" is on but sweep " + std::to_string(n) + " is not smoothed: \"Filter scale\" ";
-    TextNumbers::AppendFixed(note, Options.FilterScale, 0, 3);
-    note += " ms is not above half the sample interval (";
-    TextNumbers::AppendFixed(note, Init::SweepDt * 1000.0, 0, 3);
-    note += " ms), where the smoother would not settle.";
-    filterNote = note;
-    Tell(note);
-    if (Sink.Status) Sink.Status(note);
+  const Smoothing s = SmoothingFactor(Init::SweepDt, scale, 1000.0,
+                                      "\"Filter\" is on but sweep " + std::to_string(n), "Filter scale");
+  if (!s.note.empty()) {
+    filterNote = s.note;
+    TellNotSmoothed(s.note);
     return;
   }
-  const double a = FilterFactor(Init::SweepDt, scale);
-  if (!(a > 0) || a == 1.0) return;
+  const double a = s.factor;
+  if (!(a > 0) || a == 1.0) return;  // no sample interval, or a factor that changes nothing
   const std::int32_t passes = TruncInto(Options.Iterations, 0, 1'000'000);
   double* x = Init::SweepMatrix.Plane(p, n);
   const std::int32_t L = std::clamp(Init::SweepLength[static_cast<std::size_t>(n)], 0, Init::kSweepLastIndex);
@@ -223,12 +267,14 @@ bool ReadSweep(std::int32_t n) {
     case kOldBrenkFormat:
     case kNewBrenkFormat: {
       std::string message;
-      if (!ValidSweep(n))
+      if (!ValidSweep(n)) {
         message = "Sweep " + std::to_string(n) + " does not exist: the store holds sweeps 1 to 50.";
-      else if (Brenk.ReadSweepColumns)
-        ok = Brenk.ReadSweepColumns(n, SkipRows(), message);
-      else
+      } else if (!Brenk.ReadSweepColumns) {
         message = "The other laboratory's tables cannot be read here.";
+      } else {
+        TablesReplaceRecordings();
+        ok = Brenk.ReadSweepColumns(n, SkipRows(), message);
+      }
       if (ok) StoredWithoutMeander(n);
       Tell(message);
       break;
@@ -404,15 +450,19 @@ void DrawSpikes() {
 
 namespace {
 
-// Nothing of a recording is shown any more: every series of the main window empty, no sweep current, the
-// names forgotten.
-void ClearDisplay(const std::string& why) {
+// No sweep is shown any more: every series of the main window empty, no sweep current.
+void ClearCharts() {
   for (std::size_t s = 0; s < points.size(); ++s) {
     Points(static_cast<Series>(s));
     Draw(static_cast<Series>(s));
   }
-  Init::NumberOfSweeps = 0;
   Init::CurrentSweep = 0;
+}
+
+// Nothing of a recording is shown any more: the charts cleared, no sweep loaded, the names forgotten.
+void ClearDisplay(const std::string& why) {
+  ClearCharts();
+  Init::NumberOfSweeps = 0;
   Reading::ForgetRecordings();
   Options.Smpl = 1;
   if (Sink.SetSmpl) Sink.SetSmpl(1);
@@ -486,7 +536,8 @@ namespace {
 
 // The samples strictly inside the analysis window, clipped to sweep n; false without a sweep to draw from.
 bool WindowSamples(std::int32_t n, std::int32_t& first, std::int32_t& last) {
-  if (!SweepReady(n)) return false;
+  // With no sweep shown (the charts cleared) the store may hold a sweep of another read: nothing is drawn.
+  if (Init::CurrentSweep < 1 || !SweepReady(n)) return false;
   const double msPerSample = Init::SweepDt * 1000.0;
   const double lo = std::floor(Options.LissajousStart / msPerSample);
   const double hi = std::ceil(Options.LissajousEnd / msPerSample);
@@ -545,17 +596,13 @@ void DrawDIdV() {
   if (WindowSamples(n, first, last) && FCHoldsSweep(n)) {
     const Init::TFC& fc = Init::FC;
     const double msPerSample = Init::SweepDt * 1000.0;
-    // tau <= 0 is no filter; a smoother that would overshoot (factor 2 or more) takes each value as it is.
-    const double k = Options.TauFilt > 0 ? FilterFactor(msPerSample, Options.TauFilt) : 1.0;
-    if (Options.TauFilt > 0 && k == 1.0) {
-      // The user asked for a smoothed dI/dV: an unsmoothed one must not pass for it.
-      std::string note = "dI/dV of sweep " + std::to_string(n) + " is not smoothed: \"tau_filt, ms\" ";
-      TextNumbers::AppendFixed(note, Options.TauFilt, 0, 3);
-      note += " ms is not above half the sample interval (";
-      TextNumbers::AppendFixed(note, msPerSample, 0, 3);
-      note += " ms), where the smoother would not settle.";
-      Tell(note);
-      if (Sink.Status) Sink.Status(note);
+    // tau <= 0 is no filter.
+    double k = 1.0;
+    if (Options.TauFilt > 0) {
+      const Smoothing s = SmoothingFactor(msPerSample, Options.TauFilt, 1.0,
+                                          "dI/dV of sweep " + std::to_string(n), "tau_filt, ms");
+      k = s.factor;
+      if (!s.note.empty()) TellNotSmoothed(s.note);
     }
     double f = 0;
     for (std::int32_t j = std::max(first, 1); j <= last; ++j) {
@@ -619,6 +666,9 @@ bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<s
     StoredWithoutMeander(count);
   }
   const bool complete = count == static_cast<std::int32_t>(selectedRows.size());
+  // Sweeps after these belong to no chosen recording: names of an earlier selection must not name them.
+  for (std::size_t k = static_cast<std::size_t>(count) + 1; k < Reading::RecordingNames.size(); ++k)
+    Reading::RecordingNames[k].clear();
   // The names and sweeps of one selection only: a sweep beyond `count` is not shown.
   Init::NumberOfSweeps = count;
   if (count > 0) Reading::RecordingDirectory = here;

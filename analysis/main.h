@@ -160,11 +160,21 @@ bool ShowFileList();
 bool ReadRecordingSweep(std::int32_t n);
 
 // Smooths plane p of sweep n in place, forward and backward, "Iterations" times with the time constant
-// "Filter scale". A factor SweepDt/scale of 2 or more would never settle: the sweep is then left as it is,
-// and the warnings and the status line say so.
+// "Filter scale", by the rule of SmoothingFactor; a sweep it leaves as it is is told through the warnings
+// and the status line.
 void FilterSweep(std::int32_t p, std::int32_t n);
-// The smoothing factor step/scale, held at 1 from 2 up (there the smoother would not settle).
-double FilterFactor(double step, double scale);
+
+// The one rule of the viewer's smoothers (a sweep's "Filter", the dI/dV's "tau_filt, ms"): each step moves
+// by the factor a = sample interval / time constant (`step` and `scale` in one unit, `toMs` ms to that
+// unit), which settles only for a below 2. For a time constant above 0, `factor` is a; where a is 2 or more
+// (or no number) nothing is smoothed: `factor` is 1, which leaves every value as it is, and `note` says that
+// `subject` is not smoothed and why, naming the control.
+struct Smoothing {
+  double factor = 1;
+  std::string note;
+};
+Smoothing SmoothingFactor(double step, double scale, double toMs, const std::string& subject,
+                          const char* control);
 
 // Sweep n by the chosen format, smoothed when "Filter" is on, the ten compensation settings copied into FC; a
 // firing-clamp recording has its meander reconstructed through `ReconstructMeander` (false when it refused
@@ -198,9 +208,10 @@ void DrawSpikes();
 // cleared and the status says so. A sweep that cannot be read leaves the sweep shown, and "Smpl", as they
 // were.
 bool ReadAndDrawData();
-// Phase-plane plots of the "Lissajous" tab inside the analysis window.
+// Phase-plane plots of the "Lissajous" tab inside the analysis window, of sweep "Smpl" (limited to the sweeps
+// loaded); empty while no sweep is shown (after the charts were cleared).
 void DrawLissajous();
-// dI/dVm of the firing-clamp reconstruction inside the analysis window.
+// dI/dVm of the firing-clamp reconstruction inside the analysis window, likewise.
 void DrawDIdV();
 // The recordings at `selectedRows` of the list showing `names` loaded as sweeps 1.., then the first drawn.
 // A sweep's name changes only with its samples: when the first recording cannot be read, the store, its

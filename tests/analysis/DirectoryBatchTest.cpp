@@ -8,7 +8,11 @@
 #include "analysis/DirectoryBatch.h"
 #include "analysis/FICurves.h"
 #include "platform/text/TextNumbers.h"
+#include "recordings/AcqStateReset.h"
 #include "recordings/Init.h"
+#include "recordings/Init_DC.h"
+#include "recordings/ReadWrite_pars.h"
+#include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
 
 namespace {
@@ -74,6 +78,33 @@ class DirectoryBatchTest : public ScratchDirectory {
     WriteText(dir + "/parameters.txt",
               "parameters\r\n2\r\n1 0.5 50 90 0 20000 0 10 0 0 1\r\n0 0 0 0 0\r\n2 -60 0 0 0.25\r\n");
     WriteText(dir + "/GE_sequence.txt", "1 0.5\r\n2 0\r\n");
+  }
+  // A Clampdeck current-clamp recording with one spike and I_stim 10 k pA (I/G_L 5 k mV); returns its name.
+  std::string ClampdeckRecording(int k) {
+    std::vector<std::pair<std::int32_t, double>> spike{{0, -60.0}};
+    sweeps::AddSpike(spike, 1400);
+    const std::vector<double> v = sweeps::PiecewiseLinear(3000, spike);
+    std::string text;
+    for (std::size_t j = 0; j < v.size(); ++j) {
+      for (double x : {j * 0.05, v[j], 0.0, 0.0, 0.0, 0.0}) {
+        TextNumbers::AppendFixed(text, x, 10, 3);
+        text += ' ';
+      }
+      text += "\r\n";
+    }
+    using namespace Init_DC;
+    T_end = 150;
+    t_StartStim = 50;
+    t_EndStim = 140;
+    PP.G_L = 2;
+    CC.I_stim = 10.0 * k;
+    Protocol = 1;
+    If_FiringClamp = 0;
+    const std::string stamp = "1_0_" + std::to_string(k);
+    const std::string name = stamp + "_trace" + std::to_string(k) + "_Err0.cc";
+    WriteText(name, text);
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    return name;
   }
   static int Lines(const std::string& text) {
     int n = 0;
@@ -148,4 +179,36 @@ TEST_F(DirectoryBatchTest, NothingToAnalyseSaysSoAfterResettingTheFiles) {
   EXPECT_EQ(ReadText("out_nu.dat"), "");
   ASSERT_FALSE(messages.empty());
   EXPECT_NE(messages.back().find("nothing to analyse"), std::string::npos);
+}
+
+// The batch reads the other laboratory's tables whatever the format box shows: back in Clampdeck's format
+// the F-I analysis must not take the tables' sweep count for the recordings chosen before (nor the names of
+// an earlier, larger selection); it asks for recordings, and analyses those chosen again.
+TEST_F(DirectoryBatchTest, AfterTheBatchClampdecksFormatAnalysesOnlyRecordingsChosenAgain) {
+  const std::vector<std::string> names = {ClampdeckRecording(1), ClampdeckRecording(2),
+                                          ClampdeckRecording(3)};
+  Main::Options.Format = Main::kVelmoFormat;
+  ASSERT_TRUE(Main::ReadSelectedFiles({0, 1, 2}, names));
+  ASSERT_TRUE(Main::ReadSelectedFiles({2}, names));
+  OldRecording("cellA");
+  ASSERT_TRUE(Main::TreatAllDirs()) << (messages.empty() ? "" : messages.back());
+  ASSERT_EQ(Init::NumberOfSweeps, 2);  // the tables'
+  ASSERT_EQ(Main::Options.Format, Main::kVelmoFormat);
+
+  messages.clear();
+  ASSERT_TRUE(Main::ResetOutputFiles());
+  EXPECT_FALSE(Main::BuildFICurves());
+  EXPECT_EQ(ReadText("out_Rate.dat"), "");
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("list of files"), std::string::npos) << messages.back();
+
+  ASSERT_TRUE(Main::ReadSelectedFiles({2}, names));
+  ASSERT_TRUE(Main::ResetOutputFiles());
+  EXPECT_TRUE(Main::BuildFICurves());
+  const std::string rate = ReadText("out_Rate.dat");
+  EXPECT_EQ(Lines(rate), 1);
+  EXPECT_EQ(rate.substr(0, 36), "   0.00   15.00  0.0000  0.0000   1 ") << rate;
+  ResetAcquisitionState();
+  Reading::RecordingNames.fill("");
+  Reading::RecordingDirectory.clear();
 }

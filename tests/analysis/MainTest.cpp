@@ -118,6 +118,29 @@ TEST_F(MainTest, FilterSmoothsAndLeavesAFactorThatCannotSettle) {
   EXPECT_FALSE(messages.empty());
 }
 
+// Both smoothers follow one rule: a factor below 2 smooths (1 leaves the values as they are, as the smoother
+// itself would), 2 or more or no number leaves them as they are with a note in the caller's words.
+TEST(SmoothingFactor, OneRuleForTheSweepFilterAndDIdV) {
+  struct Case {
+    double step, scale;
+    double factor;
+    bool note;
+  };
+  for (const Case c :
+       {Case{0.05, 0.1, 0.5, false}, Case{0.05, 0.05, 1.0, false}, Case{0.3, 0.16, 1.875, false},
+        Case{0.1, 0.05, 1.0, true}, Case{0.3, 0.1, 1.0, true}, Case{0.05, 1e-320, 1.0, true}}) {
+    SCOPED_TRACE(std::to_string(c.step) + " / " + std::to_string(c.scale));
+    const Main::Smoothing s = Main::SmoothingFactor(c.step, c.scale, 1.0, "dI/dV of sweep 2", "tau_filt, ms");
+    EXPECT_DOUBLE_EQ(s.factor, c.factor);
+    EXPECT_EQ(!s.note.empty(), c.note) << s.note;
+  }
+  // The time constant and the interval are shown in ms whatever unit they came in.
+  EXPECT_EQ(
+      Main::SmoothingFactor(0.0003, 0.0001, 1000.0, "\"Filter\" is on but sweep 1", "Filter scale").note,
+      "\"Filter\" is on but sweep 1 is not smoothed: \"Filter scale\" 0.100 ms is not above half the "
+      "sample interval (0.300 ms), where the smoother would not settle.");
+}
+
 TEST_F(MainTest, OneRunAtATime) {
   EXPECT_FALSE(Main::RunInProgress());
   {

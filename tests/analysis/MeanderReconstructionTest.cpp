@@ -386,7 +386,7 @@ TEST_F(Reconstruction, ADIdVSmootherThatCannotSettleSaysSo) {
   Main::Options.LissajousStart = 0;
   Main::Options.LissajousEnd = 1e6;
   const double msPerSample = Init::SweepDt * 1000.0;
-  for (const double factor : {3.0, 2.0, 1.5}) {
+  for (const double factor : {3.0, 2.0, 1.5, 1.0}) {
     SCOPED_TRACE(factor);
     told.clear();
     Main::Options.TauFilt = msPerSample / factor;
