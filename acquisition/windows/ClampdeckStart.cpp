@@ -55,6 +55,8 @@ class TClampdeck::CloseWatcher : public QObject {
 };
 
 TClampdeck::TClampdeck() {
+  // Every window, wherever its own rule puts it, first appears whole on the screen.
+  WindowPlacement::KeepWindowsOnScreen();
   DCForm1 = std::make_unique<TDCForm1>();
   DCForm2 = std::make_unique<TDCForm2>();
   DCForm3 = std::make_unique<TDCForm3>(DCForm1.get());
@@ -114,6 +116,7 @@ TClampdeck::~TClampdeck() {
   // The engine's and the writer's sinks point into the windows about to go.
   EngineSinks::Reset();
   Writing::SetSink({});
+  WindowPlacement::KeepWindowsOnScreen(false);
 }
 
 std::vector<QWidget*> TClampdeck::Windows() const {
@@ -175,6 +178,7 @@ void TClampdeck::WireViewer() {
 void TClampdeck::Show() {
   DCForm1->show();
   DCForm3->show();
+  WindowPlacement::ActivateAtStart(DCForm1.get());
 }
 
 void TClampdeck::StartUp() {
