@@ -112,7 +112,10 @@ void TViewerWindows::SetSplittingWindow(QWidget* window) {
 }
 
 void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
-  WindowPlacement::PlaceAtFirstShow(window, [this]() -> const QWidget* { return Form1.get(); });
+  // Also where a window manager runs: it knows nothing of the menus, lists and tabs a window should spare.
+  WindowPlacement::PlaceAtFirstShow(
+      window, [this]() -> const QWidget* { return Form1.get(); }, WindowPlacement::Side::Beside,
+      WindowPlacement::UnderManager::Always);
 }
 
 void TViewerWindows::PlaceLaterWindows() {
@@ -128,9 +131,8 @@ void TViewerWindows::PlaceLaterWindows() {
   WindowPlacement::KeepClearFirst(Form1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(Form1->PageControl2->tabBar());
   for (QWidget* w : later) PlaceAtFirstShow(w);
-  // Inside Clampdeck the viewer's main window is one of the later windows too: clear of Clampdeck's run
-  // buttons, page tabs and wizard, whether or not a window manager runs (it would keep the window's own
-  // position, over them).
+  // Inside Clampdeck the viewer's main window is one of the later windows too, clear of Clampdeck's run
+  // buttons, page tabs and wizard (its own position would put it over them).
   if (program_ == ViewerProgram::Clampdeck)
     WindowPlacement::PlaceAtFirstShow(
         Form1.get(), [] { return nullptr; }, WindowPlacement::Side::Beside,

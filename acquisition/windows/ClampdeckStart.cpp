@@ -1,5 +1,6 @@
 #include "ClampdeckStart.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QListWidget>
@@ -93,12 +94,17 @@ TClampdeck::TClampdeck() {
   DCForm1->Hooks.DynVcRestore = Dynamic_VC::DynVcRestore;
   WireViewer();
   DCForm1->HooksChanged();
-  // Windows opened later keep clear of the main window's strip of run commands, its page tabs and the wizard
-  // first.
+  // Windows opened later keep clear of the wizard's three buttons (the next step of a calibration) above all,
+  // then of the buttons and boxes of the main window's strip of run commands and protocols, then of the rest
+  // of that strip and of its page tabs, then of the rest of the wizard.
   QWidget* strip = DCForm1->Button4;
   while (strip->parentWidget() && strip->parentWidget() != DCForm1->centralWidget())
     strip = strip->parentWidget();
   WindowPlacement::KeepClearFirst(strip);
+  for (QAbstractButton* button : strip->findChildren<QAbstractButton*>())
+    WindowPlacement::KeepClearFirst(button, 3);
+  for (QWidget* panel : {DCForm3->Panel1, DCForm3->Panel2, DCForm3->Panel3})
+    WindowPlacement::KeepClearFirst(panel, 4);
   WindowPlacement::KeepClearFirst(DCForm1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(DCForm3.get());
   // The main window's menu keys act from every window of the program.

@@ -227,7 +227,21 @@ QMargins FrameMargins(const QWidget* window) {
 }
 
 QRect Frame(const QWidget* window) {
-  return QRect(window->pos(), window->size().grownBy(FrameMargins(window)));
+  if (!KnownMargins(window).isNull()) return window->frameGeometry();
+  const QMargins m = FrameMargins(window);
+  // A window made already (as at its show) stands at its own geometry and gets the frame around it; one not
+  // yet made gets its frame where it was moved to.
+  if (window->testAttribute(Qt::WA_WState_Created)) return window->geometry().marginsAdded(m);
+  return QRect(window->pos(), window->size().grownBy(m));
+}
+
+void MoveFrameTo(QWidget* window, QPoint topLeft) {
+  if (KnownMargins(window).isNull() && window->testAttribute(Qt::WA_WState_Created)) {
+    // Its frame is not known yet: a move places the window itself, the frame then goes around it.
+    const QMargins m = FrameMargins(window);
+    topLeft += QPoint(m.left(), m.top());
+  }
+  window->move(topLeft);
 }
 
 void KeepOnScreen(QWidget* window) {
@@ -243,7 +257,7 @@ void KeepOnScreen(QWidget* window) {
   const QPoint to(inside(frame.left(), frame.width(), screen.left(), screen.width()),
                   inside(frame.top(), frame.height(), screen.top(), screen.height()));
   // Pinned there even where it already lies, so that a manager does not centre it off the edges.
-  if (to != window->pos() || !window->testAttribute(Qt::WA_Moved)) window->move(to);
+  if (to != frame.topLeft() || !window->testAttribute(Qt::WA_Moved)) MoveFrameTo(window, to);
 }
 
 void KeepWindowsOnScreen(bool on) {
@@ -346,7 +360,7 @@ void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManag
     const QRect r = Frame(reference);
     preferred = side == Side::Beside ? QPoint(r.right() + 1, r.top()) : QPoint(r.left(), r.bottom() + 1);
   }
-  window->move(FreeSpot(size, screen, keepClear, shown, preferred));
+  MoveFrameTo(window, FreeSpot(size, screen, keepClear, shown, preferred));
 }
 
 void PlaceAtFirstShow(QWidget* window, std::function<const QWidget*()> reference, Side side,

@@ -31,8 +31,10 @@ void SetWindowManagerPlaces(std::optional<bool> places);
 // The frame a window manager puts around `window`: its own once it is shown in one, else the widest of the
 // program's shown windows, else an ordinary title bar and border; none without a window manager.
 QMargins FrameMargins(const QWidget* window);
-// The rectangle `window` takes on the screen, frame included (the frame's top left is the window's pos()).
+// The rectangle `window` takes on the screen, frame included, and the move that puts that frame's top left at
+// `topLeft` (before a window manager framed it, a move places the window inside the frame).
 QRect Frame(const QWidget* window);
+void MoveFrameTo(QWidget* window, QPoint topLeft);
 
 // Moves `window` the least that puts it, frame included, whole inside the screen's available area. A
 // window larger than the area shrinks to it as far as its layout allows (never below its content) and
