@@ -1,5 +1,6 @@
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -283,8 +284,14 @@ QRegion ControlArea(const QWidget* window) {
 
 QRegion MenuArea(const QWidget* window) {
   QRegion area;
-  for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
-    if (bar->isVisible()) area += QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+  for (const QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+    if (!bar->isVisible()) continue;
+    for (QAction* title : bar->actions())
+      if (title->isVisible()) {
+        const QRect r = bar->actionGeometry(title);
+        if (r.isValid()) area += r.translated(bar->mapToGlobal(QPoint(0, 0)));
+      }
+  }
   return area;
 }
 

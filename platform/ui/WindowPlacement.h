@@ -46,7 +46,8 @@ void KeepOnScreen(QWidget* window);
 void KeepWindowsOnScreen(bool on = true);
 
 // What a window's neighbours should not cover: its frame less its charts (a chart may be covered for a
-// while; a menu, button, list or box not), and of that its menu bar above all.
+// while; a menu, button, list or box not), and of that the titles of its menu bar above all (the empty rest
+// of the bar hides nothing).
 QRegion ControlArea(const QWidget* window);
 QRegion MenuArea(const QWidget* window);
 

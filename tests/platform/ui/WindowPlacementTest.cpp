@@ -103,11 +103,16 @@ class Placement : public ::testing::Test {
   MainWindow main;
 };
 
-TEST_F(Placement, TheControlAreaLeavesOutTheChartsAndTheMenuAreaIsTheMenuBar) {
+TEST_F(Placement, TheControlAreaLeavesOutTheChartsAndTheMenuAreaIsTheMenuBarsTitles) {
   const QRegion controls = WindowPlacement::ControlArea(&main);
   EXPECT_TRUE(controls.intersects(GlobalRect(main.Button)));
   EXPECT_FALSE(controls.intersects(GlobalRect(main.Chart)));
-  EXPECT_EQ(WindowPlacement::MenuArea(&main), QRegion(GlobalRect(main.menuBar())));
+  // The menu's titles, not the empty rest of its bar.
+  const QRect run = main.menuBar()->actionGeometry(main.Run->menuAction());
+  EXPECT_EQ(WindowPlacement::MenuArea(&main),
+            QRegion(run.translated(main.menuBar()->mapToGlobal(QPoint(0, 0)))));
+  EXPECT_TRUE(GlobalRect(main.menuBar()).contains(WindowPlacement::MenuArea(&main).boundingRect()));
+  EXPECT_LT(run.width(), main.menuBar()->width() / 4);
 }
 
 TEST_F(Placement, AWindowFirstShownAppearsBesideTheMainWindowOnceAndNotWhereAWindowManagerPlacesIt) {
