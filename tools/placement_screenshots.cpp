@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -50,6 +51,8 @@ bool SaveScreen(const QDir& dir, const char* name) {
       std::printf("  %-45s x %4d .. %4d  y %4d .. %4d\n", qPrintable(w->windowTitle()), r.left(), r.right(),
                   r.top(), r.bottom());
     }
+  const QWindow* focus = QGuiApplication::focusWindow();
+  std::printf("  keyboard focus: %s\n", focus ? qPrintable(focus->title()) : "none of the program's windows");
   const QString path = dir.filePath(QString::fromUtf8(name));
   if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
