@@ -7,7 +7,9 @@
 //
 //   build/tools/wizard_screenshots OUTDIR
 //
-// Run it under a real display server (e.g. xvfb-run) to see the real fonts.
+// The whole screen is saved too at the start, after "Calibrate" and after "Analyse". The screen's size and
+// its window manager are the display's: run it through tools/screens.sh, e.g.
+// tools/screens.sh 1366x768 openbox -- build/tools/wizard_screenshots OUTDIR.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -47,8 +49,10 @@ int main(int argc, char** argv) {
     TDCForm3& wizard = *clampdeck.DCForm3;
     wizard.Pause = [](int) {};
     ok = SaveWindow(wizard, dir, "wizard_start.png") && ok;
+    ok = SaveScreen(dir, "screen_start.png") && ok;
     wizard.Panel1->click();
     ok = SaveWindow(wizard, dir, "wizard_after_calibrate.png") && ok;
+    ok = SaveScreen(dir, "screen_after_calibrate.png") && ok;
     ok = SaveWindow(*clampdeck.DCForm4, dir, "signal_window.png") && ok;
     clampdeck.DCForm1->ShowPage(DCUnit1::kPassiveProperties);
     ok = SaveWindow(*clampdeck.DCForm1, dir, "passive_properties_after_series.png") && ok;
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
     ok = SaveScreen(dir, "screen_after_record.png") && ok;
     wizard.Panel3->click();
     ok = SaveWindow(wizard, dir, "wizard_after_analyse.png") && ok;
+    ok = SaveScreen(dir, "screen_after_analyse.png") && ok;
     ok = SaveWindow(*clampdeck.Viewer->Form5, dir, "estimations_after_analyse.png") && ok;
     // The z chart's time axis is not automatic: a user sets it from the current chart's.
     if (auto* form5 = dynamic_cast<TForm5*>(clampdeck.Viewer->Form5.get())) {

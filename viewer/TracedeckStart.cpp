@@ -12,6 +12,7 @@
 #include "Unit6.h"
 #include "Unit8Form.h"
 #include "ViewerWindows.h"
+#include "platform/ui/WindowPlacement.h"
 #include "recordings/FileSafety.h"
 
 class TTracedeck::CloseWatcher : public QObject {
@@ -39,6 +40,8 @@ TTracedeck::TTracedeck() {
   if (!factories.Form5) factories.Form5 = [](TViewerWindows&) { return std::make_unique<TForm5>(); };
   if (!factories.Form6) factories.Form6 = [](TViewerWindows&) { return std::make_unique<TForm6>(); };
   if (!factories.Form8) factories.Form8 = MakeForm8;
+  // Every window, wherever its own rule puts it, first appears whole on the screen.
+  WindowPlacement::KeepWindowsOnScreen();
   Windows = std::make_unique<TViewerWindows>(ViewerProgram::Tracedeck);
   WireFiringClampBatch(*Windows);
   closeWatcher_ = std::make_unique<CloseWatcher>(this);
@@ -47,10 +50,12 @@ TTracedeck::TTracedeck() {
 
 TTracedeck::~TTracedeck() {
   Windows->Form1->removeEventFilter(closeWatcher_.get());
+  WindowPlacement::KeepWindowsOnScreen(false);
 }
 
 void TTracedeck::Show() {
   Windows->Form1->show();
+  WindowPlacement::ActivateAtStart(Windows->Form1.get());
 }
 
 int TracedeckStart(int argc, char** argv) {

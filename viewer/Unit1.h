@@ -186,6 +186,10 @@ class TForm1 : public QMainWindow {
   bool SavedAlignToStimuli = false;
   TViewerProgramHooks ProgramHooks;
 
+ public:
+  // Shows the list of files once the main window is on the screen: shown after it, the list is in front.
+  void setVisible(bool visible) override;
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -223,6 +227,7 @@ class TForm1 : public QMainWindow {
   std::map<int, QGridLayout*> pageGrids_;
   std::vector<std::string> knownDirs_;
   bool shownOnce_ = false;
+  bool showListAfterShow_ = false;
   // The application outlives the window: its focus signal must not reach a window already destroyed.
   QMetaObject::Connection focusConnection_;
   friend class TViewerWindows;

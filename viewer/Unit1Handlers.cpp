@@ -277,8 +277,17 @@ void FillDirectoryBox(QComboBox* box, const std::vector<std::string>& dirs, cons
 
 }  // namespace
 
-void TForm1::FormShow() {
+void TForm1::setVisible(bool visible) {
+  QMainWindow::setVisible(visible);
+  if (!visible || !showListAfterShow_) return;
+  showListAfterShow_ = false;
   windows_->Form4->show();
+  windows_->Form4->raise();
+}
+
+void TForm1::FormShow() {
+  // The list shows when this window has been handed to the screen (setVisible), so that it comes in front.
+  showListAfterShow_ = true;
   const std::string current = QDir::currentPath().toStdString();
   knownDirs_ = DataDirectories::Remember(current);
   FillDirectoryBox(ComboBox1, knownDirs_, current);

@@ -1,9 +1,13 @@
 #include "ViewerWindows.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <array>
 #include <map>
 
@@ -108,17 +112,31 @@ void TViewerWindows::SetSplittingWindow(QWidget* window) {
 }
 
 void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
-  WindowPlacement::PlaceAtFirstShow(window, [this]() -> const QWidget* { return Form1.get(); });
+  // Also where a window manager runs: it knows nothing of the menus, lists and tabs a window should spare.
+  WindowPlacement::PlaceAtFirstShow(
+      window, [this]() -> const QWidget* { return Form1.get(); }, WindowPlacement::Side::Beside,
+      WindowPlacement::UnderManager::Always);
 }
 
 void TViewerWindows::PlaceLaterWindows() {
   // The list of files places itself beside the main window; the windows opened later go beside the two, clear
-  // of their menus and controls first.
+  // of their menus and controls first, and of the main window's directory row and page tabs and the list
+  // itself above all.
   const QList<QWidget*> later = {Form2.get(), Form3.get(),  Form5.get(), Form6.get(),
                                  Form7.get(), Form13.get(), Form8.get()};
   WindowPlacement::KeepClearFirst(Form1.get());
   WindowPlacement::KeepClearFirst(Form4.get());
+  WindowPlacement::KeepClearFirst(Form4->ListBox1, 2);
+  WindowPlacement::KeepClearFirst(Form1->ComboBox1->parentWidget(), 2);
+  WindowPlacement::KeepClearFirst(Form1->PageControl1->tabBar());
+  WindowPlacement::KeepClearFirst(Form1->PageControl2->tabBar());
   for (QWidget* w : later) PlaceAtFirstShow(w);
+  // Inside Clampdeck the viewer's main window is one of the later windows too, clear of Clampdeck's run
+  // buttons, page tabs and wizard (its own position would put it over them).
+  if (program_ == ViewerProgram::Clampdeck)
+    WindowPlacement::PlaceAtFirstShow(
+        Form1.get(), [] { return nullptr; }, WindowPlacement::Side::Beside,
+        WindowPlacement::UnderManager::Always);
   // Tracedeck's menu keys act from any of its windows (Clampdeck shares its own main window's keys).
   if (program_ != ViewerProgram::Tracedeck) return;
   for (QWidget* w : later + QList<QWidget*>{Form4.get()})

@@ -1,5 +1,6 @@
 #include "ClampdeckStart.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QListWidget>
@@ -55,6 +56,8 @@ class TClampdeck::CloseWatcher : public QObject {
 };
 
 TClampdeck::TClampdeck() {
+  // Every window, wherever its own rule puts it, first appears whole on the screen.
+  WindowPlacement::KeepWindowsOnScreen();
   DCForm1 = std::make_unique<TDCForm1>();
   DCForm2 = std::make_unique<TDCForm2>();
   DCForm3 = std::make_unique<TDCForm3>(DCForm1.get());
@@ -91,12 +94,17 @@ TClampdeck::TClampdeck() {
   DCForm1->Hooks.DynVcRestore = Dynamic_VC::DynVcRestore;
   WireViewer();
   DCForm1->HooksChanged();
-  // Windows opened later keep clear of the main window's strip of run commands, its page tabs and the wizard
-  // first.
+  // Windows opened later keep clear of the wizard's three buttons (the next step of a calibration) above all,
+  // then of the buttons and boxes of the main window's strip of run commands and protocols, then of the rest
+  // of that strip and of its page tabs, then of the rest of the wizard.
   QWidget* strip = DCForm1->Button4;
   while (strip->parentWidget() && strip->parentWidget() != DCForm1->centralWidget())
     strip = strip->parentWidget();
   WindowPlacement::KeepClearFirst(strip);
+  for (QAbstractButton* button : strip->findChildren<QAbstractButton*>())
+    WindowPlacement::KeepClearFirst(button, 3);
+  for (QWidget* panel : {DCForm3->Panel1, DCForm3->Panel2, DCForm3->Panel3})
+    WindowPlacement::KeepClearFirst(panel, 4);
   WindowPlacement::KeepClearFirst(DCForm1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(DCForm3.get());
   // The main window's menu keys act from every window of the program.
@@ -114,6 +122,7 @@ TClampdeck::~TClampdeck() {
   // The engine's and the writer's sinks point into the windows about to go.
   EngineSinks::Reset();
   Writing::SetSink({});
+  WindowPlacement::KeepWindowsOnScreen(false);
 }
 
 std::vector<QWidget*> TClampdeck::Windows() const {
@@ -175,6 +184,7 @@ void TClampdeck::WireViewer() {
 void TClampdeck::Show() {
   DCForm1->show();
   DCForm3->show();
+  WindowPlacement::ActivateAtStart(DCForm1.get());
 }
 
 void TClampdeck::StartUp() {

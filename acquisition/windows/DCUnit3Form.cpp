@@ -304,6 +304,8 @@ bool TDCForm3::CalibrateStart() {
       break;
     }
   form4_->move(left, std::max(0, y() - 480));
+  // Whole on the screen, however far right the group lies.
+  WindowPlacement::KeepOnScreen(form4_);
   form4_->Label1->setText(
       QString::fromStdString("Estimated input conductance: GL=" + DCUnit3::ShortestNumber(gL) + " nS."));
   form4_->Label2->setText("If you agree with FC parameters, then, please,");

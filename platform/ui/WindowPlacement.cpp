@@ -1,19 +1,25 @@
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QObject>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
-#if QT_CONFIG(xcb) && __has_include(<xcb/xcb.h>)
+// The build requires the xcb headers (libxcb1-dev) wherever Qt draws through X11.
+#if QT_CONFIG(xcb)
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 #define CD_ASK_X11 1
@@ -24,6 +30,9 @@ namespace WindowPlacement {
 namespace {
 
 constexpr const char* kKeepClearFirst = "keepClearFirst";
+constexpr const char* kKeptOnScreen = "keptOnScreen";
+// A title bar and a thin border, for a window manager whose frames are not known yet.
+constexpr QMargins kOrdinaryFrame(4, 28, 4, 4);
 
 std::optional<QRect>& GeometryOverride() {
   static std::optional<QRect> geometry;
@@ -121,10 +130,45 @@ std::int64_t Area(const QRegion& r) {
   return area;
 }
 
+QMargins KnownMargins(const QWidget* w) {
+  const QRect f = w->frameGeometry(), g = w->geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+// Keeps each ordinary window on the screen when its native window is about to appear: the window's show
+// event for its native window comes after the widget's own show handlers.
+class OnScreenKeeper : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWindowType()) {
+      const auto* handle = static_cast<QWindow*>(watched);
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() != handle) continue;
+        if (IsOrdinaryWindow(w) && !w->property(kKeptOnScreen).toBool()) {
+          w->setProperty(kKeptOnScreen, true);
+          KeepOnScreen(w);
+        }
+        break;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+QPointer<OnScreenKeeper>& Keeper() {
+  static QPointer<OnScreenKeeper> keeper;
+  return keeper;
+}
+
 class FirstShowPlacer : public QObject {
  public:
-  FirstShowPlacer(QWidget* window, std::function<const QWidget*()> reference, Side side)
-      : QObject(window), window_(window), reference_(std::move(reference)), side_(side) {
+  FirstShowPlacer(QWidget* window, std::function<const QWidget*()> reference, Side side,
+                  UnderManager underManager)
+      : QObject(window),
+        window_(window),
+        reference_(std::move(reference)),
+        side_(side),
+        underManager_(underManager) {
     window->installEventFilter(this);
   }
 
@@ -132,7 +176,7 @@ class FirstShowPlacer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Show && !event->spontaneous()) {
       window_->removeEventFilter(this);
-      PlaceClear(window_, reference_ ? reference_() : nullptr, side_);
+      PlaceClear(window_, reference_ ? reference_() : nullptr, side_, underManager_);
       deleteLater();
     }
     return QObject::eventFilter(watched, event);
@@ -142,6 +186,7 @@ class FirstShowPlacer : public QObject {
   QWidget* window_;
   std::function<const QWidget*()> reference_;
   Side side_;
+  UnderManager underManager_;
 };
 
 }  // namespace
@@ -166,8 +211,70 @@ void SetWindowManagerPlaces(std::optional<bool> places) {
   WindowManagerOverride() = places;
 }
 
+QMargins FrameMargins(const QWidget* window) {
+  if (window && window->isVisible()) {
+    const QMargins own = KnownMargins(window);
+    if (!own.isNull()) return own;
+  }
+  if (!WindowManagerPlaces()) return {};
+  QMargins widest;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (!other->isVisible() || !IsOrdinaryWindow(other)) continue;
+    const QMargins m = KnownMargins(other);
+    widest = QMargins(std::max(widest.left(), m.left()), std::max(widest.top(), m.top()),
+                      std::max(widest.right(), m.right()), std::max(widest.bottom(), m.bottom()));
+  }
+  return widest.isNull() ? kOrdinaryFrame : widest;
+}
+
+QRect Frame(const QWidget* window) {
+  if (!KnownMargins(window).isNull()) return window->frameGeometry();
+  const QMargins m = FrameMargins(window);
+  // A window made already (as at its show) stands at its own geometry and gets the frame around it; one not
+  // yet made gets its frame where it was moved to.
+  if (window->testAttribute(Qt::WA_WState_Created)) return window->geometry().marginsAdded(m);
+  return QRect(window->pos(), window->size().grownBy(m));
+}
+
+void MoveFrameTo(QWidget* window, QPoint topLeft) {
+  if (KnownMargins(window).isNull() && window->testAttribute(Qt::WA_WState_Created)) {
+    // Its frame is not known yet: a move places the window itself, the frame then goes around it.
+    const QMargins m = FrameMargins(window);
+    topLeft += QPoint(m.left(), m.top());
+  }
+  window->move(topLeft);
+}
+
+void KeepOnScreen(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  const QRect screen = AvailableGeometry(window);
+  const QRect frame = Frame(window);
+  const bool fits = frame.width() <= screen.width() && frame.height() <= screen.height();
+  if (fits && WindowManagerPlaces() && !window->testAttribute(Qt::WA_Moved)) return;
+  // Larger than the screen: from its top left, so that the menu and the first controls show.
+  auto inside = [](int at, int length, int low, int room) {
+    return length > room ? low : std::clamp(at, low, low + room - length);
+  };
+  const QPoint to(inside(frame.left(), frame.width(), screen.left(), screen.width()),
+                  inside(frame.top(), frame.height(), screen.top(), screen.height()));
+  // Pinned there even where it already lies, so that a manager does not centre it off the edges.
+  if (to != frame.topLeft() || !window->testAttribute(Qt::WA_Moved)) MoveFrameTo(window, to);
+}
+
+void KeepWindowsOnScreen(bool on) {
+  QPointer<OnScreenKeeper>& keeper = Keeper();
+  if (on && !keeper && qApp) {
+    keeper = new OnScreenKeeper;
+    keeper->setParent(qApp);
+    qApp->installEventFilter(keeper);
+  } else if (!on && keeper) {
+    qApp->removeEventFilter(keeper);
+    delete keeper.data();
+  }
+}
+
 QRegion ControlArea(const QWidget* window) {
-  QRegion area(window->frameGeometry());
+  QRegion area(Frame(window));
   for (const QWidget* child : window->findChildren<QWidget*>()) {
     if (!child->inherits("TChart") || !child->isVisible()) continue;
     area -= QRect(child->mapToGlobal(QPoint(0, 0)), child->size());
@@ -177,13 +284,19 @@ QRegion ControlArea(const QWidget* window) {
 
 QRegion MenuArea(const QWidget* window) {
   QRegion area;
-  for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
-    if (bar->isVisible()) area += QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+  for (const QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+    if (!bar->isVisible()) continue;
+    for (QAction* title : bar->actions())
+      if (title->isVisible()) {
+        const QRect r = bar->actionGeometry(title);
+        if (r.isValid()) area += r.translated(bar->mapToGlobal(QPoint(0, 0)));
+      }
+  }
   return area;
 }
 
-void KeepClearFirst(QWidget* window) {
-  if (window) window->setProperty(kKeepClearFirst, true);
+void KeepClearFirst(QWidget* window, int rank) {
+  if (window) window->setProperty(kKeepClearFirst, std::max(rank, 1));
 }
 
 QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& keepClear,
@@ -228,37 +341,49 @@ QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& kee
   return best;
 }
 
-void PlaceClear(QWidget* window, const QWidget* reference, Side side) {
-  if (!window || WindowManagerPlaces()) return;
+void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManager underManager) {
+  if (!window || (underManager == UnderManager::LeaveAlone && WindowManagerPlaces())) return;
   QRegion menus, first, others;
+  std::map<int, QRegion, std::greater<>> parts;  // by rank, the highest first
   std::vector<QRect> shown;
   for (const QWidget* other : QApplication::topLevelWidgets()) {
     if (other == window || !other->isVisible() || !IsOrdinaryWindow(other)) continue;
     menus += MenuArea(other);
-    (other->property(kKeepClearFirst).toBool() ? first : others) += ControlArea(other);
-    for (const QWidget* part : other->findChildren<QWidget*>())
-      if (part->property(kKeepClearFirst).toBool() && part->isVisible())
-        first += QRect(part->mapToGlobal(QPoint(0, 0)), part->size());
-    shown.push_back(other->frameGeometry());
+    (other->property(kKeepClearFirst).toInt() > 0 ? first : others) += ControlArea(other);
+    for (const QWidget* part : other->findChildren<QWidget*>()) {
+      const int rank = part->property(kKeepClearFirst).toInt();
+      if (rank > 0 && part->isVisible()) parts[rank] += QRect(part->mapToGlobal(QPoint(0, 0)), part->size());
+    }
+    shown.push_back(Frame(other));
   }
+  std::vector<QRegion> keepClear = {menus};
+  for (const auto& [rank, region] : parts) keepClear.push_back(region);
+  keepClear.push_back(first);
+  keepClear.push_back(others);
   const QRect screen = AvailableGeometry(reference ? reference : window);
-  const QSize size = window->frameGeometry().size();
+  const QSize size = Frame(window).size();
   QPoint preferred(screen.right() + 1 - size.width(), screen.top());
   if (reference && reference->isVisible()) {
-    const QRect r = reference->frameGeometry();
+    const QRect r = Frame(reference);
     preferred = side == Side::Beside ? QPoint(r.right() + 1, r.top()) : QPoint(r.left(), r.bottom() + 1);
   }
-  window->move(FreeSpot(size, screen, {menus, first, others}, shown, preferred));
+  MoveFrameTo(window, FreeSpot(size, screen, keepClear, shown, preferred));
 }
 
-void PlaceAtFirstShow(QWidget* window, std::function<const QWidget*()> reference, Side side) {
-  if (window) new FirstShowPlacer(window, std::move(reference), side);
+void PlaceAtFirstShow(QWidget* window, std::function<const QWidget*()> reference, Side side,
+                      UnderManager underManager) {
+  if (window) new FirstShowPlacer(window, std::move(reference), side, underManager);
+}
+
+void ActivateAtStart(QWidget* mainWindow) {
+  if (mainWindow && !WindowManagerPlaces()) mainWindow->activateWindow();
 }
 
 }  // namespace WindowPlacement
 
 bool PlaceBesideMainWindow(QWidget* window, const QWidget* mainWindow) {
   if (!window || !mainWindow || !mainWindow->isVisible()) return false;
-  WindowPlacement::PlaceClear(window, mainWindow, WindowPlacement::Side::Beside);
+  WindowPlacement::PlaceClear(window, mainWindow, WindowPlacement::Side::Beside,
+                              WindowPlacement::UnderManager::Always);
   return true;
 }

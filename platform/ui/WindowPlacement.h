@@ -1,7 +1,8 @@
 #pragma once
-// Where the programs' windows first appear when no window manager places them (a bare X server, as under
-// xvfb-run): clear of the menus and controls of the windows already shown, as far as the screen allows. Where
-// a window manager runs, its placement is left alone.
+// Where the programs' windows first appear: clear of the menus and controls of the windows already shown, as
+// far as the screen allows, and whole on the screen. Where a window manager runs, it places the windows that
+// ask nothing else of it; a window the program puts beside its main window goes there in any case.
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -27,15 +28,34 @@ void SetAvailableGeometry(std::optional<QRect> geometry);
 bool WindowManagerPlaces();
 void SetWindowManagerPlaces(std::optional<bool> places);
 
+// The frame a window manager puts around `window`: its own once it is shown in one, else the widest of the
+// program's shown windows, else an ordinary title bar and border; none without a window manager.
+QMargins FrameMargins(const QWidget* window);
+// The rectangle `window` takes on the screen, frame included, and the move that puts that frame's top left at
+// `topLeft` (before a window manager framed it, a move places the window inside the frame).
+QRect Frame(const QWidget* window);
+void MoveFrameTo(QWidget* window, QPoint topLeft);
+
+// Moves `window` the least that puts it, frame included, whole inside the screen's available area. A
+// window larger than the area shrinks to it as far as its layout allows (never below its content) and
+// starts at the area's top left. Where a window manager runs, a window the program gave no position of its
+// own and that fits is left to the manager.
+void KeepOnScreen(QWidget* window);
+// From now on (true) every ordinary window of the program is kept on the screen at its first show, as late
+// as can be before it appears (after its own show handlers moved it). False undoes it.
+void KeepWindowsOnScreen(bool on = true);
+
 // What a window's neighbours should not cover: its frame less its charts (a chart may be covered for a
-// while; a menu, button, list or box not), and of that its menu bar above all.
+// while; a menu, button, list or box not), and of that the titles of its menu bar above all (the empty rest
+// of the bar hides nothing).
 QRegion ControlArea(const QWidget* window);
 QRegion MenuArea(const QWidget* window);
 
 // Marks `window` as one whose controls are kept clear before those of other windows (a main window, the list
-// of files), or a part of a window kept clear before the rest of it (a main window's strip of run buttons):
-// a window placed later covers the controls of ordinary windows and parts first.
-void KeepClearFirst(QWidget* window);
+// of files), or a part of a window kept clear before any window (a main window's strip of run buttons, its
+// page tabs): a window placed later covers the controls of ordinary windows first, then those of the marked
+// windows, then the marked parts (those of a lower `rank` before those of a higher one), and a menu last.
+void KeepClearFirst(QWidget* window, int rank = 1);
 
 // The top left corner for a window of `size` inside `screen`. Of the spots the edges of the rectangles
 // suggest, the one that covers least of keepClear[0], then of keepClear[1], ..., then least of the windows
@@ -44,17 +64,29 @@ void KeepClearFirst(QWidget* window);
 QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& keepClear,
                 const std::vector<QRect>& shown, QPoint preferred);
 
+// Whether a window is placed where a window manager runs (Always) or left to the manager.
+enum class UnderManager { LeaveAlone, Always };
+
 // Moves `window`, about to be shown, to the free spot nearest the right of (Beside) or below `reference`,
-// clear of the menus, then of the controls of the windows marked KeepClearFirst, then of the controls of
-// every other shown window of the program. Without a shown reference the spot nearest the screen's top right
-// corner is taken. Nothing moves where a window manager places windows.
-void PlaceClear(QWidget* window, const QWidget* reference, Side side);
+// clear of the menus, then of the parts marked KeepClearFirst, then of the controls of the windows marked
+// KeepClearFirst, then of the controls of every other shown window of the program; the window's frame
+// whole on the screen. Without a shown reference the spot nearest the screen's top right corner is taken.
+// Where a window manager places windows nothing moves, unless `underManager` is Always.
+void PlaceClear(QWidget* window, const QWidget* reference, Side side,
+                UnderManager underManager = UnderManager::LeaveAlone);
 
 // PlaceClear at the window's first show; `reference` is asked then (it may return null).
-void PlaceAtFirstShow(QWidget* window, std::function<const QWidget*()> reference, Side side = Side::Beside);
+void PlaceAtFirstShow(QWidget* window, std::function<const QWidget*()> reference, Side side = Side::Beside,
+                      UnderManager underManager = UnderManager::LeaveAlone);
+
+// The main window, just shown at start, takes the keyboard focus where no window manager gives it (a bare X
+// server leaves it on the root window, and no key works until a click). A manager gives it itself, and
+// asking it would raise the main window over the windows shown with it.
+void ActivateAtStart(QWidget* mainWindow);
 
 }  // namespace WindowPlacement
 
-// PlaceClear beside `mainWindow`. False (nothing done) while the main window is not shown, so that the
-// caller tries again at the next show.
+// PlaceClear beside `mainWindow`, with or without a window manager (one that centres new windows would put
+// them over the main window). False (nothing done) while the main window is not shown, so that the caller
+// tries again at the next show.
 bool PlaceBesideMainWindow(QWidget* window, const QWidget* mainWindow);

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 
@@ -16,6 +18,7 @@
 #include "viewer/DDSpinEdit.h"
 #include "viewer/Unit2.h"
 #include "viewer/Unit3.h"
+#include "viewer/Unit4.h"
 #include "viewer/Unit7.h"
 
 namespace fs = std::filesystem;
@@ -312,6 +315,58 @@ TEST_F(TracedeckWindows, LaterWindowsOpenClearOfTheMainWindowsMenuAndTopRowAndOf
     if (!fits) continue;
     for (const QRect& k : room) EXPECT_FALSE(w->frameGeometry().intersects(k)) << title;
   }
+}
+
+// The windows in the order they are handed to the screen (the last one handed is in front).
+class ShowOrder : public QObject {
+ public:
+  ShowOrder() { qApp->installEventFilter(this); }
+  ~ShowOrder() override { qApp->removeEventFilter(this); }
+  std::vector<std::string> titles;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWindowType())
+      for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == watched) titles.push_back(w->windowTitle().toStdString());
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+TEST_F(TracedeckWindows, TheListOfFilesOpensAfterAndBesideTheMainWindowWithOrWithoutAWindowManager) {
+  for (const bool manager : {false, true}) {
+    tracedeck_.reset();
+    WindowPlacement::SetWindowManagerPlaces(manager);
+    ShowOrder order;
+    Start();
+    EXPECT_EQ(order.titles, (std::vector<std::string>{"Tracedeck v.13.2", "Form4: List of files"}))
+        << manager;
+    const QRect list = WindowPlacement::Frame(W().Form4.get());
+    EXPECT_FALSE(list.intersects(WindowPlacement::Frame(&F1())))
+        << manager << ": the list at " << list.left() << ", " << list.top();
+    EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(list)) << manager;
+  }
+}
+
+TEST_F(TracedeckWindows, OnALaptopScreenTheListIsWholeAndSparesTheMenuDirectoryAndPageTabs) {
+  auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768)}) {
+    tracedeck_.reset();
+    WindowPlacement::SetAvailableGeometry(screen);
+    Start();
+    const QRect list = WindowPlacement::Frame(W().Form4.get());
+    EXPECT_TRUE(screen.contains(list)) << screen.width();
+    for (const QRect& spared : {global(F1().menuBar()), global(F1().ComboBox1),
+                                global(F1().PageControl1->tabBar()), global(F1().PageControl2->tabBar())})
+      EXPECT_FALSE(list.intersects(spared))
+          << screen.width() << ": the list at " << list.left() << ", " << list.top();
+  }
+}
+
+TEST_F(TracedeckWindows, AtStartTheMainWindowHasTheKeyboardWithoutAWindowManager) {
+  Start();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &F1());
 }
 
 TEST_F(TracedeckWindows, F3SwitchesSketchPlottingFromTheFICurvesAndTheListOfFiles) {

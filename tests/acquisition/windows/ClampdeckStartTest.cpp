@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,7 @@
 #include "DCUnit1.h"
 #include "DCUnit2.h"
 #include "DCUnit3Form.h"
+#include "DCUnit4.h"
 #include "DCUnit9.h"
 #include "EngineSinks.h"
 #include "Init_DC.h"
@@ -39,6 +41,7 @@
 #include "Random.h"
 #include "RunControl.h"
 #include "TextNumbers.h"
+#include "Unit1.h"
 #include "Unit7.h"
 #include "ViewerWindows.h"
 #include "WindowPlacement.h"
@@ -421,6 +424,98 @@ TEST_F(ClampdeckWindows, TheMenuKeysActFromTheWizardAndTheLogWindowButNotOverAMo
   press(&dialog, Qt::Key_F7);
   EXPECT_EQ(requests, 3);
   EXPECT_TRUE(Listed().empty());
+}
+
+// Whether `window` spares what a user of Clampdeck reaches for next: the titles of the main window's menu and
+// its run buttons, and the wizard's menu titles and its three buttons.
+bool SparesTheRunButtonsAndTheWizard(TClampdeck& app, const QWidget* window) {
+  const TDCForm1& f = *app.DCForm1;
+  const TDCForm3& wizard = *app.DCForm3;
+  const QRect frame = WindowPlacement::Frame(window);
+  if (WindowPlacement::MenuArea(&f).intersects(frame) || WindowPlacement::MenuArea(&wizard).intersects(frame))
+    return false;
+  for (const QWidget* w : std::initializer_list<const QWidget*>{f.Button4, f.Button1, f.Button3, f.Button11,
+                                                                wizard.Panel1, wizard.Panel2, wizard.Panel3})
+    if (frame.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))) return false;
+  return true;
+}
+
+TEST_F(ClampdeckWindows, TracedeckOpenedFromClampdeckSparesTheRunButtonsAndTheWizard) {
+  struct Way {
+    const char* what;
+    std::function<void(TClampdeck&)> open;
+  };
+  const Way ways[] = {
+      {"Options > Tracedeck", [](TClampdeck& a) { a.DCForm1->Tracedeck1->trigger(); }},
+      {"the wizard's Open > Tracedeck", [](TClampdeck& a) { a.DCForm3->Tracedeck1->trigger(); }},
+      {"the wizard's Open > View Form5",
+       [](TClampdeck& a) { a.DCForm3->ViewForm5EstimationsFC1->trigger(); }},
+  };
+  for (const Way& way : ways) {
+    app.reset();
+    Start();
+    way.open(*app);
+    QWidget* main = app->Viewer->Form1.get();
+    QWidget* estimations = app->Viewer->Form5.get();
+    ASSERT_TRUE(main->isVisible()) << way.what;
+    for (QWidget* w : {main, estimations}) {
+      if (!w->isVisible()) continue;
+      const std::string title = w->windowTitle().toStdString();
+      EXPECT_TRUE(SparesTheRunButtonsAndTheWizard(*app, w))
+          << way.what << ": " << title << " at " << w->x() << ", " << w->y();
+      EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(WindowPlacement::Frame(w))) << way.what << ": " << title;
+    }
+  }
+}
+
+TEST_F(ClampdeckWindows, TheSignalWindowOpensWholeOnTheScreenWhereverTheWizardPutsIt) {
+  for (const bool manager : {false, true}) {
+    app.reset();
+    WindowPlacement::SetWindowManagerPlaces(manager);
+    Start();
+    TDCForm4& signalWindow = *app->DCForm4;
+    // Where the wizard puts it at 1600 x 1000: beside the main window's "Firing-Clamp:" group.
+    signalWindow.move(1105, 0);
+    signalWindow.show();
+    const QRect frame = WindowPlacement::Frame(&signalWindow);
+    EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(frame))
+        << manager << ": " << frame.left() << " .. " << frame.right() << ", " << frame.top() << " .. "
+        << frame.bottom();
+    EXPECT_EQ(frame.right(), 1599) << manager;  // moved in no further than needed
+  }
+}
+
+TEST_F(ClampdeckWindows, UnderAWindowManagerTheLogAndWarningsWindowsStillOpenClearOfTheMainWindow) {
+  WindowPlacement::SetWindowManagerPlaces(true);
+  Start();
+  for (QWidget* later :
+       {static_cast<QWidget*>(app->DCForm2.get()), static_cast<QWidget*>(app->Viewer->Form7.get())}) {
+    later->show();
+    const std::string title = later->windowTitle().toStdString();
+    EXPECT_TRUE(ClearOfTheMainWindowsControls(later)) << title << " at " << later->x() << ", " << later->y();
+    EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(WindowPlacement::Frame(later))) << title;
+  }
+}
+
+TEST_F(ClampdeckWindows, OnALaptopScreenTheWizardIsWholeAndSparesTheMenuRunButtonsAndPageTabs) {
+  for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768)}) {
+    app.reset();
+    WindowPlacement::SetAvailableGeometry(screen);
+    Start();
+    const TDCForm3& wizard = *app->DCForm3;
+    EXPECT_TRUE(screen.contains(wizard.frameGeometry())) << screen.width();
+    for (const QWidget* w : std::initializer_list<const QWidget*>{
+             form().menuBar(), form().Button4, form().Button1, form().Button3, form().Button11,
+             form().PageControl1->tabBar()})
+      EXPECT_FALSE(wizard.frameGeometry().intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+          << screen.width() << " " << w->objectName().toStdString();
+  }
+}
+
+TEST_F(ClampdeckWindows, AtStartTheMainWindowHasTheKeyboardWithoutAWindowManager) {
+  Start();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), &form());
 }
 
 // ---- Firing clamp

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <memory>
 #include <vector>
@@ -102,11 +103,16 @@ class Placement : public ::testing::Test {
   MainWindow main;
 };
 
-TEST_F(Placement, TheControlAreaLeavesOutTheChartsAndTheMenuAreaIsTheMenuBar) {
+TEST_F(Placement, TheControlAreaLeavesOutTheChartsAndTheMenuAreaIsTheMenuBarsTitles) {
   const QRegion controls = WindowPlacement::ControlArea(&main);
   EXPECT_TRUE(controls.intersects(GlobalRect(main.Button)));
   EXPECT_FALSE(controls.intersects(GlobalRect(main.Chart)));
-  EXPECT_EQ(WindowPlacement::MenuArea(&main), QRegion(GlobalRect(main.menuBar())));
+  // The menu's titles, not the empty rest of its bar.
+  const QRect run = main.menuBar()->actionGeometry(main.Run->menuAction());
+  EXPECT_EQ(WindowPlacement::MenuArea(&main),
+            QRegion(run.translated(main.menuBar()->mapToGlobal(QPoint(0, 0)))));
+  EXPECT_TRUE(GlobalRect(main.menuBar()).contains(WindowPlacement::MenuArea(&main).boundingRect()));
+  EXPECT_LT(run.width(), main.menuBar()->width() / 4);
 }
 
 TEST_F(Placement, AWindowFirstShownAppearsBesideTheMainWindowOnceAndNotWhereAWindowManagerPlacesIt) {
@@ -139,6 +145,128 @@ TEST_F(Placement, AWindowTooLargeForTheRestOfTheScreenCoversChartsRatherThanTheM
   EXPECT_FALSE(large.frameGeometry().intersects(GlobalRect(main.menuBar())));
   EXPECT_FALSE(large.frameGeometry().intersects(GlobalRect(main.Button)));
   EXPECT_TRUE(kScreen.contains(large.frameGeometry()));
+}
+
+// A window that puts itself somewhere in its own show handler, as a window with a position of its own does.
+struct SelfPlacing : QWidget {
+  QPoint at;
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    if (!e->spontaneous()) move(at);
+  }
+};
+
+TEST(KeepOnScreen, MovesAWindowTheLeastThatPutsItsFrameWholeOnTheScreen) {
+  WindowPlacement::SetAvailableGeometry(kScreen);
+  struct Case {
+    const char* what;
+    bool manager;
+    bool moved;  // the window was given a position of its own
+    QPoint at;
+    QSize size;
+    QPoint expected;
+  };
+  // With a window manager whose frames are not known yet: an ordinary title bar (28) and border (4).
+  const Case cases[] = {
+      // The calibration signals beside the main window's group, 143 px past the right edge.
+      {"past the right edge", false, true, {1105, 100}, {638, 400}, {962, 100}},
+      {"past the bottom right corner", false, true, {1500, 900}, {300, 200}, {1300, 800}},
+      {"above and left of the screen", false, true, {-40, -30}, {300, 200}, {0, 0}},
+      {"whole already", false, true, {500, 300}, {300, 200}, {500, 300}},
+      {"larger than the screen", false, true, {100, 50}, {1700, 1100}, {0, 0}},
+      {"wider only", false, true, {100, 50}, {1700, 500}, {0, 50}},
+      {"its frame past the edge", true, true, {1105, 100}, {630, 400}, {962, 100}},
+      {"its frame past the bottom", true, true, {100, 700}, {400, 300}, {100, 668}},
+      // The manager places a window that fits and asks for no position of its own; one too large for the
+      // screen is pinned at its top left rather than centred off its edges.
+      {"left to the manager", true, false, {0, 0}, {400, 300}, {0, 0}},
+      {"too large for the manager", true, false, {0, 0}, {1700, 500}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    WindowPlacement::SetWindowManagerPlaces(c.manager);
+    QWidget w;
+    w.resize(c.size);
+    if (c.moved) w.move(c.at);
+    WindowPlacement::KeepOnScreen(&w);
+    EXPECT_EQ(w.pos(), c.expected) << c.what;
+    EXPECT_EQ(w.size(), c.size) << c.what;  // never resized
+    const bool pinned = c.moved || c.size.width() > kScreen.width() || c.size.height() > kScreen.height();
+    EXPECT_EQ(w.testAttribute(Qt::WA_Moved), pinned) << c.what;
+  }
+  WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+  WindowPlacement::SetAvailableGeometry(std::nullopt);
+}
+
+TEST(KeepOnScreen, EveryWindowIsWholeOnTheScreenAtItsFirstShowAfterItsOwnHandlersMovedIt) {
+  WindowPlacement::SetAvailableGeometry(kScreen);
+  WindowPlacement::SetWindowManagerPlaces(false);
+  WindowPlacement::KeepWindowsOnScreen();
+  SelfPlacing w;
+  w.at = {1105, 700};
+  w.resize(638, 400);
+  w.show();
+  // Moved in as far as it was out: against the right and bottom edges.
+  EXPECT_EQ(w.frameGeometry().bottomRight(), kScreen.bottomRight());
+  // Shown again where a user put it, partly off the screen: it stays there.
+  w.hide();
+  w.at = {1400, 900};
+  w.show();
+  EXPECT_EQ(w.pos(), QPoint(1400, 900));
+  // Once switched off, a new window stays where its handler put it.
+  WindowPlacement::KeepWindowsOnScreen(false);
+  SelfPlacing later;
+  later.at = {1105, 700};
+  later.resize(638, 400);
+  later.show();
+  EXPECT_EQ(later.pos(), QPoint(1105, 700));
+  WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+  WindowPlacement::SetAvailableGeometry(std::nullopt);
+}
+
+TEST_F(Placement, AWindowPutBesideTheMainWindowGoesThereAlsoUnderAWindowManager) {
+  WindowPlacement::SetWindowManagerPlaces(true);
+  QWidget list;
+  list.resize(300, 400);
+  ASSERT_TRUE(PlaceBesideMainWindow(&list, &main));
+  list.show();
+  // Beside the main window's frame, whatever frame the manager gives either.
+  const QRect mainFrame = WindowPlacement::Frame(&main);
+  EXPECT_EQ(list.pos(), QPoint(mainFrame.right() + 1, 0));
+  EXPECT_TRUE(kScreen.contains(WindowPlacement::Frame(&list)));
+}
+
+TEST(PlaceClear, ThePartsMarkedKeptClearFirstComeBeforeEveryWholeWindow) {
+  WindowPlacement::SetAvailableGeometry(kScreen);
+  WindowPlacement::SetWindowManagerPlaces(false);
+  // A window of controls over the whole screen, with a strip of run buttons at its top right, where the new
+  // window would rather go: it covers as much of the controls anywhere, and never the strip.
+  QWidget panel;
+  panel.setGeometry(kScreen);
+  auto* strip = new QPushButton("Run", &panel);
+  strip->setGeometry(1400, 0, 200, 40);
+  WindowPlacement::KeepClearFirst(&panel);
+  WindowPlacement::KeepClearFirst(strip);
+  panel.show();
+  QWidget later;
+  later.resize(800, 500);
+  WindowPlacement::PlaceClear(&later, nullptr, WindowPlacement::Side::Beside);
+  EXPECT_FALSE(WindowPlacement::Frame(&later).intersects(GlobalRect(strip)))
+      << later.x() << ", " << later.y();
+  EXPECT_TRUE(kScreen.contains(WindowPlacement::Frame(&later)));
+  WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+  WindowPlacement::SetAvailableGeometry(std::nullopt);
+}
+
+TEST_F(Placement, TheMainWindowTakesTheKeyboardAtStartOnlyWhereNoWindowManagerGivesIt) {
+  for (const bool manager : {true, false}) {
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    WindowPlacement::SetWindowManagerPlaces(manager);
+    WindowPlacement::ActivateAtStart(&main);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow() == &main, !manager) << manager;
+  }
 }
 
 TEST(SharedShortcuts, TheMainWindowsKeyActsFromAnotherWindowButNotOverItsOwnKeyOrAModalDialog) {
