@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -121,50 +122,36 @@ void CaptureDirectory() {
 // `last` is the last step the trace ran: a "Stop" pressed while the trace was plotted lowered i_end again,
 // and the recording keeps every step all the same.
 // In the thread mode the GUI thread does not touch the current directory while the thread runs.
-// False with what failed in `failure`; the caller tells it (in the GUI thread).
-bool WriteTrace(std::int32_t last, std::string& failure, std::string* writtenName = nullptr) {
+// The caller tells a failure (in the GUI thread).
+Writing::WriteOutcome WriteTrace(std::int32_t last) {
   if (i_end.load() < last) i_end.store(last);
   std::error_code ec;
   if (!traceDirectory.empty() && std::filesystem::current_path(ec) != traceDirectory) {
     std::filesystem::current_path(traceDirectory, ec);
-    if (ec) {
-      failure = "The recording cannot be written: its directory \"" + traceDirectory.string() +
-                "\" cannot be entered (" + ec.message() + ").";
-      return false;
-    }
+    if (ec)
+      return {.traceName = {},
+              .failure = "The recording cannot be written: its directory \"" + traceDirectory.string() +
+                         "\" cannot be entered (" + ec.message() + ")."};
   }
-  return Writing::WriteTraceFiles(traceSettings, Writing::Now(), writtenName, &failure);
+  return Writing::WriteTraceFiles(traceSettings, Writing::Now());
 }
 
 // A series runs the protocol of its first trial to its end: its length and its steps are that protocol's, and
 // a "Protocol" chosen meanwhile is the next command's. Every other control is copied at each trial's start.
-int seriesProtocolItem = -1;
+// Set from the series' start to its end, in the GUI thread; read by the thread that runs a trial, which
+// starts after the write.
+bool seriesRunning = false;
+std::optional<std::int32_t> seriesProtocol;
 
-void KeepTheSeriesProtocol() {
-  if (TraceNumber <= 1 || seriesProtocolItem < 0) {
-    seriesProtocolItem = Measurement::Choices.ProtocolItemIndex;
-  } else {
-    Measurement::Choices.ProtocolItemIndex = seriesProtocolItem;
-  }
+void BeginSeries() {
+  seriesRunning = true;
+  seriesProtocol.reset();
 }
 
-// For the trials of a series in the GUI thread, whose copy of the controls is made inside PrepareTrace.
-class SeriesProtocol {
- public:
-  SeriesProtocol() : copy_(EngineSinks::CopyControlsToGlobals) {
-    seriesProtocolItem = -1;
-    EngineSinks::CopyControlsToGlobals = [this] {
-      if (copy_) copy_();
-      KeepTheSeriesProtocol();
-    };
-  }
-  ~SeriesProtocol() { EngineSinks::CopyControlsToGlobals = copy_; }
-  SeriesProtocol(const SeriesProtocol&) = delete;
-  SeriesProtocol& operator=(const SeriesProtocol&) = delete;
-
- private:
-  std::function<void()> copy_;
-};
+void EndSeries() {
+  seriesRunning = false;
+  seriesProtocol.reset();
+}
 
 std::string SeriesStopped(std::int32_t trial) {
   return " The series was stopped after trial " + std::to_string(trial) + ".";
@@ -220,6 +207,7 @@ void EngineSinksBack() {
 }
 
 void ThreadIdle() {
+  EndSeries();
   settingsHeld.store(false);
   running.store(false);
   Call(sink.Busy, false);
@@ -240,7 +228,6 @@ bool StartThreadTrial() {
   // Everything the thread reads of the window is copied here, in the GUI thread.
   NoPlotsInBackground = false;
   EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
-  if (threadSeries) KeepTheSeriesProtocol();
   EngineSinksForThread();
   TakeSettingsAtTraceStart();
   threadDone.store(false);
@@ -257,6 +244,7 @@ bool StartThreadMode(bool series) {
   settingsHeld.store(true);
   Call(sink.Busy, true);
   threadSeries = series;
+  if (series) BeginSeries();
   programEnding.store(false);
   CaptureDirectory();
   TraceNumber = 1;
@@ -291,22 +279,18 @@ std::int32_t KeepStepsRun() {
   return i_end.load();
 }
 
-static TraceOutcome lastRunOnce;
-// The last call was refused (busy): its outcome is that nothing ran, while the running command keeps its own.
-static bool lastRunOnceRefused = false;
-
-const TraceOutcome& LastRunOnce() {
-  static const TraceOutcome nothing;
-  return lastRunOnceRefused ? nothing : lastRunOnce;
+void ApplySeriesProtocol() {
+  if (!seriesRunning) return;
+  if (!seriesProtocol) {
+    seriesProtocol = Measurement::Choices.ProtocolItemIndex;
+  } else {
+    Measurement::Choices.ProtocolItemIndex = *seriesProtocol;
+  }
 }
 
-bool RunOnce() {
-  if (!TryHold()) {
-    lastRunOnceRefused = true;
-    return false;
-  }
-  lastRunOnceRefused = false;
-  lastRunOnce = {};
+TraceOutcome RunOnce() {
+  TraceOutcome outcome;
+  if (!TryHold()) return outcome;
   const int page = sink.CurrentPage ? sink.CurrentPage() : kMeasurePage;
   Call(sink.ShowPage, kMeasurePage);
   {
@@ -316,26 +300,21 @@ bool RunOnce() {
     TraceNumber = 1;
     CaptureDirectory();
     if (RunOneTrace()) {
-      lastRunOnce.ran = true;
+      outcome.ran = true;
       const std::int32_t last = KeepStepsRun();
       if (!NoPlotsInBackground) {
         Call(sink.PlotTrace);
         if (If_KillArtifacts == 1) Call(sink.PlotArtifacts);
         if (If_NaAndK == 1) Call(sink.PlotNaKTraces);
-        std::string name, failure;
-        if (WriteTrace(last, failure, &name)) {
-          lastRunOnce.writtenName = name;
-        } else {
-          lastRunOnce.writeFailure = failure;
-          Tell(failure);
-        }
+        Writing::WriteOutcome written = WriteTrace(last);
+        outcome.writtenName = written.Ok() ? written.traceName : std::string();
+        outcome.writeFailure = std::move(written.failure);
+        Tell(outcome.writeFailure);
       }
     }
   }
-  const bool ran = lastRunOnce.ran;
-  lastRunOnceRefused = false;
   if (page == kNaAndKPage) Call(sink.ShowPage, kNaAndKPage);
-  return ran;
+  return outcome;
 }
 
 bool RunSeries() {
@@ -347,7 +326,7 @@ bool RunSeries() {
     IfInThread.store(0);
     TraceNumber = 0;
     CaptureDirectory();
-    SeriesProtocol protocol;
+    BeginSeries();
     do {
       ++TraceNumber;
       if (!RunOneTrace()) {
@@ -358,10 +337,9 @@ bool RunSeries() {
       // An unplotted background trace stored nothing: there is no trace to show or write.
       if (!NoPlotsInBackground) {
         Call(sink.PlotTrace);
-        std::string failure;
-        if (!WriteTrace(last, failure)) {
+        if (const Writing::WriteOutcome written = WriteTrace(last); !written.Ok()) {
           // An I/O error ends the command: no further trial runs on the cell unrecorded.
-          Tell(failure + SeriesStopped(TraceNumber));
+          Tell(written.failure + SeriesStopped(TraceNumber));
           ranAll = false;
           break;
         }
@@ -370,6 +348,7 @@ bool RunSeries() {
       StoreSeriesTrial(TraceNumber);
       Measurement::PostTraceWait();
     } while (TraceNumber < SeriesLength.load());
+    EndSeries();
   }
   Call(sink.ProcessMessages);
   return ranAll;
@@ -514,9 +493,7 @@ void AcquisitionThread::Execute() {
       Background::FlushLogPoints();
       if (!NoPlotsInBackground) {
         if (!programEnding.load()) Call(sink.PlotTraceSynchronised);
-        std::string failure;
-        if (!WriteTrace(last, failure))
-          threadWriteFailure = failure.empty() ? "The recording was not written." : failure;
+        threadWriteFailure = WriteTrace(last).failure;
       }
     }
   } catch (const std::exception& e) {

@@ -184,7 +184,7 @@ TEST_F(HeldSettings, RunOnceCalledByAnotherWindowShowsItsTraceOnMeasure) {
                {DCUnit1::kNaAndK, DCUnit1::kNaAndK}};
   for (const auto& c : cases) {
     form().ShowPage(c.from);
-    ASSERT_TRUE(RunControl::RunOnce());
+    ASSERT_TRUE(RunControl::RunOnce().ran);
     EXPECT_EQ(form().PageControl1->currentIndex(), c.after) << c.from;
   }
 }
