@@ -158,6 +158,7 @@ bool PrepareTrace() {
   EngineWarnings::Clear();
   Measurement::ProtocolInit();
   Measurement::SubprotocolInit();
+  Measurement::TellUnrecordedSteps();
   TouchTracePages();
   Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime);
   Acquisition::DaqStepIO(DeviceNumber);

@@ -12,6 +12,7 @@
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "Measurement.h"
+#include "NaKSubprotocol.h"
 #include "PP_Analysis.h"
 #include "Reading.h"
 #include "RealTime.h"
@@ -98,11 +99,24 @@ void TakeSettingsAtTraceStart() {
   EngineSinks::TraceStarted = [] { traceSettings = Writing::CaptureTraceSettings(); };
 }
 
+// What a trace that ran could not do - steps past the arrays not recorded, a model neuron stopped as
+// unstable - told to the warnings window and the status line, from the thread that ran it.
+void ReportTraceEnd() {
+  std::string text = Measurement::UnrecordedStepsReport();
+  if (const std::string stopped = Na_and_K::StoppedNeurons(); !stopped.empty())
+    text += (text.empty() ? "" : "\n") + stopped;
+  if (text.empty()) return;
+  EngineSinks::Notify(EngineSinks::Warning, text);
+  EngineSinks::Notify(EngineSinks::Label85, text);
+}
+
 // One trace of the GUI thread; false when refused.
 bool RunOneTrace() {
   if (ControlsRefuse()) return false;
   TakeSettingsAtTraceStart();
-  return RealTime::RunTrace();
+  if (!RealTime::RunTrace()) return false;
+  ReportTraceEnd();
+  return true;
 }
 
 void CaptureDirectory() {
@@ -489,6 +503,7 @@ void AcquisitionThread::Execute() {
   try {
     ran = RealTime::RunTrace();
     if (ran) {
+      ReportTraceEnd();
       const std::int32_t last = KeepStepsRun();
       Background::FlushLogPoints();
       if (!NoPlotsInBackground) {
