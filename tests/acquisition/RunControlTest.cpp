@@ -109,6 +109,37 @@ TEST_F(RunControlTest, SettingsChangedWhileTheTraceIsPlottedReachNeitherItsNameN
   EXPECT_EQ(ParFileValue(par, "i_end="), "10");
 }
 
+// What RunOnce returns is its own run's: written under a name, not written, or written only in part.
+TEST_F(RunControlTest, RunOnceReturnsWhatItsOwnRunRanAndWrote) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool ran, named, failed;
+  } cases[] = {
+      {"written", [] {}, true, true, false},
+      {"\"Write in files\" off", [] { Writing::WriteInFiles = false; }, true, false, false},
+      {"the list cannot be written",
+       [] {
+         std::filesystem::remove("ListOfFiles");
+         std::filesystem::create_directory("ListOfFiles");
+       },
+       true, false, true},
+      {"refused", [] { AcqTime = 0; }, false, false, false},
+  };
+  for (const Case& c : cases) {
+    FakeCardTrace::SetDefaults();
+    Writing::WriteInFiles = true;
+    c.arrange();
+    const RunControl::TraceOutcome outcome = RunControl::RunOnce();
+    EXPECT_EQ(outcome.ran, c.ran) << c.what;
+    EXPECT_EQ(!outcome.writtenName.empty(), c.named) << c.what;
+    EXPECT_EQ(!outcome.writeFailure.empty(), c.failed) << c.what << ": " << outcome.writeFailure;
+    if (c.named) {
+      EXPECT_EQ(TraceNames().back(), outcome.writtenName) << c.what;
+    }
+  }
+}
+
 TEST_F(RunControlTest, TheSettingsAreHeldFromTheTraceToTheEndOfTheCommand) {
   std::vector<bool> heldAtBusy, heldAtPlot;
   RunControl::RunSink s = BaseSink();
