@@ -167,6 +167,15 @@ void EndSeries() {
   seriesProtocol.reset();
 }
 
+// A series in the GUI thread ends with its command, however the command ends (an exception included): a later
+// trace never runs the protocol of a series gone by.
+struct GuiSeries {
+  GuiSeries() { BeginSeries(); }
+  ~GuiSeries() { EndSeries(); }
+  GuiSeries(const GuiSeries&) = delete;
+  GuiSeries& operator=(const GuiSeries&) = delete;
+};
+
 std::string SeriesStopped(std::int32_t trial) {
   return " The series was stopped after trial " + std::to_string(trial) + ".";
 }
@@ -340,7 +349,7 @@ bool RunSeries() {
     IfInThread.store(0);
     TraceNumber = 0;
     CaptureDirectory();
-    BeginSeries();
+    const GuiSeries series;
     do {
       ++TraceNumber;
       if (!RunOneTrace()) {
@@ -362,7 +371,6 @@ bool RunSeries() {
       StoreSeriesTrial(TraceNumber);
       Measurement::PostTraceWait();
     } while (TraceNumber < SeriesLength.load());
-    EndSeries();
   }
   Call(sink.ProcessMessages);
   return ranAll;

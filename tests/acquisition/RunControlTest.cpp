@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,22 @@ TEST_F(TongueSeries, AProtocolChosenDuringTheSeriesWaitsForTheNextCommand) {
   EXPECT_EQ(ResultsOfTrial[2].CC.I_stim, 7);
 
   ASSERT_TRUE(RunControl::RunOnce().ran);
+  const std::string next = TraceNames().back();
+  EXPECT_EQ(next.substr(next.size() - 3), ".cc") << next;
+}
+
+// However a series ends - its last trial, a failed trial, an exception out of its plot - the next command's
+// traces run the protocol chosen for them, not the series'.
+TEST_F(TongueSeries, TheSeriesProtocolEndsWithTheSeries) {
+  int radio = 3;
+  EngineSinks::CopyControlsToGlobals = [&] { Measurement::Choices.ProtocolItemIndex = radio; };
+  onPlot = [] { throw std::runtime_error("the plot failed"); };
+  EXPECT_THROW(RunControl::RunSeries(), std::runtime_error);
+  EXPECT_FALSE(RunControl::Running());
+  onPlot = nullptr;
+  radio = 1;
+  ASSERT_TRUE(RunControl::RunOnce().ran);
+  EXPECT_EQ(Protocol, 1);
   const std::string next = TraceNames().back();
   EXPECT_EQ(next.substr(next.size() - 3), ".cc") << next;
 }
