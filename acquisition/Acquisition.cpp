@@ -10,6 +10,7 @@
 #include "EngineWarnings.h"
 #include "Init_DC.h"
 #include "KeepPace.h"
+#include "NeuronO.h"
 #include "TextNumbers.h"
 
 namespace Acquisition {
@@ -135,6 +136,9 @@ void DaqStart(std::int32_t d, double rate) {
 
 void DaqStepIO(std::int32_t d) {
   if (d == 0) {
+    // The model cell's neuron lives on the trace's clock, as the Na and K step sets it for its neurons: a
+    // neuron stopped as unstable names the time of the trace.
+    NeuronO::ModelTime = CurrentTime / 1000;
     if (ModelCell.Step) ModelCell.Step();
     return;
   }

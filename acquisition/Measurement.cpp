@@ -4,6 +4,7 @@
 #include "Background.h"
 #include "CurrentClamp.h"
 #include "Dynamic_VC.h"
+#include "EngineSinks.h"
 #include "FiringClamp.h"
 #include "Init_DC.h"
 #include "NaKSubprotocol.h"
@@ -12,6 +13,7 @@
 #include "PP_Analysis.h"
 #include "Passive.h"
 #include "SMOCs.h"
+#include "TextNumbers.h"
 #include "ThresholdClamp.h"
 #include "Tongue.h"
 
@@ -50,6 +52,26 @@ namespace {
 bool IsProtocol(std::int32_t index) {
   return index >= 0 && index < kProtocolCount;
 }
+
+// A duration or step as a person reads it: up to three decimals, no trailing zeros.
+std::string Plain(double value) {
+  std::string text = TextNumbers::FormatFixed(value, 0, 3);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+std::string RecordedPart() {
+  std::string text = "only its first " + Plain(kTraceLastIndex * AcqTime / 1000) + " s (steps 0 to ";
+  TextNumbers::AppendInt(text, kTraceLastIndex);
+  return text + ")";
+}
+
+bool StepsBeyondTheArrays(std::int32_t last) {
+  return last > kTraceLastIndex && !NoPlotsInBackground;
+}
 }  // namespace
 
 std::string MissingProtocol(std::int32_t itemIndex) {
@@ -86,6 +108,27 @@ void PostTraceAnalysis() {
 
 void PostTraceWait() {
   if (Protocol == 3 && Protocols[3].WaitAfterTrace) Protocols[3].WaitAfterTrace();
+}
+
+void TellUnrecordedSteps() {
+  const std::int32_t last = i_end.load();
+  if (!StepsBeyondTheArrays(last)) return;
+  std::string text = "This trace runs " + Plain(last * AcqTime / 1000) + " s (";
+  TextNumbers::AppendInt(text, static_cast<long long>(last) + 1);
+  text += " steps of " + Plain(AcqTime) + " ms); " + RecordedPart() +
+          " are recorded: the trace arrays hold no more at this step.";
+  EngineSinks::Notify(EngineSinks::Warning, text);
+  EngineSinks::Notify(EngineSinks::Label85, text);
+  // The GUI thread is busy for the whole trace: the notice is drawn now, before the card starts.
+  EngineSinks::Notify(EngineSinks::ProcessPendingMessages);
+}
+
+std::string UnrecordedStepsReport() {
+  const std::int32_t last = StepIndex;
+  if (!StepsBeyondTheArrays(last)) return {};
+  std::string text = "The trace ran " + Plain(last * AcqTime / 1000) + " s (steps 0 to ";
+  TextNumbers::AppendInt(text, last);
+  return text + "); its recording holds " + RecordedPart() + ".";
 }
 
 bool ClearTraceArrays() {

@@ -59,6 +59,14 @@ void SubprotocolInit();  // switches from the check boxes, then all six initiali
 void ProtocolStimulus(double& I, double& g, double& C, double t);
 void PostTraceAnalysis();
 void PostTraceWait();
+// A trace whose steps run past the last index of the trace arrays (kTraceLastIndex) is recorded only up to
+// it. Before it starts - its step count final, the card not yet started - TellUnrecordedSteps says how long
+// it runs and how much of it is recorded, in the warnings window and the status line, and lets both be drawn.
+// After it, UnrecordedStepsReport (from the last step run, StepIndex) says it once more for its report.
+// Nothing when every step is stored, or when nothing is stored at all ("No plots in the Background mode").
+void TellUnrecordedSteps();
+std::string UnrecordedStepsReport();
+
 // V, Ireal, Icom and t back to 0 (the other arrays are not touched). False when the arrays cannot be had.
 bool ClearTraceArrays();
 

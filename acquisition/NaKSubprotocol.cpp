@@ -80,6 +80,10 @@ struct NeuronSet {
   std::string condError;
 };
 
+// Which neurons were set to rest when this trace started (model cell, coupled model neuron, real neuron's
+// channels): a neuron not ready after the trace that was ready then has been stopped by its model.
+std::array<bool, 3> readyAtStart{};
+
 std::string InitErrorOf(const TNeuron& n) {
   return n.InitError.empty() ? "Model neuron \"" + n.Props.ModelName + "\" could not be set to rest."
                              : n.InitError;
@@ -223,6 +227,9 @@ void NaKInit() {
 
   NaKReadParameters();
 
+  readyAtStart = {ModelCellNeuron && ModelCellNeuron->IsReady(), ModelNeuron && ModelNeuron->IsReady(),
+                  NaKCondNeuron && NaKCondNeuron->IsReady()};
+
   TCondBasedNrn& cond = *NaKCondNeuron;
   if (NaK.IfIncludeVrestInVshift == 1 && DeviceNumber != 0) NaK.Vshift = cond.State.V * 1000 + NaK.Vshift;
 
@@ -242,6 +249,32 @@ void NaKInit() {
   I_Na = I_NaP = I_AHP = I_K = I_C = 0;
   NaKTraceCount = 0;
   if (If_NaAndK == 1) TouchTraceColumns();
+}
+
+std::string StoppedNeurons() {
+  const struct {
+    const TNeuron* neuron;
+    const char* part;
+    const char* thereafter;
+  } parts[] = {
+      {ModelCellNeuron.get(), "The model cell (\"No DAQ-card\")",
+       " From then on the recorded potential stays at its last sound value."},
+      {ModelNeuron.get(), "The model neuron coupled to the cell (\"Na and K channels\")",
+       " From then on its potential (ModelV) stays at its last sound value."},
+      {NaKCondNeuron.get(), "The channel model of the real neuron (\"Na and K channels\")",
+       " From then on its channels add no current."},
+  };
+  std::string text;
+  for (std::size_t k = 0; k < std::size(parts); ++k) {
+    const TNeuron* n = parts[k].neuron;
+    if (!n || !readyAtStart[k] || n->IsReady()) continue;
+    if (!text.empty()) text += '\n';
+    text += parts[k].part;
+    text += " stopped: ";
+    text += n->InitError.empty() ? "Model neuron \"" + n->Props.ModelName + "\" was stopped." : n->InitError;
+    text += parts[k].thereafter;
+  }
+  return text;
 }
 
 void NaKReadParameters() {

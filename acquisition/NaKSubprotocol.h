@@ -66,6 +66,10 @@ inline std::function<void(std::string_view)> Message;
 std::string NaKRefusal();
 
 void NaKInit();
+// The model neurons of this trace that were running when it started and have been stopped since as
+// unstable: one line each, naming the neuron's part in the trace (the model cell, the coupled model neuron,
+// the real neuron's channels) and what its model said of when and why it stopped. Empty when none stopped.
+std::string StoppedNeurons();
 void NaKReadParameters();
 // Voltage-dependent opening time constant of the stochastic channels, ms (V in mV).
 double NaKChannelRate(double V);

@@ -19,6 +19,7 @@
 #include "NoiseO.h"
 #include "OnlineComp.h"
 #include "PP_Analysis.h"
+#include "RunControl.h"
 #include "SMOCs.h"
 #include "TextNumbers.h"
 
@@ -144,6 +145,7 @@ void TouchTracePages() {
 bool PrepareTrace() {
   NoPlotsInBackground = false;
   EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
+  RunControl::ApplySeriesProtocol();
   if (const std::string why = TraceRefusal(); !why.empty()) {
     if (EngineSinks::TraceRefused) {
       EngineSinks::TraceRefused(why);
@@ -156,6 +158,7 @@ bool PrepareTrace() {
   EngineWarnings::Clear();
   Measurement::ProtocolInit();
   Measurement::SubprotocolInit();
+  Measurement::TellUnrecordedSteps();
   TouchTracePages();
   Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime);
   Acquisition::DaqStepIO(DeviceNumber);

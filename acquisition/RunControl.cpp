@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "Measurement.h"
+#include "NaKSubprotocol.h"
 #include "PP_Analysis.h"
 #include "Reading.h"
 #include "RealTime.h"
@@ -97,11 +99,24 @@ void TakeSettingsAtTraceStart() {
   EngineSinks::TraceStarted = [] { traceSettings = Writing::CaptureTraceSettings(); };
 }
 
+// What a trace that ran could not do - steps past the arrays not recorded, a model neuron stopped as
+// unstable - told to the warnings window and the status line, from the thread that ran it.
+void ReportTraceEnd() {
+  std::string text = Measurement::UnrecordedStepsReport();
+  if (const std::string stopped = Na_and_K::StoppedNeurons(); !stopped.empty())
+    text += (text.empty() ? "" : "\n") + stopped;
+  if (text.empty()) return;
+  EngineSinks::Notify(EngineSinks::Warning, text);
+  EngineSinks::Notify(EngineSinks::Label85, text);
+}
+
 // One trace of the GUI thread; false when refused.
 bool RunOneTrace() {
   if (ControlsRefuse()) return false;
   TakeSettingsAtTraceStart();
-  return RealTime::RunTrace();
+  if (!RealTime::RunTrace()) return false;
+  ReportTraceEnd();
+  return true;
 }
 
 void CaptureDirectory() {
@@ -121,49 +136,44 @@ void CaptureDirectory() {
 // `last` is the last step the trace ran: a "Stop" pressed while the trace was plotted lowered i_end again,
 // and the recording keeps every step all the same.
 // In the thread mode the GUI thread does not touch the current directory while the thread runs.
-// False with what failed in `failure`; the caller tells it (in the GUI thread).
-bool WriteTrace(std::int32_t last, std::string& failure, std::string* writtenName = nullptr) {
+// The caller tells a failure (in the GUI thread).
+Writing::WriteOutcome WriteTrace(std::int32_t last) {
   if (i_end.load() < last) i_end.store(last);
   std::error_code ec;
   if (!traceDirectory.empty() && std::filesystem::current_path(ec) != traceDirectory) {
     std::filesystem::current_path(traceDirectory, ec);
-    if (ec) {
-      failure = "The recording cannot be written: its directory \"" + traceDirectory.string() +
-                "\" cannot be entered (" + ec.message() + ").";
-      return false;
-    }
+    if (ec)
+      return {.traceName = {},
+              .failure = "The recording cannot be written: its directory \"" + traceDirectory.string() +
+                         "\" cannot be entered (" + ec.message() + ")."};
   }
-  return Writing::WriteTraceFiles(traceSettings, Writing::Now(), writtenName, &failure);
+  return Writing::WriteTraceFiles(traceSettings, Writing::Now());
 }
 
 // A series runs the protocol of its first trial to its end: its length and its steps are that protocol's, and
 // a "Protocol" chosen meanwhile is the next command's. Every other control is copied at each trial's start.
-int seriesProtocolItem = -1;
+// Set from the series' start to its end, in the GUI thread; read by the thread that runs a trial, which
+// starts after the write.
+bool seriesRunning = false;
+std::optional<std::int32_t> seriesProtocol;
 
-void KeepTheSeriesProtocol() {
-  if (TraceNumber <= 1 || seriesProtocolItem < 0) {
-    seriesProtocolItem = Measurement::Choices.ProtocolItemIndex;
-  } else {
-    Measurement::Choices.ProtocolItemIndex = seriesProtocolItem;
-  }
+void BeginSeries() {
+  seriesRunning = true;
+  seriesProtocol.reset();
 }
 
-// For the trials of a series in the GUI thread, whose copy of the controls is made inside PrepareTrace.
-class SeriesProtocol {
- public:
-  SeriesProtocol() : copy_(EngineSinks::CopyControlsToGlobals) {
-    seriesProtocolItem = -1;
-    EngineSinks::CopyControlsToGlobals = [this] {
-      if (copy_) copy_();
-      KeepTheSeriesProtocol();
-    };
-  }
-  ~SeriesProtocol() { EngineSinks::CopyControlsToGlobals = copy_; }
-  SeriesProtocol(const SeriesProtocol&) = delete;
-  SeriesProtocol& operator=(const SeriesProtocol&) = delete;
+void EndSeries() {
+  seriesRunning = false;
+  seriesProtocol.reset();
+}
 
- private:
-  std::function<void()> copy_;
+// A series in the GUI thread ends with its command, however the command ends (an exception included): a later
+// trace never runs the protocol of a series gone by.
+struct GuiSeries {
+  GuiSeries() { BeginSeries(); }
+  ~GuiSeries() { EndSeries(); }
+  GuiSeries(const GuiSeries&) = delete;
+  GuiSeries& operator=(const GuiSeries&) = delete;
 };
 
 std::string SeriesStopped(std::int32_t trial) {
@@ -220,6 +230,7 @@ void EngineSinksBack() {
 }
 
 void ThreadIdle() {
+  EndSeries();
   settingsHeld.store(false);
   running.store(false);
   Call(sink.Busy, false);
@@ -240,7 +251,6 @@ bool StartThreadTrial() {
   // Everything the thread reads of the window is copied here, in the GUI thread.
   NoPlotsInBackground = false;
   EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
-  if (threadSeries) KeepTheSeriesProtocol();
   EngineSinksForThread();
   TakeSettingsAtTraceStart();
   threadDone.store(false);
@@ -257,6 +267,7 @@ bool StartThreadMode(bool series) {
   settingsHeld.store(true);
   Call(sink.Busy, true);
   threadSeries = series;
+  if (series) BeginSeries();
   programEnding.store(false);
   CaptureDirectory();
   TraceNumber = 1;
@@ -291,22 +302,18 @@ std::int32_t KeepStepsRun() {
   return i_end.load();
 }
 
-static TraceOutcome lastRunOnce;
-// The last call was refused (busy): its outcome is that nothing ran, while the running command keeps its own.
-static bool lastRunOnceRefused = false;
-
-const TraceOutcome& LastRunOnce() {
-  static const TraceOutcome nothing;
-  return lastRunOnceRefused ? nothing : lastRunOnce;
+void ApplySeriesProtocol() {
+  if (!seriesRunning) return;
+  if (!seriesProtocol) {
+    seriesProtocol = Measurement::Choices.ProtocolItemIndex;
+  } else {
+    Measurement::Choices.ProtocolItemIndex = *seriesProtocol;
+  }
 }
 
-bool RunOnce() {
-  if (!TryHold()) {
-    lastRunOnceRefused = true;
-    return false;
-  }
-  lastRunOnceRefused = false;
-  lastRunOnce = {};
+TraceOutcome RunOnce() {
+  TraceOutcome outcome;
+  if (!TryHold()) return outcome;
   const int page = sink.CurrentPage ? sink.CurrentPage() : kMeasurePage;
   Call(sink.ShowPage, kMeasurePage);
   {
@@ -316,26 +323,21 @@ bool RunOnce() {
     TraceNumber = 1;
     CaptureDirectory();
     if (RunOneTrace()) {
-      lastRunOnce.ran = true;
+      outcome.ran = true;
       const std::int32_t last = KeepStepsRun();
       if (!NoPlotsInBackground) {
         Call(sink.PlotTrace);
         if (If_KillArtifacts == 1) Call(sink.PlotArtifacts);
         if (If_NaAndK == 1) Call(sink.PlotNaKTraces);
-        std::string name, failure;
-        if (WriteTrace(last, failure, &name)) {
-          lastRunOnce.writtenName = name;
-        } else {
-          lastRunOnce.writeFailure = failure;
-          Tell(failure);
-        }
+        Writing::WriteOutcome written = WriteTrace(last);
+        outcome.writtenName = written.Ok() ? written.traceName : std::string();
+        outcome.writeFailure = std::move(written.failure);
+        Tell(outcome.writeFailure);
       }
     }
   }
-  const bool ran = lastRunOnce.ran;
-  lastRunOnceRefused = false;
   if (page == kNaAndKPage) Call(sink.ShowPage, kNaAndKPage);
-  return ran;
+  return outcome;
 }
 
 bool RunSeries() {
@@ -347,7 +349,7 @@ bool RunSeries() {
     IfInThread.store(0);
     TraceNumber = 0;
     CaptureDirectory();
-    SeriesProtocol protocol;
+    const GuiSeries series;
     do {
       ++TraceNumber;
       if (!RunOneTrace()) {
@@ -358,10 +360,9 @@ bool RunSeries() {
       // An unplotted background trace stored nothing: there is no trace to show or write.
       if (!NoPlotsInBackground) {
         Call(sink.PlotTrace);
-        std::string failure;
-        if (!WriteTrace(last, failure)) {
+        if (const Writing::WriteOutcome written = WriteTrace(last); !written.Ok()) {
           // An I/O error ends the command: no further trial runs on the cell unrecorded.
-          Tell(failure + SeriesStopped(TraceNumber));
+          Tell(written.failure + SeriesStopped(TraceNumber));
           ranAll = false;
           break;
         }
@@ -510,13 +511,12 @@ void AcquisitionThread::Execute() {
   try {
     ran = RealTime::RunTrace();
     if (ran) {
+      ReportTraceEnd();
       const std::int32_t last = KeepStepsRun();
       Background::FlushLogPoints();
       if (!NoPlotsInBackground) {
         if (!programEnding.load()) Call(sink.PlotTraceSynchronised);
-        std::string failure;
-        if (!WriteTrace(last, failure))
-          threadWriteFailure = failure.empty() ? "The recording was not written." : failure;
+        threadWriteFailure = WriteTrace(last).failure;
       }
     }
   } catch (const std::exception& e) {

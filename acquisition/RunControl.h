@@ -70,25 +70,30 @@ inline constexpr int kNaAndKPage = 5;
 // The longest patching loop, in traces.
 inline constexpr std::int32_t kMaxPatchingTraces = 600;
 
-// One trace, plotted and written (unless "No plots in the Background mode"), shown on the "Measure" page; a
-// command started from "Na and K channels" returns to that page. False when refused or busy.
-bool RunOnce();
-
-// What the last RunOnce did: whether its trace ran, and the trace file name it was written under (empty when
+// What a RunOnce did: whether its trace ran, and the trace file name it was written under (empty when
 // "Write in files" is off, the trace was not plotted or the writing failed). writeFailure says what failed
 // when it was to be written and was not, or not whole (its trace file may be on disk without its ".par").
+// A RunOnce refused (busy, or the trace could not start) ran nothing.
 struct TraceOutcome {
   bool ran = false;
   std::string writtenName;
   std::string writeFailure;
 };
-const TraceOutcome& LastRunOnce();
+
+// One trace, plotted and written (unless "No plots in the Background mode"), shown on the "Measure" page; a
+// command started from "Na and K channels" returns to that page.
+TraceOutcome RunOnce();
+
 // Trials 1 .. SeriesLength (as the last trial's initialisation set it), each plotted, written, analysed and
 // kept in ResultsOfTrial while TraceNumber <= 200. Every trial runs the protocol of the first (the series'
 // length and steps are that protocol's); the other controls are copied at each trial's start. Ends early,
 // returning false, when a trial is refused or its recording could not be written (one message says what
 // failed).
 bool RunSeries();
+// The trace engine calls this right after the window's controls are copied for a trace (PrepareTrace): in a
+// series, in the GUI thread or the thread mode alike, the first trial's "Protocol" is kept and every later
+// trial runs it again. Outside a series it does nothing.
+void ApplySeriesProtocol();
 // i_end := 0 and SeriesLength := 0: the running trace ends after its current step, a series after its
 // current trace. Patching goes on.
 void Stop();

@@ -148,25 +148,13 @@ TraceSettings CaptureTraceSettings() {
   return s;
 }
 
-bool WriteTraceFiles(std::string* writtenName) {
-  return WriteTraceFiles(Now(), writtenName);
-}
-
-bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName) {
-  return WriteTraceFiles(CaptureTraceSettings(), at, writtenName, nullptr);
-}
-
-bool WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at, std::string* writtenName,
-                     std::string* failure) {
+WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at) {
   using namespace Init_DC;
-  if (!settings.writeInFiles) return true;
-  const auto fail = [failure](const std::string& message) {
-    if (failure) {
-      *failure = message;
-    } else {
-      Tell(message);
-    }
-    return false;
+  WriteOutcome outcome;
+  if (!settings.writeInFiles) return outcome;
+  const auto fail = [&outcome](std::string message) {
+    outcome.failure = std::move(message);
+    return outcome;
   };
   if (!t || !V || !Icom || !Ireal) return fail("There is no trace to write.");
   const std::int32_t last = std::clamp<std::int32_t>(i_end.load(), 0, kTraceLastIndex);
@@ -205,7 +193,7 @@ bool WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at, std::st
 
   TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(traceName, source, last);
   if (!w.ok) return fail(w.message);
-  if (writtenName) *writtenName = traceName;
+  outcome.traceName = traceName;
   if (w.nonFinite > 0) {
     std::string m = "\"" + traceName + "\": ";
     TextNumbers::AppendInt(m, w.nonFinite);
@@ -230,7 +218,7 @@ bool WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at, std::st
   Tell(note);
   if (sink.AddRecording) sink.AddRecording(traceName);
   if (!parFailure.empty()) return fail(parFailure);
-  return true;
+  return outcome;
 }
 
 void LoadListOfFiles() {

@@ -63,15 +63,23 @@ struct TraceSettings {
 };
 TraceSettings CaptureTraceSettings();
 
-// When writing: the trace file, its ".par" and the two "ListOfFiles" lines of the trace just run, named by
-// the time of day; then the recording list. A stamp already used in this directory gets "_2", "_3", ... so no
-// file is ever replaced. Returns false when a file could not be written; files written before stay. What
-// failed goes to `failure` when given, else to the sink's Message. `writtenName`, when given, receives the
-// trace file name. Without `settings`, the present globals are the settings.
-bool WriteTraceFiles(std::string* writtenName = nullptr);
-bool WriteTraceFiles(const TimeOfDay& at, std::string* writtenName = nullptr);
-bool WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at, std::string* writtenName,
-                     std::string* failure);
+// What WriteTraceFiles did. `traceName` is the trace file it wrote (empty when none: writing is off, or it
+// failed before the trace file was whole); `failure` says what could not be written, empty when everything
+// asked for is on disk. Both are set when the trace file was written and its ".par" or its lines of
+// "ListOfFiles" were not.
+struct WriteOutcome {
+  std::string traceName;
+  std::string failure;
+  bool Ok() const { return failure.empty(); }
+};
+
+// When writing is on: the trace file, its ".par" and the two "ListOfFiles" lines of the trace just run, named
+// by the time of day `at`; then the recording list. A stamp already used in this directory gets "_2", "_3",
+// ... so no file is ever replaced; files written before a failure stay. The recording describes `settings`
+// (CaptureTraceSettings when the trace started), except its last index, which is i_end at writing. Notes on
+// a recording that was written (values that were not numbers) go to the sink's Message; a failure is only
+// returned, for the caller to tell.
+WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at);
 
 // The recording list from "ListOfFiles"; the last recording's parameters unless DontReadParameters.
 void LoadListOfFiles();

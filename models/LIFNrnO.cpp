@@ -102,9 +102,12 @@ void TLIFNrn::Step(double I1, double g1, double I2, double g2, double, double Ii
     s.dVdt = 0;
     s.ICommand = 0;
     Ready = false;
-    char when[64];
+    char when[64], density[64];
     std::snprintf(when, sizeof when, "%.6g", ModelTime * 1000);
+    std::snprintf(density, sizeof density, "%.6g", Iinj);
     InitError = "Model neuron \"" + p.ModelName + "\" (integrate-and-fire) became unstable at t = " + when +
-                " ms and was stopped.";
+                " ms and was stopped: its state was no longer a finite number with an injected current "
+                "density Iinj = " +
+                density + " mA/cm2.";
   }
 }

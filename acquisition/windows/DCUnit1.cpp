@@ -306,17 +306,10 @@ QList<QAction*> TDCForm1::MenuKeys() const {
 }
 
 void TDCForm1::BindHandlers() {
-  RadioGroup2->OnClick = [this] { RadioGroup2Click(); };
   RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
   connect(CheckBox7, &QCheckBox::toggled, this, [this] { CheckBox7Click(); });
-  connect(CheckBox10, &QCheckBox::toggled, this, [this] { CheckBox10Click(); });
-  connect(CheckBox12, &QCheckBox::toggled, this, [this](bool on) {
-    Writing::DontReadParameters = on;
-    CheckBox10Click();
-  });
-  connect(CheckBox9, &QCheckBox::toggled, this,
-          [this](bool on) { ApplyOrHold(kWriteInFiles, [on] { Writing::WriteInFiles = on; }); });
-  connect(CheckBox13, &QCheckBox::toggled, this, [this] { CheckBox13Click(); });
+  // "Don't read parameters from file" applies "No plots in the Background mode" again, as it always has.
+  connect(CheckBox12, &QCheckBox::toggled, this, [this] { ControlsChanged({RowIndex("CheckBox10")}); });
   // A user's choice only: a list set from a parameter file shows the file's waveform without warnings.
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
   ComboBox2->installEventFilter(this);
@@ -328,19 +321,9 @@ void TDCForm1::BindHandlers() {
   DDSpinEdit1->OnChange = [this] { DDSpinEdit1Change(); };
   DDSpinEdit64->OnChange = [this] { DDSpinEdit64Change(); };
   DDSpinEdit64->OnDblClick = [this] { DDSpinEdit64DblClick(); };
-  DDSpinEdit18->OnChange = [this] { DDSpinEdit18Change(); };
-  DDSpinEdit54->OnChange = [this] { DDSpinEdit54Change(); };
-  DDSpinEdit27->OnChange = [this] { DDSpinEdit27Change(); };
   DDSpinEdit27->OnDblClick = [this] { DDSpinEdit27DblClick(); };
-  DDSpinEdit30->OnChange = [this] { DDSpinEdit30Change(); };
   DDSpinEdit30->OnDblClick = [this] { DDSpinEdit30DblClick(); };
-  DDSpinEdit38->OnChange = [this] { DDSpinEdit38Change(); };
-  DDSpinEdit39->OnChange = [this] { DDSpinEdit39Change(); };
-  DDSpinEdit40->OnChange = [this] { DDSpinEdit40Change(); };
-  for (TDDSpinEdit* e :
-       {DDSpinEdit73, DDSpinEdit74, DDSpinEdit79, DDSpinEdit76, DDSpinEdit77, DDSpinEdit78, DDSpinEdit75})
-    e->OnChange = [this] { DynVcChange(); };
-  // Double click resets to 0. The offsets, "I_stim" and two VC values also have change handlers, which run.
+  // Double click resets to 0. The offsets, "I_stim" and two VC values are live rows as well, which apply.
   for (TDDSpinEdit* e :
        {DDSpinEdit1, DDSpinEdit37, DDSpinEdit36, DDSpinEdit41, DDSpinEdit39, DDSpinEdit38, DDSpinEdit40,
         DDSpinEdit58, DDSpinEdit57, DDSpinEdit67, DDSpinEdit72, DDSpinEdit79, DDSpinEdit73})
@@ -375,34 +358,13 @@ void TDCForm1::BindHandlers() {
     s->OnDblClick = [this](TChartSeries& hit) { SeriesDblClick(hit); };
   for (TPointSeries* s : {Series12, Series13})
     s->OnDblClick = [this](TChartSeries& hit) { SeriesDblClick(hit); };
+  BindLiveRows();
 }
 
 // ---- Public services
 
 void TDCForm1::SetBusy(bool busy) {
   PaintPanel(Panel1, busy ? kBusy : kIdle);
-}
-
-void TDCForm1::ApplyOrHold(HeldEdit key, std::function<void()> apply) {
-  if (!Hooks.SettingsHeld || !Hooks.SettingsHeld()) {
-    apply();
-    return;
-  }
-  if (key >= 0)
-    for (auto& held : heldEdits_)
-      if (held.first == key) {
-        held.second = std::move(apply);
-        return;
-      }
-  heldEdits_.emplace_back(key, std::move(apply));
-}
-
-void TDCForm1::ApplyHeldEdits() {
-  if (Hooks.SettingsHeld && Hooks.SettingsHeld()) return;
-  // An edit applied here may itself be an edit (a page shown): it runs at once, the settings being free.
-  std::vector<std::pair<int, std::function<void()>>> edits;
-  edits.swap(heldEdits_);
-  for (auto& edit : edits) edit.second();
 }
 
 void TDCForm1::ShowPage(int index) {
@@ -562,38 +524,33 @@ void TDCForm1::RadioGroup1Click() {
   ApplyRigDefaults();
 }
 
-void TDCForm1::RadioGroup2Click() {
+// A click while a series runs does not end it: the series' length is its running trials' own, and the rule
+// waits for the end of the command.
+void TDCForm1::ProtocolChosen() {
   const int index = RadioGroup2->ItemIndex();
-  const bool filling = fillingForm_;
-  // A click while a series runs does not end it: the series' length is its running trials' own.
-  ApplyOrHold(kAnyOrder, [this, index, filling] {
-    // A parameter file being shown leaves "Dynamic VC" when it has written all its values (ParamsToForm).
-    if (Protocol == 5 && index != 5 && !filling) LeaveDynVc();
-    Protocol = index;
-    SeriesLength = 0;
-  });
+  // A parameter file being shown leaves "Dynamic VC" when it has written all its values (ParamsToForm).
+  if (Protocol == 5 && index != 5 && !fillingForm_) LeaveDynVc();
+  Protocol = index;
+  SeriesLength = 0;
 }
 
+void TDCForm1::NaAndKChosen() {
+  If_NaAndK = CheckBox6->isChecked() ? 1 : 0;
+}
+
+// The check box's row copies IfAddIreal; the scale it shows goes with it.
 void TDCForm1::CheckBox7Click() {
-  const bool on = CheckBox7->isChecked();
   // The scale shown, not the one copied at the last trace start: before the first trace that copy is 0, and
   // the measured current added to the command would silently be 0 as well.
-  const double scale = on ? DDSpinEdit26->GetValue() : 2000;
-  DDSpinEdit31->SetValue(scale);
-  ApplyOrHold(kAddIreal, [on, scale] {
-    Ireal_scale = scale;
-    IfAddIreal = on ? 1 : 0;
-  });
+  DDSpinEdit31->SetValue(CheckBox7->isChecked() ? DDSpinEdit26->GetValue() : 2000);
 }
 
-void TDCForm1::CheckBox10Click() {
-  const bool on = CheckBox10->isChecked();
-  ApplyOrHold(kNoPlots, [on] { NoPlotsInBackground = on; });
+void TDCForm1::AddIrealChosen() {
+  ControlsChanged({RowIndex("DDSpinEdit31")});
 }
 
-void TDCForm1::CheckBox13Click() {
-  const std::int32_t on = CheckBox13->isChecked() ? 1 : 0;
-  ApplyOrHold(kModelNeuron, [on] { NaK.IfTurnOnModelNeuron = on; });
+void TDCForm1::NoPlotsChosen() {
+  NoPlotsInBackground = CheckBox10->isChecked();
 }
 
 void TDCForm1::ComboBox1Change() {
@@ -643,61 +600,25 @@ void TDCForm1::DDSpinEdit64DblClick() {
   DDSpinEdit1->SetValue(DDSpinEdit64->GetValue());
 }
 
-// The fit is drawn with the value it draws: both wait while the settings are held.
-void TDCForm1::DDSpinEdit18Change() {
-  const double gL = DDSpinEdit18->GetValue();
-  ApplyOrHold(kGL, [this, gL] {
-    PP.G_L = gL;
-    if (Hooks.FitGL) Hooks.FitGL();
-  });
+void TDCForm1::GLChanged() {
+  if (Hooks.FitGL) Hooks.FitGL();
 }
 
-void TDCForm1::DDSpinEdit54Change() {
-  const double tau = DDSpinEdit54->GetValue();
-  ApplyOrHold(kTauM, [this, tau] {
-    PP.tau_m = tau;
-    if (Hooks.FitTauM) Hooks.FitTauM();
-  });
-}
-
-void TDCForm1::DDSpinEdit27Change() {
-  const double dt = DDSpinEdit27->GetValue();
-  ApplyOrHold(kDtDraw, [dt] { dt_draw = dt; });
+void TDCForm1::TauMChanged() {
+  if (Hooks.FitTauM) Hooks.FitTauM();
 }
 
 void TDCForm1::DDSpinEdit27DblClick() {
   DDSpinEdit27->SetValue(0);
-  ApplyOrHold(kDtDraw, [] { dt_draw = 0; });
-}
-
-void TDCForm1::DDSpinEdit30Change() {
-  const double v = DDSpinEdit30->GetValue();
-  ApplyOrHold(kVus, [v] { Vus = v; });
 }
 
 void TDCForm1::DDSpinEdit30DblClick() {
   DDSpinEdit30->SetValue(0);
-  ApplyOrHold(kVus, [] { Vus = 0; });
 }
 
-// Each offset sets only its own global: a parameter file shown offset by offset must not see the other two
-// globals overwritten by controls not yet written.
-void TDCForm1::DDSpinEdit38Change() {
-  const double v = DDSpinEdit38->GetValue();
-  ApplyOrHold(kIcomOffset, [v] { Icom_offset = v; });
-}
-
-void TDCForm1::DDSpinEdit39Change() {
-  const double v = DDSpinEdit39->GetValue();
-  ApplyOrHold(kVOffset, [v] { V_offset = v; });
-}
-
-void TDCForm1::DDSpinEdit40Change() {
-  const double v = DDSpinEdit40->GetValue();
-  ApplyOrHold(kIrealOffset, [v] { Ireal_offset = v; });
-}
-
-void TDCForm1::DynVcChange() {
+void TDCForm1::DynVcValuesChanged() {
+  // The page just shown installs the clamp; an edit on it installs it again over the one in force.
+  const bool pageShown = std::exchange(dynVcPageShown_, false);
   // While a parameter file is being shown the seven values arrive one by one; re-initialising after each
   // would swap the scales and limits before the file's own are shown, so it waits for the last one.
   if (fillingForm_) {
@@ -705,15 +626,12 @@ void TDCForm1::DynVcChange() {
     return;
   }
   // Only the protocol in use has its voltage-clamp settings installed; elsewhere the next show or trace does
-  // it. A held edit asks again when it is applied: the page may have been left meanwhile.
+  // it. Applied after a held command, the page may have been left meanwhile.
   if (PageControl1->currentIndex() != kDynamicVC) return;
-  ApplyOrHold(kDynVcValues, [this] {
-    if (PageControl1->currentIndex() != kDynamicVC) return;
-    if (Hooks.DynVcRestore) Hooks.DynVcRestore();
-    CopyDynVcControls();
-    CopyScalesAndLimits();
-    if (Hooks.DynVcInit) Hooks.DynVcInit();
-  });
+  if (!pageShown && Hooks.DynVcRestore) Hooks.DynVcRestore();
+  CopyDynVcControls();
+  CopyScalesAndLimits();
+  if (Hooks.DynVcInit) Hooks.DynVcInit();
 }
 
 void TDCForm1::LeaveDynVc() {
@@ -766,16 +684,10 @@ void TDCForm1::PageChanged(int index) {
   TabSheetShow(index);
 }
 
-// A page that stands for a protocol chooses it on "Protocol" at once; the globals follow unless the settings
-// are held, in the order of the page changes.
+// A page that stands for a protocol chooses it on "Protocol" at once; the globals follow through the rows'
+// rules, unless the settings are held.
 void TDCForm1::TabSheetShow(int index) {
-  const auto choose = [this](int protocol) {
-    ApplyOrHold(kAnyOrder, [this, protocol] {
-      if (Protocol == 5) LeaveDynVc();
-      Protocol = protocol;
-    });
-    RadioGroup2->SetItemIndex(protocol);
-  };
+  const auto choose = [this](int protocol) { RadioGroup2->SetItemIndex(protocol); };
   switch (index) {
     case kCurrentClamp:
       choose(1);
@@ -790,17 +702,13 @@ void TDCForm1::TabSheetShow(int index) {
       choose(4);
       break;
     case kNaAndK:
-      ApplyOrHold(kAnyOrder, [] { If_NaAndK = 1; });
       CheckBox6->setChecked(true);
+      ControlsChanged({RowIndex("CheckBox6")});
       break;
     case kDynamicVC:
-      ApplyOrHold(kAnyOrder, [this] {
-        Protocol = 5;
-        CopyDynVcControls();
-        CopyScalesAndLimits();
-        if (Hooks.DynVcInit) Hooks.DynVcInit();
-      });
       RadioGroup2->SetItemIndex(5);
+      dynVcPageShown_ = true;
+      ControlsChanged({RowIndex("DDSpinEdit73")});
       break;
     default:
       break;
@@ -809,12 +717,11 @@ void TDCForm1::TabSheetShow(int index) {
 
 void TDCForm1::TabSheetHide(int index) {
   if (index == kPassiveProperties) {
-    ApplyOrHold(kAnyOrder, [] { Protocol = 1; });
     RadioGroup2->SetItemIndex(1);
-  } else if (index == kDynamicVC) {
-    ApplyOrHold(kAnyOrder, [this] {
-      if (Protocol != 5 && Hooks.DynVcRestore) Hooks.DynVcRestore();
-    });
+  } else if (index == kDynamicVC && !SettingsHeldNow() && Protocol != 5) {
+    // Left for another protocol: its scales and charts are back (the protocol's rule did it when the choice
+    // was held; nothing is kept twice).
+    LeaveDynVc();
   }
 }
 

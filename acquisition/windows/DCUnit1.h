@@ -28,8 +28,10 @@
 // The first show runs ApplyRigDefaults, then Hooks.StartUp (the cell directory and the recording list).
 #include <QList>
 #include <QMainWindow>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <span>
 #include <string>
@@ -98,10 +100,10 @@ struct TDCForm1Hooks {
   std::function<void()> ShowViewer;       // menu "Tracedeck"; the item is disabled while unset
   std::function<void()> MoveOtherFrames;  // the other acquisition windows to (0, 0)
   std::function<void()> StartUp;          // after the rig defaults on the first show
-  // Whether a run command holds the settings (run control's SettingsHeld). While it does, the handlers
-  // change only their controls: the globals the engine and the writer read keep the running trace's
-  // values, and the edits reach them at the next trace start (which copies every control) or through
-  // ApplyHeldEdits when the command has ended.
+  // Whether a run command holds the settings (run control's SettingsHeld). While it does, an edit changes
+  // only its control: the globals the engine and the writer read keep the running trace's values, and the
+  // edits reach them at the next trace start (which copies every control) or through ApplyHeldEdits when the
+  // command has ended.
   std::function<bool()> SettingsHeld;
 };
 
@@ -133,8 +135,9 @@ class TDCForm1 : public QMainWindow {
   // hooks.
   void WirePassiveProperties();
   void SetBusy(bool busy);
-  // What the handlers held back while a run command held the settings, in the order of the edits; run
-  // control calls it when the command has ended.
+  // The live rows of the parameter table (DCUnit1Table.h) changed while a run command held the settings,
+  // copied into their globals in table order, then each row's rule once; run control calls it when the
+  // command has ended.
   void ApplyHeldEdits();
   void ShowPage(int index);
   // Ensures Hooks.ShowViewer's menu item follows whether the hook is set.
@@ -153,10 +156,7 @@ class TDCForm1 : public QMainWindow {
   void Button10Click();
   void DirectoryListBox1Change();
   void RadioGroup1Click();
-  void RadioGroup2Click();
   void CheckBox7Click();
-  void CheckBox10Click();
-  void CheckBox13Click();
   void ComboBox1Change();
   void ComboBox2DblClick();
   void DDSpinEdit3Change();
@@ -164,16 +164,8 @@ class TDCForm1 : public QMainWindow {
   void DDSpinEdit1Change();
   void DDSpinEdit64Change();
   void DDSpinEdit64DblClick();
-  void DDSpinEdit18Change();
-  void DDSpinEdit54Change();
-  void DDSpinEdit27Change();
   void DDSpinEdit27DblClick();
-  void DDSpinEdit30Change();
   void DDSpinEdit30DblClick();
-  void DDSpinEdit38Change();
-  void DDSpinEdit39Change();
-  void DDSpinEdit40Change();
-  void DynVcChange();           // the seven "Dynamic VC" values
   void DDSpinEdit63DblClick();  // shared by "g_NaP", "gC" and "NofChan"
   void DDSpinEdit43DblClick();
   void DDSpinEdit44DblClick();
@@ -186,6 +178,16 @@ class TDCForm1 : public QMainWindow {
   void Activateallcurves1Click();
   void Sketchview1Click();
   void Tracedeck1Click();
+
+  // ---- Rules of the parameter table's live rows: what a change does besides copying its control into its
+  // globals (DCUnit1Table.h). Run when the row is applied, never while the settings are held.
+  void ProtocolChosen();      // "Protocol": Protocol, SeriesLength := 0, "Dynamic VC" left
+  void NaAndKChosen();        // "Na and K channels": If_NaAndK
+  void AddIrealChosen();      // "Add Ireal (from AI1) to Icom": "Ireal_scale" as well
+  void NoPlotsChosen();       // "No plots in the Background mode": NoPlotsInBackground
+  void GLChanged();           // the G_L fit redrawn
+  void TauMChanged();         // the tau_m fit redrawn
+  void DynVcValuesChanged();  // the seven "Dynamic VC" values installed while that page is shown
 
   // ---- Top strip
   QPushButton* Button4 = nullptr;   // "Run Series"
@@ -320,26 +322,10 @@ class TDCForm1 : public QMainWindow {
   void Mirror(const TDDSpinEdit* from, TDDSpinEdit* to);
   // Runs fn now on the GUI thread, or queued from another thread.
   void InGuiThread(std::function<void()> fn);
-  // What a held edit stands for: a later edit of the same global replaces an earlier one. The protocol and
-  // page handlers keep every edit (kAnyOrder), as each depends on what the one before left.
-  enum HeldEdit : int {
-    kAnyOrder = -1,
-    kAddIreal,
-    kNoPlots,
-    kWriteInFiles,
-    kModelNeuron,
-    kGL,
-    kTauM,
-    kDtDraw,
-    kVus,
-    kIcomOffset,
-    kVOffset,
-    kIrealOffset,
-    kDynVcValues,
-  };
-  // Runs `apply` (a handler's effect on the globals) now, or keeps it for ApplyHeldEdits while the settings
-  // are held. A later edit with the same key replaces the kept one; kAnyOrder keeps every edit in order.
-  void ApplyOrHold(HeldEdit key, std::function<void()> apply);
+  // Each live row's change signal marks its row and applies it unless the settings are held.
+  void BindLiveRows();
+  void ControlsChanged(std::initializer_list<std::size_t> rows);
+  bool SettingsHeldNow() const { return Hooks.SettingsHeld && Hooks.SettingsHeld(); }
   static void ProcessMessages();
 
   // The grid of each group of parameter controls, by page (-1: the top strip) and caption.
@@ -350,10 +336,11 @@ class TDCForm1 : public QMainWindow {
   bool mirroring_ = false;         // a mirrored edit is being written
   bool fillingForm_ = false;       // ParamsToForm runs
   bool dynVcPending_ = false;      // a "Dynamic VC" value changed while it ran
+  bool dynVcPageShown_ = false;    // the "Dynamic VC" page was shown since its values were last applied
   bool dynVcLayout_ = false;       // the charts are in the "Dynamic VC" layout
   bool dynVcShowCommand_ = false;  // "Show command I and G" before that layout
   bool firstShowDone_ = false;
-  std::vector<std::pair<int, std::function<void()>>> heldEdits_;
+  std::vector<std::size_t> heldRows_;  // live rows changed and not yet applied
   quint64 comboBox2PressMs_ = 0;       // the last press on the closed device list
   QWidget* comboBox2Popup_ = nullptr;  // the viewport of its popup
 };

@@ -90,6 +90,11 @@ struct Row : ParamRow {
     outsideLimitsRefused = true;
     return *this;
   }
+  Row& Live(void (TDCForm1::*rule)() = nullptr) {
+    live = true;
+    onLive = rule;
+    return *this;
+  }
 };
 
 // The fields every kind of row shares.
@@ -142,7 +147,7 @@ std::vector<ParamRow> BuildRows() {
     Row r = Base(CtlKind::Radio, "RadioGroup2", kTop, "Protocol", "", 1);
     r.radio = &TDCForm1::RadioGroup2;
     r.items = {"BackGround", "Current-Clamp", "Passive Properties", "Tongue", "SMOCs", "Dynamic VC"};
-    r.Int(&Measurement::Choices.ProtocolItemIndex).Back(30, &Protocol);
+    r.Int(&Measurement::Choices.ProtocolItemIndex).Back(30, &Protocol).Live(&TDCForm1::ProtocolChosen);
     add(r);
   }
   add(Check(CHECK(15), kTop, "SubProtocol", "Threshold-Clamp", false)
@@ -159,7 +164,8 @@ std::vector<ParamRow> BuildRows() {
           .Back(63, &If_CondCompensation));
   add(Check(CHECK(6), kTop, "SubProtocol", "Na and K channels", false)
           .Choice(&WindowChoices::NaAndK)
-          .Back(34, &If_NaAndK));
+          .Back(34, &If_NaAndK)
+          .Live(&TDCForm1::NaAndKChosen));
   add(Check(CHECK(14), kTop, "SubProtocol", "Noise", false).Choice(&WindowChoices::Noise));
   add(Spin(SPIN(64), kTop, "I_stim", "I_stim, pA =", 0, 0));
 
@@ -193,17 +199,26 @@ std::vector<ParamRow> BuildRows() {
           .Back(6)
           .NoZero(ZeroRefused::CardChosen));
   add(Spin(SPIN(31), kOptions, "Scales:", "Ireal_scale, pA/V=", 3, 0).To(&Ireal_scale).Back(7));
-  add(Spin(SPIN(39), kOptions, "Scales:", "V_offset, mV=", 3, 0).To(&V_offset).Back(8));
-  add(Spin(SPIN(38), kOptions, "Scales:", "Icom_offset, pA=", 3, 0).To(&Icom_offset).Back(9));
-  add(Spin(SPIN(40), kOptions, "Scales:", "Ireal_offset, pA=", 3, 0).To(&Ireal_offset).Back(10));
-  add(Spin(SPIN(27), kOptions, "Show curves", "dt_draw, ms=", 2, 0).To(&dt_draw).Back(11));
+  // Each offset is live on its own: a parameter file shown offset by offset must not see the other two
+  // globals overwritten by controls not yet written.
+  add(Spin(SPIN(39), kOptions, "Scales:", "V_offset, mV=", 3, 0).To(&V_offset).Back(8).Live());
+  add(Spin(SPIN(38), kOptions, "Scales:", "Icom_offset, pA=", 3, 0).To(&Icom_offset).Back(9).Live());
+  add(Spin(SPIN(40), kOptions, "Scales:", "Ireal_offset, pA=", 3, 0).To(&Ireal_offset).Back(10).Live());
+  add(Spin(SPIN(27), kOptions, "Show curves", "dt_draw, ms=", 2, 0).To(&dt_draw).Back(11).Live());
   add(Spin(SPIN(28), kOptions, "Show curves", "Epoch, s=", 0, 10).To(&Epoch, 1000).Back(12));
-  add(Check(CHECK(7), kOptions, "Control options", "Add Ireal (from AI1) to Icom", false).Int(&IfAddIreal));
-  add(Check(CHECK(9), kOptions, "Control options", "Write in files", true).Flag(&Writing::WriteInFiles));
+  add(Check(CHECK(7), kOptions, "Control options", "Add Ireal (from AI1) to Icom", false)
+          .Int(&IfAddIreal)
+          .Live(&TDCForm1::AddIrealChosen));
+  add(Check(CHECK(9), kOptions, "Control options", "Write in files", true)
+          .Flag(&Writing::WriteInFiles)
+          .Live());
   // Read by the background protocol's own initialisation, which runs after the engine has cleared the switch.
-  add(Check(CHECK(10), kOptions, "Control options", "No plots in the Background mode", false));
+  add(Check(CHECK(10), kOptions, "Control options", "No plots in the Background mode", false)
+          .Choice(&WindowChoices::NoPlotsInBackground)
+          .Live(&TDCForm1::NoPlotsChosen));
   add(Check(CHECK(12), kOptions, "Control options", "Don't read parameters from file", true)
-          .Flag(&Writing::DontReadParameters));
+          .Flag(&Writing::DontReadParameters)
+          .Live());
   add(Combo(COMBO(2), kOptions, "Control options", "",
             {"No DAQ-card", "Device number for DAQ-card is 1", "Device number for DAQ-card is 2",
              "Device number for DAQ-card is 3", "Device number for DAQ-card is 4",
@@ -220,7 +235,7 @@ std::vector<ParamRow> BuildRows() {
           .To(&TC.CurrentPulseDuration)
           .Back(38));
   add(Spin(SPIN(49), kOptions, tc, "MinISI_TC, ms", 2, 0).To(&TC.MinISI).Back(39));
-  add(Spin(SPIN(30), kOptions, "Vus:", "Vus, mV=", 0, -70).To(&Vus).Back(35));
+  add(Spin(SPIN(30), kOptions, "Vus:", "Vus, mV=", 0, -70).To(&Vus).Back(35).Live());
   const char* fc = "Firing-Clamp:";
   add(Spin(SPIN(8), kOptions, fc, "rate_FC, Hz", 0, 200).To(&FC_online.rate).Back(40));
   add(Spin(SPIN(11), kOptions, fc, "Vmin_FC, mV", 0, -75).To(&FC_online.Vmin).Back(41));
@@ -294,7 +309,8 @@ std::vector<ParamRow> BuildRows() {
           .NoZero(ZeroRefused::ModelNeuronUsed));
   add(Check(CHECK(13), kNaAndK, "Model neuron", "Turn on model neuron", false)
           .Int(&NaK.IfTurnOnModelNeuron)
-          .Back(73));
+          .Back(73)
+          .Live());
   add(Spin(SPIN(45), kNaAndK, "Real neuron", "dVshift, mV=", 2, 0).To(&NaK.Vshift).Back(71));
   add(Combo(COMBO(6), kNaAndK, "Real neuron", "", kModelNames, 5).Text(&NaK.TypeOfExpNrn));
   add(Spin(SPIN(43), kNaAndK, "Real neuron", "g_Na, nS=", 1, 0).To(&NaK.gNa).Back(69));
@@ -317,8 +333,15 @@ std::vector<ParamRow> BuildRows() {
   add(Spin(SPIN(15), kPassiveProperties, intervals, "t1_end, ms=", 0, 100).To(&PP.t1_end).Back(17));
   add(Spin(SPIN(16), kPassiveProperties, intervals, "t2_start, ms=", 0, 350).To(&PP.t2_start).Back(18));
   add(Spin(SPIN(17), kPassiveProperties, intervals, "t2_end, ms=", 0, 550).To(&PP.t2_end).Back(19));
-  add(Spin(SPIN(18), kPassiveProperties, "Fit G_L:", "G_L, nS=", 2, 0).To(&PP.G_L).Back(20));
-  add(Spin(SPIN(54), kPassiveProperties, "Fit tau_m:", "tau_m, ms=", 1, 20).To(&PP.tau_m).Back(55));
+  // The fits are drawn with the values they draw.
+  add(Spin(SPIN(18), kPassiveProperties, "Fit G_L:", "G_L, nS=", 2, 0)
+          .To(&PP.G_L)
+          .Back(20)
+          .Live(&TDCForm1::GLChanged));
+  add(Spin(SPIN(54), kPassiveProperties, "Fit tau_m:", "tau_m, ms=", 1, 20)
+          .To(&PP.tau_m)
+          .Back(55)
+          .Live(&TDCForm1::TauMChanged));
 
   // ---- Artifacts
   add(Spin(SPIN(50), kArtifacts, "Artifacts ", "G2, compensation by amplifier, nS", 2, 0)
@@ -326,21 +349,28 @@ std::vector<ParamRow> BuildRows() {
           .NoZero(ZeroRefused::ArtifactsChecked));
 
   // ---- Dynamic VC
+  // Installed at once while "Dynamic VC" is shown (DynVcValuesChanged).
+  const auto vc = &TDCForm1::DynVcValuesChanged;
   const char* vcModel = "Model parameters";
   const char* vcScales = "Scales in VC:";
-  add(Spin(SPIN(73), kDynamicVC, vcModel, "VL, mV=", 1, 0).To(&DynVC.VL).Back(75));
-  add(Spin(SPIN(74), kDynamicVC, vcModel, "Vh0, mV=", 1, 0).To(&DynVC.Vh0).Back(76));
-  add(Spin(SPIN(79), kDynamicVC, vcModel, "k=", 4, 0.001).To(&DynVC.k).Back(77));
+  add(Spin(SPIN(73), kDynamicVC, vcModel, "VL, mV=", 1, 0).To(&DynVC.VL).Back(75).Live(vc));
+  add(Spin(SPIN(74), kDynamicVC, vcModel, "Vh0, mV=", 1, 0).To(&DynVC.Vh0).Back(76).Live(vc));
+  add(Spin(SPIN(79), kDynamicVC, vcModel, "k=", 4, 0.001).To(&DynVC.k).Back(77).Live(vc));
   add(Spin(SPIN(76), kDynamicVC, vcScales, "I_scale, pA/V=", 0, 40)
           .To(&DynVC.I_scale)
           .Back(78)
+          .Live(vc)
           .NoZero(ZeroRefused::DynamicVCAbove0));
   add(Spin(SPIN(77), kDynamicVC, vcScales, "Vh_scale, mV/V=", 0, 20)
           .To(&DynVC.Vh_scale)
           .Back(79)
+          .Live(vc)
           .NoZero(ZeroRefused::DynamicVCChosen));
-  add(Spin(SPIN(78), kDynamicVC, vcScales, "Vreal_scale, pA/V=", 0, 100).To(&DynVC.Vreal_scale).Back(80));
-  add(Spin(SPIN(75), kDynamicVC, vcScales, "I_offset, pA=", 0, 0).To(&DynVC.I_offset).Back(81));
+  add(Spin(SPIN(78), kDynamicVC, vcScales, "Vreal_scale, pA/V=", 0, 100)
+          .To(&DynVC.Vreal_scale)
+          .Back(80)
+          .Live(vc));
+  add(Spin(SPIN(75), kDynamicVC, vcScales, "I_offset, pA=", 0, 0).To(&DynVC.I_offset).Back(81).Live(vc));
   return rows;
 }
 
@@ -410,6 +440,11 @@ const ParamRow* FindRow(const char* name) {
   return nullptr;
 }
 
+std::size_t RowIndex(const char* name) {
+  const ParamRow* r = FindRow(name);
+  return r ? static_cast<std::size_t>(r - ParamRows().data()) : ParamRows().size();
+}
+
 std::span<const GroupPlacement> Groups() {
   return kGroups;
 }
@@ -444,7 +479,105 @@ int ListIndexFor(const ParamRow& r, std::int32_t value, int count) {
   return index < 0 ? 0 : count - 1;
 }
 
+// One row's control into its globals, as the trace start copies it.
+void CopyRow(const TDCForm1& form, const ParamRow& r) {
+  switch (r.kind) {
+    case CtlKind::Spin: {
+      const double v = (form.*r.spin)->GetValue();
+      // A value that overflows its scale or reciprocal is refused at trace start (ControlsRefusal), as is a
+      // zero time constant; the globals keep finite values meanwhile.
+      if (r.real && std::isfinite(v * r.scale)) *r.real = v * r.scale;
+      if (r.reciprocal) *r.reciprocal = v != 0 && std::isfinite(1000.0 / v) ? 1000.0 / v : 0.0;
+      if (r.truncates && r.copyInt) {
+        std::int32_t n = 0;
+        if (TruncToInt32(v, n)) *r.copyInt = n;
+      }
+      break;
+    }
+    case CtlKind::Check: {
+      const bool on = (form.*r.check)->isChecked();
+      if (r.choice)
+        Measurement::Choices.*r.choice = on;
+      else if (r.copyInt)
+        *r.copyInt = on ? 1 : 0;
+      if (r.flag) *r.flag = on;
+      break;
+    }
+    case CtlKind::Combo: {
+      const QComboBox* c = form.*r.combo;
+      const int index = c->currentIndex();
+      if (r.copyInt) *r.copyInt = index + r.indexOffset;
+      if (r.text) *r.text = index >= 0 ? c->currentText().toStdString() : std::string();
+      break;
+    }
+    case CtlKind::Radio:
+      if (r.copyInt) *r.copyInt = (form.*r.radio)->ItemIndex() + r.indexOffset;
+      break;
+  }
+}
+
 }  // namespace
+
+void TDCForm1::CopyControlsToGlobals() {
+  for (const ParamRow& r : ParamRows()) CopyRow(*this, r);
+}
+
+void TDCForm1::BindLiveRows() {
+  const std::vector<ParamRow>& rows = ParamRows();
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const ParamRow& r = rows[k];
+    if (!r.live) continue;
+    // After the control's own handler, which may write other controls first.
+    const auto changed = [this, k] { ControlsChanged({k}); };
+    switch (r.kind) {
+      case CtlKind::Spin: {
+        TDDSpinEdit* e = this->*r.spin;
+        e->OnChange = [handler = std::move(e->OnChange), changed] {
+          if (handler) handler();
+          changed();
+        };
+        break;
+      }
+      case CtlKind::Check:
+        connect(this->*r.check, &QCheckBox::toggled, this, changed);
+        break;
+      case CtlKind::Combo:
+        connect(this->*r.combo, &QComboBox::currentIndexChanged, this, changed);
+        break;
+      case CtlKind::Radio: {
+        TRadioGroup* g = this->*r.radio;
+        g->OnClick = [handler = std::move(g->OnClick), changed] {
+          if (handler) handler();
+          changed();
+        };
+        break;
+      }
+    }
+  }
+}
+
+void TDCForm1::ControlsChanged(std::initializer_list<std::size_t> rows) {
+  const bool held = Hooks.SettingsHeld && Hooks.SettingsHeld();
+  for (std::size_t k : rows)
+    if (k < ParamRows().size() && std::find(heldRows_.begin(), heldRows_.end(), k) == heldRows_.end())
+      heldRows_.push_back(k);
+  if (!held) ApplyHeldEdits();
+}
+
+void TDCForm1::ApplyHeldEdits() {
+  if (Hooks.SettingsHeld && Hooks.SettingsHeld()) return;
+  std::vector<std::size_t> marked;
+  marked.swap(heldRows_);
+  std::sort(marked.begin(), marked.end());
+  const std::vector<ParamRow>& rows = ParamRows();
+  for (std::size_t k : marked) CopyRow(*this, rows[k]);
+  // Each rule once, in table order: the seven "Dynamic VC" values install the voltage clamp once.
+  std::vector<void (TDCForm1::*)()> rules;
+  for (std::size_t k : marked)
+    if (rows[k].onLive && std::find(rules.begin(), rules.end(), rows[k].onLive) == rules.end())
+      rules.push_back(rows[k].onLive);
+  for (auto rule : rules) (this->*rule)();
+}
 
 // Builds every control of the table into its group. The groups of the pages are made by CreatePages; the top
 // strip's are registered by CreateTopStrip under page -1.
@@ -504,44 +637,6 @@ void TDCForm1::CreateParameterControls() {
       grid->addWidget(control, line, 1);
     } else {
       grid->addWidget(control, line, 0, 1, 2);
-    }
-  }
-}
-
-void TDCForm1::CopyControlsToGlobals() {
-  for (const ParamRow& r : ParamRows()) {
-    switch (r.kind) {
-      case CtlKind::Spin: {
-        const double v = (this->*r.spin)->GetValue();
-        // A value that overflows its scale or reciprocal is refused at trace start (ControlsRefusal), as is a
-        // zero time constant; the globals keep finite values meanwhile.
-        if (r.real && std::isfinite(v * r.scale)) *r.real = v * r.scale;
-        if (r.reciprocal) *r.reciprocal = v != 0 && std::isfinite(1000.0 / v) ? 1000.0 / v : 0.0;
-        if (r.truncates && r.copyInt) {
-          std::int32_t n = 0;
-          if (TruncToInt32(v, n)) *r.copyInt = n;
-        }
-        break;
-      }
-      case CtlKind::Check: {
-        const bool on = (this->*r.check)->isChecked();
-        if (r.choice)
-          Measurement::Choices.*r.choice = on;
-        else if (r.copyInt)
-          *r.copyInt = on ? 1 : 0;
-        if (r.flag) *r.flag = on;
-        break;
-      }
-      case CtlKind::Combo: {
-        const QComboBox* c = this->*r.combo;
-        const int index = c->currentIndex();
-        if (r.copyInt) *r.copyInt = index + r.indexOffset;
-        if (r.text) *r.text = index >= 0 ? c->currentText().toStdString() : std::string();
-        break;
-      }
-      case CtlKind::Radio:
-        if (r.copyInt) *r.copyInt = (this->*r.radio)->ItemIndex() + r.indexOffset;
-        break;
     }
   }
 }
@@ -663,6 +758,6 @@ void TDCForm1::ParamsToForm() {
   }
   if (dynVcPending_) {
     dynVcPending_ = false;
-    DynVcChange();
+    ControlsChanged({RowIndex("DDSpinEdit73")});
   }
 }

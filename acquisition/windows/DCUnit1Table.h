@@ -58,6 +58,14 @@ struct ParamRow {
   bool* flag = nullptr;                                // check box: into a plain switch
   std::string* text = nullptr;                         // list: the item's text
 
+  // A live row's control reaches its globals as soon as it changes, not only at the next trace start: the
+  // row is copied as the trace start copies it, then `onLive` runs when set (what the change does besides,
+  // such as a fit redrawn). While a run command holds the settings a change only marks the row; the marked
+  // rows are applied in table order when the command has ended, each rule once (TDCForm1::ApplyHeldEdits).
+  // Handlers never write a row's globals themselves.
+  bool live = false;
+  void (TDCForm1::*onLive)() = nullptr;
+
   // Read back by ParamsToForm when back > 0, in the order of back.
   int back = 0;
   std::int32_t* backInt = nullptr;  // when the value read back is not copyInt (switches, Protocol)
@@ -72,6 +80,8 @@ struct ParamRow {
 
 const std::vector<ParamRow>& ParamRows();
 const ParamRow* FindRow(const char* name);
+// The position of the row named `name` in ParamRows(); the name must be a row's.
+std::size_t RowIndex(const char* name);
 
 // Where a group box of the parameter pages sits in its page's grid.
 struct GroupPlacement {

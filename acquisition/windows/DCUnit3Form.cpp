@@ -204,8 +204,7 @@ void TDCForm3::End(QPushButton* panel, const QColor& text) {
 
 // One trace by RunOnce; false with the stage named when it did not run.
 bool TDCForm3::RunTrace(const std::string& stage) {
-  RunControl::RunOnce();
-  if (RunControl::LastRunOnce().ran) return true;
+  if (RunControl::RunOnce().ran) return true;
   SetStatus(" Status: " + stage + ": the trace did not run.");
   return false;
 }
@@ -390,8 +389,7 @@ bool TDCForm3::RecordCalibrationSignal(int kind, double tI, double tG, double iS
   f.DDSpinEdit52->SetValue(tG);
   f.DDSpinEdit1->SetValue(iStim);
   f.DDSpinEdit37->SetValue(gStim);
-  RunControl::RunOnce();
-  const RunControl::TraceOutcome outcome = RunControl::LastRunOnce();
+  const RunControl::TraceOutcome outcome = RunControl::RunOnce();
   if (!outcome.ran || outcome.writtenName.empty()) {
     --CalibrationFileCount;
     SetStatus(sample + (outcome.ran ? ": the trace was not written in a file; the sample is not counted."
@@ -551,10 +549,10 @@ void TDCForm3::Panel2Click() {
   PrepareForRecordings();
   SetStatus(" Status: Acquiring");
   Messages();
-  const bool ran = RunTrace("Acquiring");
+  const RunControl::TraceOutcome outcome = RunControl::RunOnce();
+  if (!outcome.ran) SetStatus(" Status: Acquiring: the trace did not run.");
   End(Panel2, kRed);
-  if (!ran) return;
-  const RunControl::TraceOutcome& outcome = RunControl::LastRunOnce();
+  if (!outcome.ran) return;
   if (!outcome.writeFailure.empty()) {
     // Its trace file may be on disk, but without its parameters or its place in the list it is no recording
     // "Analyse" can estimate.

@@ -17,8 +17,6 @@
 #include "DCUnit1.h"
 #include "DCUnit2.h"
 #include "DCUnit9.h"
-#include "EngineSinks.h"
-#include "Measurement.h"
 #include "RunControl.h"
 
 namespace {
@@ -113,14 +111,6 @@ void TRunControl::WireSinks() {
         this, [this] { Guarded(form1_, [] { RunControl::FinishThreadTrace(); }); }, Qt::QueuedConnection);
   };
   RunControl::SetSink(std::move(s));
-
-  // "No plots in the Background mode" is read by the background protocol's initialisation from the choices.
-  std::function<void()> copy = EngineSinks::CopyControlsToGlobals;
-  EngineSinks::CopyControlsToGlobals = [this, copy] {
-    if (copy) copy();
-    if (QThread::currentThread() == thread())
-      Measurement::Choices.NoPlotsInBackground = form1_->CheckBox10->isChecked();
-  };
 }
 
 void TRunControl::SetBusy(bool busy) {

@@ -82,7 +82,7 @@ class BackgroundTrace : public RunControlFiles {
 
 TEST_F(BackgroundTrace, StopEndsTheTraceWithTheStepsSoFar) {
   trace->card.ScriptReads({{0, -0.6, 0.01}, {0, -0.61, 0.02}});
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
   EXPECT_EQ(firstI_end, Background::kPlottedTraceSteps);
   EXPECT_EQ(shows, 1);
   EXPECT_EQ(StepIndex, 20);
@@ -107,7 +107,7 @@ TEST_F(BackgroundTrace, NoPlotsMovesTheWindowButNeitherPlotsNorWrites) {
     trace->processedMessages = 0;
     points.clear();
     windows.clear();
-    ASSERT_TRUE(series ? RunControl::RunSeries() : RunControl::RunOnce());
+    ASSERT_TRUE(series ? RunControl::RunSeries() : RunControl::RunOnce().ran);
     EXPECT_EQ(firstI_end, 36000000);  // one hour of 0.1 ms steps
     EXPECT_TRUE(points.empty());
     EXPECT_EQ(windows.size(), 3u);

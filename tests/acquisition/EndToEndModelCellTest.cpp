@@ -82,7 +82,9 @@ TEST_F(EndToEnd, ModelCellCurrentClampTraceFiresInTheStimulusAndReadsBackIdentic
   Writing::WriteInFiles = true;
   Writing::DontReadParameters = true;
   std::string name;
-  ASSERT_TRUE(Writing::WriteTraceFiles({9, 8, 7}, &name)) << (messages.empty() ? "" : messages.back());
+  const Writing::WriteOutcome written = Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {9, 8, 7});
+  ASSERT_TRUE(written.Ok()) << written.failure;
+  name = written.traceName;
   EXPECT_NE(name.find(".cc"), std::string::npos) << name;
   const std::int32_t last = i_end;
   std::vector<double> expectV, expectIcom, expectIreal;

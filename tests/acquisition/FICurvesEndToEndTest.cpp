@@ -118,7 +118,10 @@ TEST_F(FICurvesEndToEnd, ModelCellCurrentStepsGiveTheElevenFilesInTheirFormat) {
     Init_DC::CC.I_stim = stimuli[k];
     ASSERT_TRUE(RealTime::RunTrace()) << (trace.refused.empty() ? "" : trace.refused[0]);
     std::string name;
-    ASSERT_TRUE(Writing::WriteTraceFiles({9, 8, static_cast<int>(10 + k)}, &name)) << messages.back();
+    const Writing::WriteOutcome written =
+        Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {9, 8, static_cast<int>(10 + k)});
+    ASSERT_TRUE(written.Ok()) << written.failure;
+    name = written.traceName;
     Reading::RecordingNames[k + 1] = name;
   }
   Init::NumberOfSweeps = static_cast<std::int32_t>(stimuli.size());

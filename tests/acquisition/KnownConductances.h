@@ -58,8 +58,9 @@ inline std::string Record(double Ip, double delayMs, int second) {
     V[n] = RecordedV(n * kDt - delayMs, Ip);
     Icom[n] = Ireal[n] = Ip;
   }
-  std::string name;
-  return Writing::WriteTraceFiles({12, 0, second}, &name) ? name : std::string();
+  const Writing::WriteOutcome written =
+      Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {12, 0, second});
+  return written.Ok() ? written.traceName : std::string();
 }
 
 }  // namespace KnownConductances

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ using namespace Init_DC;
 using RunControlTest = RunControlFiles;
 
 TEST_F(RunControlTest, RunOnceWritesOneRecordingAndReturnsToIdle) {
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
   EXPECT_EQ(busy, (std::vector<bool>{true, false}));
   EXPECT_FALSE(RunControl::Running());
   EXPECT_EQ(plots, 1);
@@ -34,7 +35,7 @@ TEST_F(RunControlTest, ATraceStartsInTheCellDirectoryWhereverTheViewerBrowsed) {
   Writing::CellDirectory = cell.string();
   std::filesystem::create_directory("elsewhere");
   std::filesystem::current_path("elsewhere");
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
   EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), cell));
   EXPECT_EQ(TraceNames().size(), 1u);
   EXPECT_TRUE(std::filesystem::is_empty(cell / "elsewhere"));
@@ -46,7 +47,7 @@ TEST_F(RunControlTest, ARefusedTraceReturnsToIdleAndWritesNothing) {
     const char* what;
     bool (*run)();
   } cases[] = {
-      {"Run Once", RunControl::RunOnce},
+      {"Run Once", [] { return RunControl::RunOnce().ran; }},
       {"Run Series", RunControl::RunSeries},
       {"Patching", RunControl::RunPatching},
   };
@@ -65,12 +66,12 @@ TEST_F(RunControlTest, ARefusedTraceReturnsToIdleAndWritesNothing) {
 }
 
 TEST_F(RunControlTest, CommandsDoNothingWhileATraceRuns) {
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
   const std::vector<std::string> before = TraceNames();
   std::vector<bool> refused;
   onPlot = [&] {
     EXPECT_TRUE(RunControl::Running());
-    refused = {RunControl::RunOnce(),
+    refused = {RunControl::RunOnce().ran,
                RunControl::RunSeries(),
                RunControl::RunPatching(),
                RunControl::StartThreadTrace(),
@@ -78,7 +79,7 @@ TEST_F(RunControlTest, CommandsDoNothingWhileATraceRuns) {
                RunControl::LoadRecording(before[0]),
                RunControl::DeleteRecording(0, before)};
   };
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
   EXPECT_EQ(refused, std::vector<bool>(7, false));
   EXPECT_EQ(TraceNames().size(), 2u);
   EXPECT_EQ(loadPlots, 0);
@@ -96,7 +97,7 @@ TEST_F(RunControlTest, SettingsChangedWhileTheTraceIsPlottedReachNeitherItsNameN
     T_end = 5000;
     Writing::WriteInFiles = false;
   };
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
   const std::vector<std::string> names = TraceNames();
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].substr(names[0].size() - 3), ".cc") << names[0];
@@ -109,13 +110,44 @@ TEST_F(RunControlTest, SettingsChangedWhileTheTraceIsPlottedReachNeitherItsNameN
   EXPECT_EQ(ParFileValue(par, "i_end="), "10");
 }
 
+// What RunOnce returns is its own run's: written under a name, not written, or written only in part.
+TEST_F(RunControlTest, RunOnceReturnsWhatItsOwnRunRanAndWrote) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool ran, named, failed;
+  } cases[] = {
+      {"written", [] {}, true, true, false},
+      {"\"Write in files\" off", [] { Writing::WriteInFiles = false; }, true, false, false},
+      {"the list cannot be written",
+       [] {
+         std::filesystem::remove("ListOfFiles");
+         std::filesystem::create_directory("ListOfFiles");
+       },
+       true, false, true},
+      {"refused", [] { AcqTime = 0; }, false, false, false},
+  };
+  for (const Case& c : cases) {
+    FakeCardTrace::SetDefaults();
+    Writing::WriteInFiles = true;
+    c.arrange();
+    const RunControl::TraceOutcome outcome = RunControl::RunOnce();
+    EXPECT_EQ(outcome.ran, c.ran) << c.what;
+    EXPECT_EQ(!outcome.writtenName.empty(), c.named) << c.what;
+    EXPECT_EQ(!outcome.writeFailure.empty(), c.failed) << c.what << ": " << outcome.writeFailure;
+    if (c.named) {
+      EXPECT_EQ(TraceNames().back(), outcome.writtenName) << c.what;
+    }
+  }
+}
+
 TEST_F(RunControlTest, TheSettingsAreHeldFromTheTraceToTheEndOfTheCommand) {
   std::vector<bool> heldAtBusy, heldAtPlot;
   RunControl::RunSink s = BaseSink();
   s.Busy = [&](bool) { heldAtBusy.push_back(RunControl::SettingsHeld()); };
   s.PlotTrace = [&] { heldAtPlot.push_back(RunControl::SettingsHeld()); };
   RunControl::SetSink(s);
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
   ASSERT_TRUE(RunControl::RunSeries());
   ASSERT_TRUE(RunControl::RunPatching());
   EXPECT_EQ(heldAtPlot, std::vector<bool>(2 + RunControl::kMaxPatchingTraces, true));
@@ -144,14 +176,14 @@ TEST_F(RunControlTest, RunOnceShowsItsTraceOnMeasureAndReturnsOnlyToNaAndK) {
   for (const auto& c : cases) {
     current = c.from;
     shown.clear();
-    ASSERT_TRUE(RunControl::RunOnce());
+    ASSERT_TRUE(RunControl::RunOnce().ran);
     EXPECT_EQ(shown, c.shown) << c.from;
   }
   // A refused trace shows "Measure" all the same.
   current = 2;
   shown.clear();
   AcqTime = 0;
-  EXPECT_FALSE(RunControl::RunOnce());
+  EXPECT_FALSE(RunControl::RunOnce().ran);
   EXPECT_EQ(shown, std::vector<int>{0});
 }
 
@@ -258,7 +290,23 @@ TEST_F(TongueSeries, AProtocolChosenDuringTheSeriesWaitsForTheNextCommand) {
   EXPECT_EQ(ResultsOfTrial[1].CC.I_stim, 0);
   EXPECT_EQ(ResultsOfTrial[2].CC.I_stim, 7);
 
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
+  const std::string next = TraceNames().back();
+  EXPECT_EQ(next.substr(next.size() - 3), ".cc") << next;
+}
+
+// However a series ends - its last trial, a failed trial, an exception out of its plot - the next command's
+// traces run the protocol chosen for them, not the series'.
+TEST_F(TongueSeries, TheSeriesProtocolEndsWithTheSeries) {
+  int radio = 3;
+  EngineSinks::CopyControlsToGlobals = [&] { Measurement::Choices.ProtocolItemIndex = radio; };
+  onPlot = [] { throw std::runtime_error("the plot failed"); };
+  EXPECT_THROW(RunControl::RunSeries(), std::runtime_error);
+  EXPECT_FALSE(RunControl::Running());
+  onPlot = nullptr;
+  radio = 1;
+  ASSERT_TRUE(RunControl::RunOnce().ran);
+  EXPECT_EQ(Protocol, 1);
   const std::string next = TraceNames().back();
   EXPECT_EQ(next.substr(next.size() - 3), ".cc") << next;
 }
@@ -287,7 +335,7 @@ TEST_F(RunControlTest, StopPatchingEndsTheLoopAfterItsCurrentTraceButStopDoesNot
 
 TEST_F(RunControlTest, ClickingARecordingLoadsAndPlotsIt) {
   trace->card.ScriptReads({{0, -0.6, 0.01}, {0, -0.55, 0.02}, {0, -0.5, 0.03}});
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
   const std::vector<double> v(V.get(), V.get() + 11);
   const std::string name = TraceNames().at(0);
   ASSERT_TRUE(Measurement::ClearTraceArrays());
@@ -302,7 +350,7 @@ TEST_F(RunControlTest, ClickingARecordingLoadsAndPlotsIt) {
 }
 
 TEST_F(RunControlTest, DeletingTheSecondOfThreeRemovesExactlyItsFilesAndLines) {
-  for (int k = 0; k < 3; ++k) ASSERT_TRUE(RunControl::RunOnce());
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(RunControl::RunOnce().ran);
   const std::vector<std::string> names = TraceNames();
   ASSERT_EQ(names.size(), 3u);
   const auto files = [] {

@@ -105,7 +105,7 @@ TEST_F(ThreadMode, AThreadTraceWritesTheSameFilesAsAGuiTrace) {
       {0, -0.6, 0.01}, {0, -0.55, 0.02}, {0, -0.5, 0.03}, {0, 0.2, -0.1}};
   CC.I_stim = 100;
   trace->card.ScriptReads(reads);
-  ASSERT_TRUE(RunControl::RunOnce());
+  ASSERT_TRUE(RunControl::RunOnce().ran);
 
   busy.clear();
   trace->card.ScriptReads(reads);

@@ -65,9 +65,9 @@ class WritingFiles : public ScratchDirectory {
     ScratchDirectory::TearDown();
   }
   std::string Write(const Writing::TimeOfDay& at = {14, 5, 9}) {
-    std::string name;
-    EXPECT_TRUE(Writing::WriteTraceFiles(at, &name)) << (messages.empty() ? "" : messages.back());
-    return name;
+    const Writing::WriteOutcome written = Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), at);
+    EXPECT_TRUE(written.Ok()) << written.failure;
+    return written.traceName;
   }
 
   std::vector<std::string> messages, added, shown, directories;
@@ -153,7 +153,9 @@ TEST_F(WritingFiles, TracesOfOneSecondGetTheirOwnStamps) {
 
 TEST_F(WritingFiles, NothingWrittenWhenWritingIsOff) {
   Writing::WriteInFiles = false;
-  EXPECT_TRUE(Writing::WriteTraceFiles({14, 5, 9}));
+  const Writing::WriteOutcome written = Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {14, 5, 9});
+  EXPECT_TRUE(written.Ok());
+  EXPECT_EQ(written.traceName, "");
   EXPECT_TRUE(std::filesystem::is_empty("."));
   EXPECT_TRUE(added.empty());
 }
@@ -172,8 +174,9 @@ TEST_F(WritingFiles, ARecordingDescribesTheSettingsTakenAtItsStart) {
   TongueS = 7;
   Writing::WriteInFiles = false;
   i_end = 1;
-  std::string name;
-  ASSERT_TRUE(Writing::WriteTraceFiles(started, {14, 5, 9}, &name, nullptr));
+  const Writing::WriteOutcome written = Writing::WriteTraceFiles(started, {14, 5, 9});
+  ASSERT_TRUE(written.Ok()) << written.failure;
+  const std::string name = written.traceName;
   EXPECT_EQ(name, "14_5_9_trace3_Err2.cc");
   EXPECT_EQ(ReadText(name),
             "     0.000    -65.123    100.000      -12.500      0.000      1.500\r\n"
@@ -185,11 +188,14 @@ TEST_F(WritingFiles, ARecordingDescribesTheSettingsTakenAtItsStart) {
   EXPECT_EQ(ParFileValue("14_5_9.par", "i_end="), "1");
 }
 
-// A failure asked for comes back whole, naming what failed, and nothing reaches the message sink.
+// A failure comes back whole, naming what failed, with the trace file that is on disk; nothing reaches the
+// message sink.
 TEST_F(WritingFiles, AListThatCannotTakeTheRecordingIsNamedInTheFailure) {
   std::filesystem::create_directory("ListOfFiles");
-  std::string name, failure;
-  EXPECT_FALSE(Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {14, 5, 9}, &name, &failure));
+  const Writing::WriteOutcome written = Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {14, 5, 9});
+  EXPECT_FALSE(written.Ok());
+  const std::string& name = written.traceName;
+  const std::string& failure = written.failure;
   EXPECT_EQ(name, "14_5_9_trace3_Err2.cc");
   EXPECT_TRUE(Exists(name));
   EXPECT_NE(failure.find("\"14_5_9_trace3_Err2.cc\" is on disk but could not be added to \"ListOfFiles\""),
@@ -386,8 +392,10 @@ TEST_F(WritingRoundTrip, EngineTraceReadsBackIdentically) {
   Writing::SetSink({.Message = [&](const std::string& m) { messages.push_back(m); }});
   Reading::SetSink({.Message = [&](const std::string& m) { messages.push_back(m); }});
   Writing::WriteInFiles = true;
-  std::string name;
-  ASSERT_TRUE(Writing::WriteTraceFiles({11, 22, 33}, &name));
+  const Writing::WriteOutcome written =
+      Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {11, 22, 33});
+  ASSERT_TRUE(written.Ok()) << written.failure;
+  const std::string name = written.traceName;
   ASSERT_EQ(TraceFormat::ParFileNameOf(name), "11_22_33.par");
   const std::int32_t last = i_end;
   ASSERT_EQ(last, 20);

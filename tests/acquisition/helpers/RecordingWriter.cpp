@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
       Ireal[n] = -n;
     }
     if (!Writing::WriteTraceFiles(
-            Writing::TimeOfDay{TraceNumber / 3600, TraceNumber / 60 % 60, TraceNumber % 60}))
+             Writing::CaptureTraceSettings(),
+             Writing::TimeOfDay{TraceNumber / 3600, TraceNumber / 60 % 60, TraceNumber % 60})
+             .Ok())
       return 5;
   }
   return 0;

@@ -16,9 +16,14 @@
 
 #include "ClampdeckFixture.h"
 #include "DCUnit1.h"
+#include "DCUnit1Table.h"
 #include "FakeBackend.h"
 #include "Init_DC.h"
+#include "Measurement.h"
+#include "NaKSubprotocol.h"
+#include "ReadWrite_pars.h"
 #include "RunControl.h"
+#include "Writing.h"
 #include "acquisition/ParFileValue.h"
 #include "recordings/TraceFormat.h"
 
@@ -159,6 +164,118 @@ TEST_F(HeldSettings, AProtocolClickDuringAThreadSeriesWaitsForTheNextCommand) {
   EXPECT_EQ(SeriesLength, 0);
 }
 
+// Every global the engine or the writer reads that a control of the main window feeds, one "name=value" line
+// each: the parameter file's keys, each table row's own targets, and the switches and choices the handlers
+// and rules set.
+std::vector<std::string> EngineAndWriterGlobals() {
+  std::vector<std::string> lines;
+  std::string par;
+  EXPECT_FALSE(ReadWrite_pars::FormatParameterText(par, ReadWrite_pars::CaptureParameterValues()).Failed());
+  for (std::size_t from = 0, to; (to = par.find("\r\n", from)) != std::string::npos; from = to + 2)
+    lines.push_back("par: " + par.substr(from, to - from));
+  const auto add = [&lines](const std::string& name, double value) {
+    lines.push_back(name + "=" + std::to_string(value));
+  };
+  for (const DCUnit1::ParamRow& r : DCUnit1::ParamRows()) {
+    const std::string n = r.name;
+    if (r.real) add(n + " real", *r.real);
+    if (r.reciprocal) add(n + " reciprocal", *r.reciprocal);
+    if (r.copyInt) add(n + " int", *r.copyInt);
+    if (r.backInt) add(n + " back", *r.backInt);
+    if (r.choice) add(n + " choice", Measurement::Choices.*r.choice);
+    if (r.flag) add(n + " flag", *r.flag);
+    if (r.text) lines.push_back(n + " text=" + *r.text);
+  }
+  const Measurement::WindowChoices& c = Measurement::Choices;
+  for (const auto& [name, value] :
+       std::vector<std::pair<const char*, double>>{{"Protocol", Protocol},
+                                                   {"SeriesLength", SeriesLength},
+                                                   {"NoPlotsInBackground", NoPlotsInBackground},
+                                                   {"IfAddIreal", IfAddIreal},
+                                                   {"If_ThresholdClamp", If_ThresholdClamp},
+                                                   {"If_FiringClamp", If_FiringClamp},
+                                                   {"If_KillArtifacts", If_KillArtifacts},
+                                                   {"If_CondCompensation", If_CondCompensation},
+                                                   {"If_NaAndK", If_NaAndK},
+                                                   {"IfNoise", IfNoise},
+                                                   {"Choices.ProtocolItemIndex", c.ProtocolItemIndex},
+                                                   {"Choices.NoPlotsInBackground", c.NoPlotsInBackground},
+                                                   {"WriteInFiles", Writing::WriteInFiles},
+                                                   {"DontReadParameters", Writing::DontReadParameters},
+                                                   {"ModelArea", Na_and_K::ModelArea},
+                                                   {"Ireal_scale", Ireal_scale},
+                                                   {"V_scale", V_scale},
+                                                   {"Icom_scale", Icom_scale},
+                                                   {"Vmin", Vmin},
+                                                   {"Vmax", Vmax},
+                                                   {"dVmax", dVmax},
+                                                   {"DynVC.Vh", DynVC.Vh}})
+    add(name, value);
+  return lines;
+}
+
+// Changes the row's control to another value, as a user's edit would.
+void ChangeControl(TDCForm1& f, const DCUnit1::ParamRow& r) {
+  switch (r.kind) {
+    case DCUnit1::CtlKind::Spin: {
+      TDDSpinEdit* e = f.*r.spin;
+      const double v = e->GetValue();
+      e->SetValue(r.maxValue > r.minValue && v + 1 > r.maxValue ? v - 1 : v + 1);
+      break;
+    }
+    case DCUnit1::CtlKind::Check:
+      (f.*r.check)->setChecked(!(f.*r.check)->isChecked());
+      break;
+    case DCUnit1::CtlKind::Combo: {
+      QComboBox* c = f.*r.combo;
+      c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+      break;
+    }
+    case DCUnit1::CtlKind::Radio: {
+      TRadioGroup* g = f.*r.radio;
+      g->SetItemIndex((g->ItemIndex() + 1) % static_cast<int>(g->Items().size()));
+      break;
+    }
+  }
+}
+
+// The guard of the hold: while a run command holds the settings, every control of the table is changed, every
+// page shown and another rig chosen, and no global the engine or the writer reads moves. When the command
+// has ended each live row holds its control's value.
+TEST_F(HeldSettings, EveryControlChangedWhileHeldMovesNoEngineOrWriterGlobalUntilTheCommandEnds) {
+  StartOnTheCard();
+  std::vector<std::string> before, during;
+  AfterPlottedTrace(1, [&] {
+    ASSERT_TRUE(RunControl::SettingsHeld());
+    before = EngineAndWriterGlobals();
+    for (const DCUnit1::ParamRow& r : DCUnit1::ParamRows()) ChangeControl(form(), r);
+    for (int page = 0; page < DCUnit1::kPageCount; ++page) form().ShowPage(page);
+    // Away from "Dynamic VC", whose clamp would install its own scales and offsets at the end.
+    form().ShowPage(DCUnit1::kOptions);
+    form().RadioGroup1->SetItemIndex((form().RadioGroup1->ItemIndex() + 1) % 6);
+    during = EngineAndWriterGlobals();
+  });
+  form().Button1->click();
+  ASSERT_TRUE(Idle());
+  ASSERT_EQ(during.size(), before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) EXPECT_EQ(during[k], before[k]);
+
+  for (const DCUnit1::ParamRow& r : DCUnit1::ParamRows()) {
+    if (!r.live) continue;
+    SCOPED_TRACE(r.name);
+    if (r.kind == DCUnit1::CtlKind::Spin && r.real) {
+      EXPECT_EQ(*r.real, (form().*r.spin)->GetValue() * r.scale);
+    } else if (r.kind == DCUnit1::CtlKind::Check) {
+      const bool on = (form().*r.check)->isChecked();
+      const int asInt = on ? 1 : 0;
+      EXPECT_TRUE(!r.flag || *r.flag == on);
+      EXPECT_TRUE(!r.choice || Measurement::Choices.*r.choice == on);
+      EXPECT_TRUE(!r.copyInt || r.choice || *r.copyInt == asInt);
+    }
+  }
+  EXPECT_EQ(Protocol, form().RadioGroup2->ItemIndex());
+}
+
 // Choosing a rig while a series runs keeps the results of its trials so far.
 TEST_F(HeldSettings, ARigChosenDuringASeriesKeepsTheResultsOfItsTrials) {
   StartOnTheCard();
@@ -184,7 +301,7 @@ TEST_F(HeldSettings, RunOnceCalledByAnotherWindowShowsItsTraceOnMeasure) {
                {DCUnit1::kNaAndK, DCUnit1::kNaAndK}};
   for (const auto& c : cases) {
     form().ShowPage(c.from);
-    ASSERT_TRUE(RunControl::RunOnce());
+    ASSERT_TRUE(RunControl::RunOnce().ran);
     EXPECT_EQ(form().PageControl1->currentIndex(), c.after) << c.from;
   }
 }
