@@ -504,6 +504,10 @@ struct FakeComedi::Impl {
     const std::uint64_t n = std::min<std::uint64_t>(waiting, bytes);
     const std::uint64_t firstScan = f.readCount_ / ScanBytes();
     Copy(static_cast<unsigned char*>(buffer), n);
+    // The 3.x core frees the subdevice as soon as a read empties the buffer of a command that ended
+    // without an error.
+    if (f.KernelModel == Kernel::Staging3 && !f.running_ && !f.inError_ && f.readCount_ == f.writeCount_)
+      BecomeNonBusy();
     f.pollsSinceData_ = 0;
     if (f.RecordLateness && f.LatenessNs.size() < f.LatenessNs.capacity()) {
       // Against the tick the loop waited for: the oldest scan of this read.

@@ -18,7 +18,8 @@
 //   waits; with none left, the first of them takes the end - EPIPE after an error, else a plain 0 - and frees
 //   the subdevice; every later query and read() then fails with EINVAL. The 3.x staging core: the buffer
 //   query never takes the end and gives 0 once the subdevice is free; read() takes it (EPIPE after an error,
-//   else 0) and gives 0 from then on. Both: poll() is readable while any byte waits, once the command no
+//   else 0; a read that empties the buffer of a command complete without error frees it at once) and gives
+//   0 from then on. Both: poll() is readable while any byte waits, once the command no
 //   longer runs, and once the subdevice is free; a cancel of a free subdevice succeeds; a command while busy
 //   gets EBUSY.
 // - comedilib over it: comedi_get_buffer_contents turns the kernel's EPIPE into EBUF_OVR for
