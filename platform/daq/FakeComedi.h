@@ -83,7 +83,7 @@ class FakeComedi {
   std::uint64_t NowNs() const;
   void Advance(std::uint64_t ns) { virtualNs_ += ns; }
 
-  // Failure injection, counted in reads that wait for a scan (the n-th read is read n, from 0).
+  // Failure injection, counted in read()s that returned data (the n-th read is read n, from 0).
   std::int64_t TimeoutAtRead = -1;  // this read's wait times out once
   std::int64_t VanishAtRead = -1;   // the device is gone from this read on
   std::int64_t LateAtRead = -1;     // before this read the clock runs on by LateScans periods
@@ -95,8 +95,8 @@ class FakeComedi {
   bool SilentMidScan = false;
   std::size_t BufferBytes = 65536;       // the kernel's buffer for the input command
   std::uint64_t ImmediatePollNs = 1000;  // a poll that returns at once with no whole scan still takes time
-  // A loop that polls this often without ever being handed a scan would run for ever: the device then
-  // vanishes, so such a fault ends a test instead of hanging it. 0: never.
+  // A loop that polls or sleeps this often without ever being handed a scan would run for ever: the device
+  // then vanishes, so such a fault ends a test instead of hanging it. 0: never.
   std::uint64_t RunawayPolls = 1000000;
   // Before this read the driver stops the command on a hardware error (COMEDI_CB_ERROR), or ends it as
   // complete (COMEDI_CB_EOA), with ScansLeftAtEnd scans waiting in the buffer.
