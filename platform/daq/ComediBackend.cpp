@@ -1,5 +1,6 @@
 #include "ComediBackend.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,18 @@ std::uint64_t SystemMonotonicNs() {
   return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
+int SystemSubdeviceInfo(comedi_t* dev, comedi_subdinfo* info) {
+  return ioctl(comedi_fileno(dev), COMEDI_SUBDINFO, info);
+}
+
+void SystemSleepNs(std::uint64_t ns) {
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(ns / 1000000000u);
+  t.tv_nsec = static_cast<long>(ns % 1000000000u);
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &t, &t) == EINTR) {
+  }
+}
+
 }  // namespace
 
 const ComediCalls& SystemComediCalls() {
@@ -36,6 +49,8 @@ const ComediCalls& SystemComediCalls() {
       comedi_get_board_name,
       comedi_find_subdevice_by_type,
       comedi_get_subdevice_flags,
+      comedi_get_n_subdevices,
+      SystemSubdeviceInfo,
       comedi_get_n_channels,
       comedi_get_n_ranges,
       comedi_get_range,
@@ -59,6 +74,7 @@ const ComediCalls& SystemComediCalls() {
       ::poll,
       ::read,
       SystemMonotonicNs,
+      SystemSleepNs,
   };
   return calls;
 }
@@ -346,6 +362,10 @@ std::int32_t ComediBackend::StartCommand(Task& task) {
   // Room for many scans, so a loop that fell far behind catches up in a few reads.
   task.buffer.assign(task.scanBytes * 4096, 0);
   task.kernelBufferBytes = std::max(0, calls_.get_buffer_size(dev, static_cast<unsigned>(task.subdevice)));
+  // Room for the kernel's answer on the state of every subdevice, so that reads ask it without allocating.
+  const int subdevices = calls_.get_n_subdevices(dev);
+  if (subdevices <= task.subdevice) return FailFromErrno("the card does not list its subdevices");
+  task.info.assign(static_cast<std::size_t>(subdevices), comedi_subdinfo{});
   comedi_cmd cmd = task.cmd;  // kept as tested, for a restart
   if (calls_.command(dev, &cmd) < 0) return FailFromErrno("the timed scan of the inputs does not start");
   task.commandRunning = true;
@@ -355,11 +375,10 @@ std::int32_t ComediBackend::StartCommand(Task& task) {
   return 0;
 }
 
-std::int32_t ComediBackend::CommandStillRuns(const Task& task) {
-  const int flags =
-      calls_.get_subdevice_flags(devices_[task.device].handle, static_cast<unsigned>(task.subdevice));
-  if (flags < 0) return FailFromErrno("the state of the card's inputs cannot be read");
-  return (flags & SDF_RUNNING) ? 1 : 0;
+std::int32_t ComediBackend::CommandStillRuns(Task& task) {
+  if (calls_.subdevice_info(devices_[task.device].handle, task.info.data()) < 0)
+    return FailWithErrno(errno, "the state of the card's inputs cannot be read");
+  return (task.info[static_cast<std::size_t>(task.subdevice)].subd_flags & SDF_RUNNING) ? 1 : 0;
 }
 
 void ComediBackend::CountLostScans(Task& task, std::uint64_t nowNs) {
@@ -372,31 +391,86 @@ void ComediBackend::CountLostScans(Task& task, std::uint64_t nowNs) {
   task.scansReceived = 0;
 }
 
-std::int32_t ComediBackend::Overflowed(Task& task) {
+std::int32_t ComediBackend::TakeTheEnd(Task& task) {
+  const int fd = calls_.fileno(devices_[task.device].handle);
+  // What the ended command left is older than now: it is read out and not used. The kernel's buffer bounds
+  // it; a read that finds nothing more takes the end.
+  const std::size_t chunk = task.buffer.size();
+  const std::size_t maxReads = (static_cast<std::size_t>(task.kernelBufferBytes) + chunk - 1) / chunk + 2;
+  std::size_t left = 0;
+  for (std::size_t reads = 0; reads < maxReads + 4; ++reads) {
+    const ssize_t got = calls_.read(fd, task.buffer.data(), chunk);
+    if (got > 0) {
+      left += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got == 0) return CommandEnded(task, End::Complete);
+    const int e = errno;
+    if (e == EINTR) continue;
+    if (e == EPIPE) {
+      // Stopped in error: by a full buffer, or by the driver on a hardware error with room to spare.
+      const bool full = task.kernelBufferBytes <= 0 ||
+                        left + task.scanBytes > static_cast<std::size_t>(task.kernelBufferBytes);
+      return CommandEnded(task, full ? End::Overflow : End::DriverError);
+    }
+    // The kernel freed the subdevice already, and without an error: the end of a complete command was taken
+    // by the buffer query.
+    if (e == EINVAL) return CommandEnded(task, End::Complete);
+    return FailWithErrno(e, "reading what the ended scan of the inputs left failed");
+  }
+  // A driver that keeps delivering while it says it no longer runs: ended all the same.
+  return CommandEnded(task, End::DriverError);
+}
+
+std::int32_t ComediBackend::CommandEnded(Task& task, End end) {
   const std::uint64_t now = calls_.monotonic_ns();
-  // Behind by the time since the tick of the newest scan the loop got.
-  const std::uint64_t newest =
-      task.commandStartNs + task.scansReceived * static_cast<std::uint64_t>(task.cmd.scan_begin_arg);
-  longestLagNs_ = std::max(longestLagNs_, now > newest ? now - newest : 0);
-  ++overflows_;
-  // Whatever is left in the buffer is older than the stall; cancelling drops it and frees the subdevice.
+  switch (end) {
+    case End::Overflow: {
+      // Behind by the time since the tick of the newest scan the loop got.
+      const std::uint64_t newest =
+          task.commandStartNs + task.scansReceived * static_cast<std::uint64_t>(task.cmd.scan_begin_arg);
+      longestLagNs_ = std::max(longestLagNs_, now > newest ? now - newest : 0);
+      ++overflows_;
+      break;
+    }
+    case End::DriverError:
+      ++driverErrors_;
+      break;
+    case End::Complete:
+      ++driverEnds_;
+      break;
+  }
+  // Cancelling frees the subdevice whatever the kernel did with the end (a free one cancels without error).
   // The command starts again only at the next read: a caller that pauses over this failure would otherwise
-  // overflow the buffer again during its pause.
+  // overflow the buffer during its pause.
   task.restartPending = true;
   if (calls_.cancel(devices_[task.device].handle, static_cast<unsigned>(task.subdevice)) < 0)
-    return FailFromErrno("the timed scan of the inputs does not stop after the overflow");
-  return kComediOverflow;
+    return FailFromErrno("the ended scan of the inputs cannot be cancelled");
+  return end == End::Overflow ? kComediOverflow : kComediCommandEnded;
 }
 
 std::int32_t ComediBackend::RestartCommand(Task& task) {
   CountLostScans(task, calls_.monotonic_ns());
+  comedi_t* dev = devices_[task.device].handle;
   comedi_cmd cmd = task.cmd;
-  if (calls_.command(devices_[task.device].handle, &cmd) < 0)
-    return FailFromErrno("the timed scan of the inputs does not start again after the overflow");
+  int started = calls_.command(dev, &cmd);
+  if (started < 0 && calls_.errno_() == EBUSY &&
+      calls_.cancel(dev, static_cast<unsigned>(task.subdevice)) == 0) {
+    // Still busy with the ended command: freed once more, it starts.
+    cmd = task.cmd;
+    started = calls_.command(dev, &cmd);
+  }
+  if (started < 0) return FailFromErrno("the timed scan of the inputs does not start again after it ended");
   task.restartPending = false;
   task.commandStartNs = calls_.monotonic_ns();
   task.scansReceived = 0;
   return 0;
+}
+
+void ComediBackend::SleepUntilNoLaterThan(std::uint64_t ns, std::uint64_t deadline) {
+  const std::uint64_t now = calls_.monotonic_ns();
+  if (now >= deadline) return;
+  calls_.sleep_ns(std::min(ns, deadline - now));
 }
 
 std::int32_t ComediBackend::StartTask(TaskHandle handle) {
@@ -463,41 +537,58 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
   const int fd = calls_.fileno(dev);
   const std::uint64_t timeoutNs =
       timeoutS > 0 && timeoutS < 1e6 ? static_cast<std::uint64_t>(std::ceil(timeoutS * 1e9)) : 10000000000u;
+  const std::uint64_t period = task.cmd.scan_begin_arg;
   // Set when the first wait begins, so that a read whose scan is already there reads no clock.
   std::uint64_t deadline = 0;
   constexpr const char* kNoScan = "no scan of the inputs arrived within the read's timeout";
   int available = 0;
   bool polledReadable = false;
+  bool arrivedDuringRead = false;  // a query of this read found no whole scan: any found later is new
+  int runs = -1;                   // the kernel's answer, asked once a read: 1 running, 0 ended
+  std::uint64_t backoffNs = 0;     // the next sleep while part of a scan waits
   for (;;) {
     available = calls_.get_buffer_contents(dev, subdevice);
     if (available < 0) {
       const int e = calls_.errno_();
-      // The command ended in error and what it left has been read: the buffer overflowed.
-      if (e == EPIPE) return Overflowed(task);
+      // The command ended in error and what it left has been read (comedilib says EBUF_OVR for the
+      // kernel's EPIPE); or the kernel freed the subdevice when it found a complete command's end.
+      if (e == kComediLibBufferOverflow || e == EPIPE) return CommandEnded(task, End::DriverError);
+      if (e == EINVAL) return CommandEnded(task, End::Complete);
       return FailWithErrno(e, "the card's input buffer cannot be read");
     }
     const std::size_t whole = static_cast<std::size_t>(available) / task.scanBytes;
-    if (whole > 1 && available >= task.kernelBufferBytes / 2) {
-      // Far behind: these are the newest scans only while the command still runs; after an overflow they
-      // are what the buffer held when it filled, long before now. (Asked only when the buffer is that full:
-      // the library allocates to answer.)
-      const std::int32_t runs = CommandStillRuns(task);
-      if (runs < 0) return runs;
-      if (runs == 0) return Overflowed(task);
+    if (whole >= 1 && (arrivedDuringRead || runs == 1)) break;
+    if (whole >= 1 || available > 0 || polledReadable) {
+      // Scans found waiting are the newest only while the command runs; after its end they are what it
+      // left. Part of a scan, or a readable descriptor with nothing: the rest is on its way, or it ended.
+      if (runs < 0) {
+        runs = CommandStillRuns(task);
+        if (runs < 0) return runs;
+        if (runs == 0) return TakeTheEnd(task);
+        if (whole >= 1) break;
+      }
     }
-    if (whole >= 1) break;
-    if (polledReadable) {
-      // Readable without a whole scan: the rest of a scan is on its way, or the command has ended - the
-      // kernel then reports the descriptor readable at once, for ever.
-      const std::int32_t runs = CommandStillRuns(task);
-      if (runs < 0) return runs;
-      if (runs == 0) return Overflowed(task);
-    }
+    arrivedDuringRead = true;
     const std::uint64_t now = calls_.monotonic_ns();
     if (deadline == 0) {
       deadline = now + timeoutNs;
     } else if (now >= deadline) {
       return Fail(kComediTimeout, kNoScan);
+    }
+    if (available > 0 || (polledReadable && runs == 1)) {
+      // The descriptor polls readable at once: sleep until the scan is due, then in steps of a quarter
+      // period for two periods, then in steps that grow to a period or a millisecond.
+      const std::uint64_t due = task.commandStartNs + (task.scansReceived + 1) * period;
+      const std::uint64_t step = std::max<std::uint64_t>(period / 4, 1000);
+      if (backoffNs == 0) {
+        backoffNs = step;
+        SleepUntilNoLaterThan(due > now ? std::max(due - now, step) : step, deadline);
+      } else {
+        SleepUntilNoLaterThan(backoffNs, deadline);
+        if (now > due + 2 * period)
+          backoffNs = std::min<std::uint64_t>(backoffNs * 2, std::max<std::uint64_t>(period, 1000000));
+      }
+      if (available > 0) continue;
     }
     pollfd p{fd, POLLIN, 0};
     const auto waitMs = static_cast<int>((deadline - now + 999999) / 1000000);
@@ -526,7 +617,6 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
       const ssize_t got = calls_.read(fd, task.buffer.data() + filled, want - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
-        if (errno == EPIPE) return Overflowed(task);
         return FailWithErrno(errno, "reading the inputs failed");
       }
       if (got == 0) return FailWithErrno(ENODEV, "the card's input stream ended");
@@ -584,13 +674,17 @@ std::int32_t ComediBackend::StopTask(TaskHandle handle) {
   if (!task) return kComediInvalidTask;
   std::int32_t status = 0;
   if (task->restartPending) {
-    // Ended by an overflow and not started again: the scans since then have no reading either.
+    // Ended and not started again: the scans since then have no reading either.
     CountLostScans(*task, calls_.monotonic_ns());
     task->restartPending = false;
   }
   if (task->commandRunning) {
-    if (calls_.cancel(devices_[task->device].handle, static_cast<unsigned>(task->subdevice)) < 0)
-      status = FailFromErrno("the timed scan of the inputs does not stop");
+    if (calls_.cancel(devices_[task->device].handle, static_cast<unsigned>(task->subdevice)) < 0) {
+      // A card that has gone was reported when it went; it has nothing left to stop.
+      const int e = calls_.errno_();
+      status = e == ENODEV || e == ENXIO ? kDeviceGoneStatus
+                                         : FailWithErrno(e, "the timed scan of the inputs does not stop");
+    }
     task->commandRunning = false;
   }
   task->started = false;
@@ -649,16 +743,27 @@ std::string ComediBackend::TakeTraceReport() {
     if (!report.empty()) report += ' ';
     report += text;
   }
-  if (overflows_ > 0) {
-    char text[256];
-    std::snprintf(
-        text, sizeof text,
-        "Card: the input buffer overflowed: the loop fell %.3f s behind the card's clock%s; %llu scans "
-        "of the inputs were lost",
-        static_cast<double>(longestLagNs_) * 1e-9, overflows_ > 1 ? " at worst" : "",
-        static_cast<unsigned long long>(lostScans_));
+  if (overflows_ + driverErrors_ + driverEnds_ > 0) {
+    // Each way the scan of the inputs ended, then the scans the trace has no reading for.
+    std::string ends;
+    auto times = [](std::uint64_t n) { return n > 1 ? " (" + std::to_string(n) + " times)" : std::string(); };
+    if (overflows_ > 0) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the input buffer overflowed: the loop fell %.3f s behind the card's clock%s",
+                    static_cast<double>(longestLagNs_) * 1e-9, overflows_ > 1 ? " at worst" : "");
+      ends += text;
+    }
+    if (driverErrors_ > 0) {
+      if (!ends.empty()) ends += "; ";
+      ends += "the card's driver stopped the scan of the inputs on an error" + times(driverErrors_);
+    }
+    if (driverEnds_ > 0) {
+      if (!ends.empty()) ends += "; ";
+      ends += "the card's driver ended the scan of the inputs as complete" + times(driverEnds_);
+    }
     if (!report.empty()) report += ' ';
-    report += text;
+    report += "Card: " + ends + "; " + std::to_string(lostScans_) + " scans of the inputs were lost";
     if (overflows_ > 1) report += " (" + std::to_string(overflows_) + " overflows)";
     report += '.';
   }
@@ -670,7 +775,7 @@ std::string ComediBackend::TakeTraceReport() {
     report += '.';
   }
   skippedScans_ = 0;
-  overflows_ = lostScans_ = longestLagNs_ = 0;
+  overflows_ = driverErrors_ = driverEnds_ = lostScans_ = longestLagNs_ = 0;
   failures_ = 0;
   firstFailure_[0] = '\0';
   requestedRate_ = actualRate_ = 0;

@@ -12,11 +12,19 @@
 // are counted; the count is part of the trace report. The output is not clocked by the card: each write
 // goes out at once. Without a clock (rate <= 0) reads and writes run on demand.
 //
-// A read waits no longer than its timeout on the monotonic clock, whatever the device's poll says. When the
-// loop falls further behind than the kernel's buffer holds (any stall: an error pause of the caller is
-// one), the kernel ends the command; the read that finds it ended fails with kComediOverflow, the command
-// is cancelled, and the next read starts it afresh, so the steps after it read fresh scans. The scans the
-// trace has no reading for are counted in the trace report.
+// A read waits no longer than its timeout on the monotonic clock, whatever the device's poll says. While
+// part of a scan waits (a driver may move samples in transfers that end inside a scan) the descriptor polls
+// readable at once, so the read sleeps until the scan is due, then in growing steps, instead of polling.
+//
+// The command ends when the loop falls further behind than the kernel's buffer holds (any stall: an error
+// pause of the caller is one), and when the driver stops it on a hardware error or ends it as complete.
+// Whatever the kernel and comedilib then answer - comedilib's EBUF_OVR for the kernel's EPIPE, the EINVAL of
+// a subdevice the kernel freed, a plain 0 - the read that finds the end fails once, by name: kComediOverflow
+// when the buffer was full, kComediCommandEnded otherwise. The command is cancelled, and the next read starts
+// it afresh, so the steps after it read fresh scans. Scans the ended command left are read out and never
+// used: scans found waiting are used only when they arrived during the read or the subdevice still runs,
+// which the read asks the kernel (COMEDI_SUBDINFO into storage made at the start) at most once. The scans
+// the trace has no reading for are counted in the trace report.
 //
 // Every comedilib call goes through a ComediCalls table, so tests can put a simulated device behind the
 // same calls (FakeComedi.h).
@@ -34,14 +42,18 @@
 
 namespace Daq {
 
-// The comedilib calls the backend makes, plus the two system calls on the device's file and the monotonic
-// clock that bounds a read's wait.
+// The comedilib calls the backend makes, plus the system calls on the device's file, the monotonic clock
+// that bounds a read's wait and the sleep that waits for the rest of a scan.
 struct ComediCalls {
   comedi_t* (*open)(const char* path);
   int (*close)(comedi_t* dev);
   const char* (*get_board_name)(comedi_t* dev);
   int (*find_subdevice_by_type)(comedi_t* dev, int type, unsigned start);
-  int (*get_subdevice_flags)(comedi_t* dev, unsigned subdevice);
+  int (*get_subdevice_flags)(comedi_t* dev, unsigned subdevice);  // allocates: set-up only
+  int (*get_n_subdevices)(comedi_t* dev);
+  // The kernel's COMEDI_SUBDINFO answer into `info`, one element per subdevice; allocates nothing. 0 or -1
+  // with errno.
+  int (*subdevice_info)(comedi_t* dev, comedi_subdinfo* info);
   int (*get_n_channels)(comedi_t* dev, unsigned subdevice);
   int (*get_n_ranges)(comedi_t* dev, unsigned subdevice, unsigned channel);
   comedi_range* (*get_range)(comedi_t* dev, unsigned subdevice, unsigned channel, unsigned range);
@@ -71,10 +83,15 @@ struct ComediCalls {
   int (*poll)(struct pollfd* fds, nfds_t count, int timeout_ms);
   ssize_t (*read)(int fd, void* buffer, size_t bytes);
   std::uint64_t (*monotonic_ns)();
+  void (*sleep_ns)(std::uint64_t ns);
 };
 
 // The table of the real library.
 const ComediCalls& SystemComediCalls();
+
+// comedi_errno() after comedilib's buffer calls met the kernel's EPIPE, the end of a command in error:
+// comedilib's EBUF_OVR, "Buffer overflow", whatever the error was.
+constexpr int kComediLibBufferOverflow = 0x1000 + 5;
 
 // Statuses of the comedi backend (all negative; kDeviceGoneStatus is DaqBackend.h's).
 constexpr std::int32_t kComediInvalidTask = -400;     // no such task, or the wrong kind for the call
@@ -87,6 +104,7 @@ constexpr std::int32_t kComediTimeout = -406;         // no scan arrived within 
 constexpr std::int32_t kComediCallFailed = -407;      // any other failing comedilib or system call
 constexpr std::int32_t kComediNotStarted = -408;      // a read or write before the task's start
 constexpr std::int32_t kComediOverflow = -409;        // the input buffer overflowed; the inputs restart
+constexpr std::int32_t kComediCommandEnded = -410;    // the driver ended the scan otherwise; they restart
 
 class ComediBackend final : public Backend {
  public:
@@ -126,9 +144,11 @@ class ComediBackend final : public Backend {
 
   // Scans passed over since the last report because the loop was late for them.
   std::uint64_t SkippedScans() const { return skippedScans_; }
-  // Since the last report: input buffer overflows, and scans of the card's clock from the last scan read
-  // before each overflow to the restart of the inputs, for which the trace has no reading.
+  // Since the last report: input buffer overflows, commands the driver ended otherwise, and scans of the
+  // card's clock from the last scan read before each end to the restart of the inputs, for which the trace
+  // has no reading.
   std::uint64_t Overflows() const { return overflows_; }
+  std::uint64_t DriverEnds() const { return driverErrors_ + driverEnds_; }
   std::uint64_t LostScans() const { return lostScans_; }
 
   // Where an input code at either end of its range reads: beyond any range, so the reading is not used.
@@ -168,7 +188,7 @@ class ComediBackend final : public Backend {
     double rate = 0;
     bool started = false;
     bool commandRunning = false;       // a timed command is in use, even while it waits for its restart
-    bool restartPending = false;       // the command ended by an overflow; the next read starts it again
+    bool restartPending = false;       // the command ended; the next read starts it again
     std::uint64_t commandStartNs = 0;  // monotonic time of the command's start
     std::uint64_t scansReceived = 0;   // scans read since then, used or passed over
     int kernelBufferBytes = 0;         // the kernel's buffer for the command; 0 when unknown
@@ -176,6 +196,7 @@ class ComediBackend final : public Backend {
     comedi_cmd cmd{};
     std::size_t scanBytes = 0;
     std::vector<unsigned char> buffer;  // whole scans; sized at start, never during reads
+    std::vector<comedi_subdinfo> info;  // the kernel's COMEDI_SUBDINFO answer; sized at start
   };
 
   static bool ParseChannels(std::string_view text, ChannelRequest& request);
@@ -191,10 +212,19 @@ class ComediBackend final : public Backend {
                            double maxVal);
   std::int32_t StartCommand(Task& task);
   std::int32_t ReadNewestScan(Task& task, double timeoutS, double* data);
-  // 1 while the task's command runs, 0 when it has ended, a status when the device cannot say.
-  std::int32_t CommandStillRuns(const Task& task);
-  std::int32_t Overflowed(Task& task);
+  // 1 while the task's command runs, 0 when it has ended, a status when the device cannot say. One ioctl
+  // into the task's storage; allocates nothing.
+  std::int32_t CommandStillRuns(Task& task);
+  // How a command ended.
+  enum class End { Overflow, DriverError, Complete };
+  // The command no longer runs: reads out what it left and takes its end from the kernel (EPIPE after an
+  // error, else 0 or EINVAL), then ends it.
+  std::int32_t TakeTheEnd(Task& task);
+  // Records the end, cancels the command and has the next read start it again; returns the read's status.
+  std::int32_t CommandEnded(Task& task, End end);
   std::int32_t RestartCommand(Task& task);
+  // Sleeps up to `ns`, never past `deadline`.
+  void SleepUntilNoLaterThan(std::uint64_t ns, std::uint64_t deadline);
   // Counts the clock's scans not read since the command's start (or the last count) as lost.
   void CountLostScans(Task& task, std::uint64_t nowNs);
   double ToVolts(const Channel& channel, lsampl_t code) const;
@@ -212,6 +242,8 @@ class ComediBackend final : public Backend {
   std::array<Task, kMaxTasks> tasks_{};
   std::uint64_t skippedScans_ = 0;
   std::uint64_t overflows_ = 0;
+  std::uint64_t driverErrors_ = 0,
+                driverEnds_ = 0;  // commands the driver stopped on an error, or as complete
   std::uint64_t lostScans_ = 0;
   std::uint64_t longestLagNs_ = 0;  // how far behind the loop was at the worst overflow
   std::uint64_t failures_ = 0;

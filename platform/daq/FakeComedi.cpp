@@ -1,5 +1,6 @@
 #include "FakeComedi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -68,19 +69,49 @@ struct FakeComedi::Impl {
       if (subs[k].type == type) return static_cast<int>(k);
     return Error(ENODEV);
   }
-  static int Flags(comedi_t* dev, unsigned subdevice) {
-    const Subdevice* s = Sub(dev, subdevice);
-    if (!s) return Error(EINVAL);
+  // The flags COMEDI_SUBDINFO gives for `subdevice`, with the command's run state.
+  static int KernelFlags(int device, unsigned subdevice, const Subdevice& s) {
     FakeComedi& f = F();
-    if (Gone()) return -1;
-    int flags = s->flags;
-    if (IndexOf(dev) == f.runningDevice_ && subdevice == f.runningSubdevice_) {
+    int flags = s.flags;
+    if (device == f.runningDevice_ && subdevice == f.runningSubdevice_) {
       ++f.stateQueries_;
       Update();
       if (f.running_) flags |= SDF_RUNNING;
       if (f.busy_) flags |= SDF_BUSY | SDF_BUSY_OWNER;
     }
     return flags;
+  }
+  // comedilib's comedi_get_subdevice_flags: a COMEDI_SUBDINFO into memory it allocates and frees.
+  static int Flags(comedi_t* dev, unsigned subdevice) {
+    const Subdevice* s = Sub(dev, subdevice);
+    if (!s) return Error(EINVAL);
+    FakeComedi& f = F();
+    ++f.libraryAllocations_;
+    ++f.ioctls_;
+    if (Gone()) return -1;
+    return KernelFlags(IndexOf(dev), subdevice, *s);
+  }
+  static int NSubdevices(comedi_t* dev) {
+    const int d = IndexOf(dev);
+    return d < 0 ? Error(EINVAL)
+                 : static_cast<int>(F().devices_[static_cast<std::size_t>(d)].subdevices.size());
+  }
+  // The COMEDI_SUBDINFO ioctl into the caller's storage.
+  static int SubdeviceInfo(comedi_t* dev, comedi_subdinfo* info) {
+    const int d = IndexOf(dev);
+    if (d < 0 || !info) return Error(EINVAL);
+    FakeComedi& f = F();
+    ++f.ioctls_;
+    if (Gone()) return -1;
+    const auto& subs = f.devices_[static_cast<std::size_t>(d)].subdevices;
+    for (std::size_t k = 0; k < subs.size(); ++k) {
+      info[k] = comedi_subdinfo{};
+      info[k].type = static_cast<unsigned>(subs[k].type);
+      info[k].n_chan = subs[k].channels;
+      info[k].maxdata = subs[k].maxdata;
+      info[k].subd_flags = static_cast<unsigned>(KernelFlags(d, static_cast<unsigned>(k), subs[k]));
+    }
+    return 0;
   }
   static int NChannels(comedi_t* dev, unsigned subdevice) {
     const Subdevice* s = Sub(dev, subdevice);
@@ -181,6 +212,7 @@ struct FakeComedi::Impl {
   }
   static int Command(comedi_t* dev, comedi_cmd* cmd) {
     FakeComedi& f = F();
+    ++f.ioctls_;
     if (Gone()) return -1;
     const int d = IndexOf(dev);
     if (d < 0 || f.FailCommand) return Error(EINVAL);
@@ -189,7 +221,8 @@ struct FakeComedi::Impl {
     f.busy_ = true;
     f.inError_ = false;
     f.silent_ = false;
-    f.endedAtScan_ = f.silentAtScan_ = 0;
+    f.writeCount_ = f.readCount_ = f.silentBytes_ = 0;
+    f.cachedScan_ = ~std::uint64_t{0};
     f.pollsSinceData_ = 0;
     ++f.commands_;
     f.runningDevice_ = d;
@@ -200,62 +233,88 @@ struct FakeComedi::Impl {
     f.chanlist_.assign(cmd->chanlist, cmd->chanlist + cmd->chanlist_len);
     return 0;
   }
+  // The subdevice is freed: no command, the buffer emptied.
+  static void BecomeNonBusy() {
+    FakeComedi& f = F();
+    f.running_ = f.busy_ = false;
+    f.writeCount_ = f.readCount_ = 0;
+  }
   static int Cancel(comedi_t*, unsigned) {
     FakeComedi& f = F();
-    // The kernel empties the buffer and frees the subdevice.
-    f.running_ = f.busy_ = f.inError_ = false;
-    f.endedAtScan_ = f.scansTaken_;
+    ++f.ioctls_;
+    if (Gone()) return -1;
+    // A free subdevice: nothing to cancel, and no error.
+    if (!f.busy_) return 0;
+    ++f.cancels_;
+    BecomeNonBusy();
     return 0;
   }
-  static std::size_t ScanBytes() {
+  static const Subdevice& RunningSub() {
     FakeComedi& f = F();
-    const Subdevice& s =
-        f.devices_[static_cast<std::size_t>(f.runningDevice_)].subdevices[f.runningSubdevice_];
-    return f.chanlist_.size() * ((s.flags & SDF_LSAMPL) ? sizeof(lsampl_t) : sizeof(sampl_t));
+    return f.devices_[static_cast<std::size_t>(f.runningDevice_)].subdevices[f.runningSubdevice_];
   }
+  static std::size_t SampleBytes() {
+    return (RunningSub().flags & SDF_LSAMPL) ? sizeof(lsampl_t) : sizeof(sampl_t);
+  }
+  static std::size_t ScanBytes() { return F().chanlist_.size() * SampleBytes(); }
+  static std::size_t Chunk() { return F().ChunkBytes > 0 ? F().ChunkBytes : ScanBytes(); }
   static std::uint64_t ScansDue() {
     FakeComedi& f = F();
     const std::uint64_t now = f.NowNs();
     return now >= f.startNs_ ? (now - f.startNs_) / f.periodNs_ : 0;
   }
-  // Scans that have reached the buffer so far.
-  static std::uint64_t ScansMade() {
+  // Bytes the driver has moved into the buffer by `ns` since the start, when nothing stops it.
+  static std::uint64_t DeliveredBy(std::uint64_t ns) {
     FakeComedi& f = F();
-    if (!f.running_) return f.endedAtScan_;
-    const std::uint64_t due = ScansDue();
-    return f.silent_ && f.silentAtScan_ < due ? f.silentAtScan_ : due;
+    const std::uint64_t n = f.chanlist_.size();
+    const std::uint64_t samples = ns / f.periodNs_ * n + ns % f.periodNs_ * n / f.periodNs_;
+    return samples * SampleBytes() / Chunk() * Chunk();
   }
-  static std::uint64_t ScansWaiting() {
+  // The time since the start at which the buffer first holds more than `bytes`.
+  static std::uint64_t DeliveryAfter(std::uint64_t bytes) {
     FakeComedi& f = F();
-    const std::uint64_t made = ScansMade();
-    return made > f.scansTaken_ ? made - f.scansTaken_ : 0;
+    const std::uint64_t n = f.chanlist_.size();
+    const std::uint64_t target = (bytes / Chunk() + 1) * Chunk();
+    const std::uint64_t samples = (target + SampleBytes() - 1) / SampleBytes();
+    return samples / n * f.periodNs_ + (samples % n * f.periodNs_ + n - 1) / n;
   }
-  static std::size_t PartBytes() {
-    FakeComedi& f = F();
-    return f.busy_ && f.silent_ && f.SilentMidScan ? ScanBytes() / 2 : 0;
-  }
-  // What the clock brought since the last call: the command ends when its buffer would overflow.
+  // What the clock brought since the last call; the command ends when its buffer would overflow.
   static void Update() {
     FakeComedi& f = F();
     if (!f.running_) return;
-    const std::uint64_t capacity = f.BufferBytes / ScanBytes();
-    if (ScansWaiting() > capacity) {
+    const std::uint64_t now = f.NowNs();
+    std::uint64_t delivered =
+        f.silent_ ? f.silentBytes_ : DeliveredBy(now > f.startNs_ ? now - f.startNs_ : 0);
+    const std::uint64_t capacity = f.BufferBytes / SampleBytes() * SampleBytes();
+    if (delivered - f.readCount_ > capacity) {
+      // The buffer is full: the driver cannot write the next sample and stops the command in error.
       f.running_ = false;
       f.inError_ = true;
-      f.endedAtScan_ = f.scansTaken_ + capacity;
+      delivered = f.readCount_ + capacity;
       ++f.overflows_;
     }
+    f.writeCount_ = delivered;
   }
-  // The buffer is empty and the command has ended: the subdevice is freed, and an end in error is said
-  // once, by EPIPE.
-  static int EndOfData() {
+  static std::uint64_t Available() {
     FakeComedi& f = F();
-    f.busy_ = false;
-    if (f.inError_) {
-      f.inError_ = false;
-      return Error(EPIPE);
+    Update();
+    return f.writeCount_ - f.readCount_;
+  }
+  // The driver stops the command with `ScansLeftAtEnd` scans waiting: in error, or as complete.
+  static void DriverEnds(bool inError) {
+    FakeComedi& f = F();
+    const std::uint64_t want = f.readCount_ + f.ScansLeftAtEnd * ScanBytes();
+    Update();
+    // The scans left must have been made: the clock moves on to them.
+    while (f.running_ && !f.RealTimeClock && !f.silent_ && f.writeCount_ < want) {
+      f.virtualNs_ = f.startNs_ + DeliveryAfter(f.writeCount_);
+      Update();
     }
-    return 0;
+    if (!f.running_) return;  // it overflowed first
+    if (f.writeCount_ > want) f.writeCount_ = want;
+    f.running_ = false;
+    f.inError_ = inError;
+    ++f.driverEnds_;
   }
   static void MaybeFallBehind() {
     FakeComedi& f = F();
@@ -267,22 +326,59 @@ struct FakeComedi::Impl {
     if (f.VanishAtRead >= 0 && f.reads_ >= static_cast<std::uint64_t>(f.VanishAtRead)) f.gone_ = true;
     if (f.running_ && !f.silent_ && f.SilentFromRead >= 0 &&
         f.reads_ >= static_cast<std::uint64_t>(f.SilentFromRead)) {
-      f.silent_ = true;
-      f.silentAtScan_ = ScansDue();
+      Update();
+      if (f.running_) {
+        f.silent_ = true;
+        f.silentBytes_ = f.writeCount_ / ScanBytes() * ScanBytes() + (f.SilentMidScan ? ScanBytes() / 2 : 0);
+      }
+    }
+    if (f.running_ && f.DriverErrorAtRead >= 0 && f.errorAppliedAt_ != f.DriverErrorAtRead &&
+        f.reads_ == static_cast<std::uint64_t>(f.DriverErrorAtRead)) {
+      f.errorAppliedAt_ = f.DriverErrorAtRead;
+      DriverEnds(true);
+    }
+    if (f.running_ && f.EndOfAcquisitionAtRead >= 0 && f.endAppliedAt_ != f.EndOfAcquisitionAtRead &&
+        f.reads_ == static_cast<std::uint64_t>(f.EndOfAcquisitionAtRead)) {
+      f.endAppliedAt_ = f.EndOfAcquisitionAtRead;
+      DriverEnds(false);
     }
   }
+  // COMEDI_BUFINFO asking nothing to be marked read: the bytes waiting, or how the command ended.
+  static int KernelBufferInfo(std::uint64_t& waiting) {
+    FakeComedi& f = F();
+    waiting = 0;
+    if (f.KernelModel == Kernel::Staging3) {
+      if (!f.busy_) return 0;  // the positions of an empty buffer
+      waiting = Available();
+      return 0;  // with nothing marked read it never takes the end
+    }
+    if (!f.busy_) return -EINVAL;
+    waiting = Available();
+    if (waiting == 0 && !f.running_) {
+      const bool inError = f.inError_;
+      BecomeNonBusy();
+      if (inError) return -EPIPE;
+    }
+    return 0;
+  }
+  // comedilib's comedi_get_buffer_contents.
   static int BufferContents(comedi_t*, unsigned) {
     FakeComedi& f = F();
     ++f.contentsQueries_;
+    ++f.ioctls_;
     if (f.runningDevice_ >= 0) MaybeFallBehind();
     if (Gone()) return -1;
-    if (!f.busy_) return 0;
-    Update();
-    const std::uint64_t waiting = ScansWaiting();
-    if (waiting == 0 && PartBytes() == 0 && !f.running_) return EndOfData();
-    return static_cast<int>(waiting * ScanBytes() + PartBytes());
+    std::uint64_t waiting = 0;
+    const int r = KernelBufferInfo(waiting);
+    if (r < 0) {
+      errno = -r;
+      f.errno_ = -r == EPIPE ? kComediLibBufferOverflow : -r;
+      return -1;
+    }
+    return static_cast<int>(waiting);
   }
   static int BufferSize(comedi_t* dev, unsigned subdevice) {
+    ++F().ioctls_;
     return Sub(dev, subdevice) ? static_cast<int>(F().BufferBytes) : Error(EINVAL);
   }
   static int Fileno(comedi_t* dev) {
@@ -291,7 +387,9 @@ struct FakeComedi::Impl {
   }
   static int Errno() { return F().errno_; }
   static std::uint64_t Monotonic() { return F().NowNs(); }
-  static const char* StrError(int e) { return std::strerror(e); }
+  static const char* StrError(int e) {
+    return e == kComediLibBufferOverflow ? "Buffer overflow" : std::strerror(e);
+  }
   // Waits as long as `ns`: the virtual clock moves on, the real-time one is slept through.
   static void Wait(std::uint64_t ns) {
     FakeComedi& f = F();
@@ -300,6 +398,27 @@ struct FakeComedi::Impl {
     } else {
       f.virtualNs_ += ns;
     }
+  }
+  static void WaitUntil(std::uint64_t ns) {
+    FakeComedi& f = F();
+    if (f.NowNs() >= ns) return;
+    if (f.RealTimeClock) {
+      std::this_thread::sleep_until(f.origin_ + std::chrono::nanoseconds(ns));
+    } else {
+      f.virtualNs_ = ns;
+    }
+  }
+  static void Sleep(std::uint64_t ns) {
+    FakeComedi& f = F();
+    ++f.sleeps_;
+    if (f.RunawayPolls > 0 && ++f.pollsSinceData_ > f.RunawayPolls) f.gone_ = true;
+    Wait(ns);
+  }
+  // When the driver moves the next bytes into the buffer, or 0 when it will not.
+  static std::uint64_t NextDeliveryNs() {
+    FakeComedi& f = F();
+    if (!f.running_ || f.silent_) return 0;
+    return f.startNs_ + DeliveryAfter(f.writeCount_);
   }
   static int Poll(struct pollfd* fds, nfds_t count, int timeoutMs) {
     FakeComedi& f = F();
@@ -311,10 +430,10 @@ struct FakeComedi::Impl {
       fds[0].revents = POLLERR;
       return 1;
     }
-    Update();
-    // As the kernel has it: readable when the subdevice is not busy, no longer runs, or holds data.
-    if (!f.busy_ || !f.running_ || ScansWaiting() > 0 || PartBytes() > 0) {
-      if (ScansWaiting() == 0) Wait(f.ImmediatePollNs);
+    // Readable while any byte waits, once the command no longer runs, and once the subdevice is free.
+    const std::uint64_t waiting = f.busy_ ? Available() : 0;
+    if (!f.busy_ || !f.running_ || waiting > 0) {
+      if (waiting < ScanBytes()) Wait(f.ImmediatePollNs);
       fds[0].revents = POLLIN;
       return 1;
     }
@@ -323,59 +442,80 @@ struct FakeComedi::Impl {
       f.timeoutAppliedAt_ = f.TimeoutAtRead;
       return 0;
     }
-    if (f.silent_) {
-      Wait(timeoutMs >= 0 ? static_cast<std::uint64_t>(timeoutMs) * 1000000u : 0);
+    const std::uint64_t next = NextDeliveryNs();
+    const std::uint64_t limit =
+        timeoutMs >= 0 ? f.NowNs() + static_cast<std::uint64_t>(timeoutMs) * 1000000u : ~std::uint64_t{0};
+    if (next == 0 || next > limit) {
+      WaitUntil(limit);
       return 0;
     }
-    const std::uint64_t next = f.startNs_ + (f.scansTaken_ + 1) * f.periodNs_;
-    if (f.NowNs() < next) {
-      if (f.RealTimeClock) {
-        std::this_thread::sleep_until(f.origin_ + std::chrono::nanoseconds(next));
-      } else {
-        f.virtualNs_ = next;
-      }
-    }
+    WaitUntil(next);
     fds[0].revents = POLLIN;
     return 1;
   }
+  // Copies `bytes` from the buffer's read position, producing each scan's codes as its first byte is read.
+  static void Copy(unsigned char* out, std::uint64_t bytes) {
+    FakeComedi& f = F();
+    const Subdevice& s = RunningSub();
+    const std::size_t scanBytes = ScanBytes(), sampleBytes = SampleBytes();
+    for (std::uint64_t k = 0; k < bytes; ++k, ++f.readCount_) {
+      const std::uint64_t scan = f.readCount_ / scanBytes;
+      if (scan != f.cachedScan_) {
+        f.cachedScan_ = scan;
+        f.cachedCodes_.fill(0);
+        ScanCodes(s, scan, f.chanlist_.data(), f.chanlist_.size(), f.cachedCodes_.data());
+      }
+      const std::size_t within = f.readCount_ % scanBytes;
+      const lsampl_t code = f.cachedCodes_[within / sampleBytes];
+      unsigned char sample[sizeof(lsampl_t)];
+      if (sampleBytes == sizeof(lsampl_t)) {
+        std::memcpy(sample, &code, sizeof code);
+      } else {
+        const auto v = static_cast<sampl_t>(code);
+        std::memcpy(sample, &v, sizeof v);
+      }
+      out[k] = sample[within % sampleBytes];
+      if (within + 1 == scanBytes) ++f.scansTaken_;
+    }
+  }
   static ssize_t Read(int fd, void* buffer, size_t bytes) {
     FakeComedi& f = F();
+    ++f.fileReads_;
     if (Gone()) return -1;
     if (f.runningDevice_ < 0 || fd != kFirstFd + f.runningDevice_) return Error(EBADF);
-    if (!f.busy_) return 0;
-    Update();
-    const std::size_t scanBytes = ScanBytes();
-    const std::uint64_t waiting = ScansWaiting();
-    std::uint64_t scans = bytes / scanBytes;
-    if (scans > waiting) scans = waiting;
-    if (scans == 0) return f.running_ ? Error(EAGAIN) : EndOfData();
-    f.pollsSinceData_ = 0;
-    const Subdevice& s =
-        f.devices_[static_cast<std::size_t>(f.runningDevice_)].subdevices[f.runningSubdevice_];
-    const bool wide = s.flags & SDF_LSAMPL;
-    auto* out = static_cast<unsigned char*>(buffer);
-    for (std::uint64_t k = 0; k < scans; ++k) {
-      lsampl_t codes[16] = {};
-      ScanCodes(s, f.scansTaken_, f.chanlist_.data(), f.chanlist_.size(), codes);
-      for (std::size_t c = 0; c < f.chanlist_.size(); ++c) {
-        if (wide) {
-          std::memcpy(out, &codes[c], sizeof(lsampl_t));
-          out += sizeof(lsampl_t);
-        } else {
-          const auto v = static_cast<sampl_t>(codes[c]);
-          std::memcpy(out, &v, sizeof v);
-          out += sizeof v;
-        }
-      }
-      ++f.scansTaken_;
+    if (!f.busy_) {
+      if (f.KernelModel == Kernel::Staging3) return 0;
+      return Error(EINVAL);
     }
+    std::uint64_t waiting = Available();
+    while (waiting == 0 && f.running_ && bytes > 0) {
+      // A blocking read waits for the driver; one that would wait for ever is refused instead.
+      const std::uint64_t next = NextDeliveryNs();
+      if (next == 0) return Error(EAGAIN);
+      WaitUntil(next);
+      waiting = Available();
+    }
+    if (waiting == 0) {
+      // The end is taken here: the subdevice is freed, and an end in error is said by EPIPE.
+      const bool inError = f.inError_;
+      if (inError || bytes > 0) BecomeNonBusy();
+      return inError ? Error(EPIPE) : 0;
+    }
+    const std::uint64_t n = std::min<std::uint64_t>(waiting, bytes);
+    const std::uint64_t firstScan = f.readCount_ / ScanBytes();
+    Copy(static_cast<unsigned char*>(buffer), n);
+    // The 3.x core frees the subdevice as soon as a read empties the buffer of a command that ended
+    // without an error.
+    if (f.KernelModel == Kernel::Staging3 && !f.running_ && !f.inError_ && f.readCount_ == f.writeCount_)
+      BecomeNonBusy();
+    f.pollsSinceData_ = 0;
     if (f.RecordLateness && f.LatenessNs.size() < f.LatenessNs.capacity()) {
       // Against the tick the loop waited for: the oldest scan of this read.
-      const std::uint64_t due = f.startNs_ + (f.scansTaken_ - scans + 1) * f.periodNs_;
+      const std::uint64_t due = f.startNs_ + (firstScan + 1) * f.periodNs_;
       f.LatenessNs.push_back(static_cast<std::int64_t>(f.NowNs()) - static_cast<std::int64_t>(due));
     }
     ++f.reads_;
-    return static_cast<ssize_t>(scans * scanBytes);
+    return static_cast<ssize_t>(n);
   }
 };
 
@@ -386,6 +526,8 @@ const ComediCalls kFakeCalls{
     FakeComedi::Impl::BoardName,
     FakeComedi::Impl::FindSubdevice,
     FakeComedi::Impl::Flags,
+    FakeComedi::Impl::NSubdevices,
+    FakeComedi::Impl::SubdeviceInfo,
     FakeComedi::Impl::NChannels,
     FakeComedi::Impl::NRanges,
     FakeComedi::Impl::Range,
@@ -409,6 +551,7 @@ const ComediCalls kFakeCalls{
     FakeComedi::Impl::Poll,
     FakeComedi::Impl::Read,
     FakeComedi::Impl::Monotonic,
+    FakeComedi::Impl::Sleep,
 };
 
 std::vector<FakeComedi::Device> DefaultDevices() {

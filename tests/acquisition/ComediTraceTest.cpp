@@ -310,3 +310,74 @@ TEST(ComediTrace, OnACardThatDeliversNothingMoreEachReadTimesOutAndStopEndsTheTr
     }
   }
 }
+
+TEST(ComediTrace, EveryEndOfTheCardsScanFailsOneStepByNameAndTheTraceGoesOnWithFreshScans) {
+  enum class End { Overflow, DriverError, EndOfAcquisition };
+  struct Case {
+    const char* name;
+    End end;
+    const char* label;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      // A stall of 0.6 s: the buffer (16384 scans, 0.49 s at 0.03 ms) overflows.
+      {"overflow", End::Overflow, "ErrorR=-409", "the input buffer overflowed: the loop fell 0.600 s behind"},
+      {"hardware error with 2 scans waiting", End::DriverError, "ErrorR=-410",
+       "the card's driver stopped the scan of the inputs on an error"},
+      {"end of acquisition with 2 scans waiting", End::EndOfAcquisition, "ErrorR=-410",
+       "the card's driver ended the scan of the inputs as complete"},
+  };
+  for (const auto kernel : {Daq::FakeComedi::Kernel::Mainline, Daq::FakeComedi::Kernel::Staging3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(
+          std::string(kernel == Daq::FakeComedi::Kernel::Mainline ? "mainline core, " : "3.x core, ") +
+          c.name);
+      ComediTrace trace;
+      trace.PausesRunTheCardsClock();
+      trace.fake.KernelModel = kernel;
+      switch (c.end) {
+        case End::Overflow:
+          trace.fake.LateAtRead = 30;
+          trace.fake.LateScans = 20000;
+          break;
+        case End::DriverError:
+          trace.fake.DriverErrorAtRead = 30;
+          break;
+        case End::EndOfAcquisition:
+          trace.fake.EndOfAcquisitionAtRead = 30;
+          break;
+      }
+      // comedilib's allocations while the trace's steps run: none.
+      std::uint64_t atFirstScan = 0, atLastScan = 0;
+      trace.fake.Respond = [&](std::uint64_t k, double, double* ai) {
+        if (trace.fake.Commands() == 1 && k == 0) atFirstScan = trace.fake.LibraryAllocations();
+        atLastScan = trace.fake.LibraryAllocations();
+        ai[0] = Ai0(k);
+        ai[1] = Ai1(k);
+      };
+      ASSERT_TRUE(RealTime::RunTrace());
+      EXPECT_EQ(Init_DC::StepIndex, 100);
+      // One failed step, named; then the scans of the command started again, from its first.
+      EXPECT_EQ(trace.label85, (std::vector<std::string>{c.label, " "}));
+      EXPECT_EQ(trace.fake.Commands(), 2u);
+      constexpr std::int32_t n = 29;  // the step whose read found the end
+      EXPECT_EQ(Init_DC::V[n], Init_DC::V[n - 1]);
+      EXPECT_NEAR(Init_DC::V[n + 1], Ai0(0) * Init_DC::V_scale, 1e-9);
+      EXPECT_NEAR(Init_DC::V[n + 2], Ai0(1) * Init_DC::V_scale, 1e-9);
+      EXPECT_NEAR(Init_DC::V[100], Ai0(100 - n - 1) * Init_DC::V_scale, 1e-9);
+      // Bounded in calls: at most one wait and one state query a read, never a spin; nothing allocated.
+      EXPECT_LE(trace.fake.Polls(), 102u);
+      EXPECT_LE(trace.fake.StateQueries(), 102u);
+      EXPECT_LE(trace.fake.ContentsQueries(), 2u * 102u);
+      EXPECT_EQ(atLastScan, atFirstScan);
+      const std::string warnings = trace.AllWarnings();
+      EXPECT_NE(warnings.find(c.said), std::string::npos) << warnings;
+      if (c.end != End::Overflow) {
+        EXPECT_EQ(warnings.find("fell"), std::string::npos) << warnings;
+      }
+      EXPECT_EQ(warnings.find("failures"), std::string::npos) << warnings;
+      EXPECT_EQ(trace.fake.OpenHandles(), 0);
+      EXPECT_FALSE(trace.fake.CommandRunning());
+    }
+  }
+}
