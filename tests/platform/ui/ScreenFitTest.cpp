@@ -126,8 +126,11 @@ TEST_F(ScreenFitTest, ASmallScreenGetsAWindowInsideItWithScrollingPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto w = Shown(c.screen, c.manager, QSize(800, 600), c.at);
-    const QSize frame = ScreenFit::FrameRoom();
-    EXPECT_EQ(frame, c.manager ? QSize(16, 48) : QSize(0, 0));
+    const QSize frame = ScreenFit::FrameRoom(w.get());
+    // The frame the placement estimates, the one room for both.
+    const QMargins estimate = WindowPlacement::FrameMargins(w.get());
+    EXPECT_EQ(frame, QSize(estimate.left() + estimate.right(), estimate.top() + estimate.bottom()));
+    EXPECT_EQ(frame.isEmpty(), !c.manager);
     EXPECT_EQ(w->pos(), c.expectedAt);
     EXPECT_EQ(w->height() + frame.height(), c.screen.height());
     EXPECT_EQ(w->minimumHeight() + frame.height(), c.screen.height());
