@@ -13,6 +13,9 @@
 #include "TChart.h"
 #include "Unit5.h"
 #include "Unit5Form.h"
+#include "platform/ui/ReachableOnScreen.h"
+#include "platform/ui/ScreenFit.h"
+#include "platform/ui/WindowPlacement.h"
 #include "recordings/ScratchDirectory.h"
 
 namespace {
@@ -155,6 +158,40 @@ TEST_F(Form5, NoMeanderEmptiesEverySeriesAndLeavesBinZero) {
     EXPECT_EQ(f.Series[k]->YValue(0), 0) << k;
   }
   FCOptions::SetSink({});
+}
+
+// The estimations window is taller than a laptop's screen: there it keeps to the screen, every box and
+// button reachable; on a desktop screen it has the size it always had and nothing scrolls.
+TEST_F(Form5, OnEveryScreenTheWindowIsWholeAndEveryControlReachable) {
+  struct Screen {
+    const char* name;
+    QRect area;
+    bool manager;
+    bool laptop;
+  };
+  const Screen screens[] = {
+      {"1280x800", QRect(0, 0, 1280, 800), false, true},
+      {"1366x768", QRect(0, 0, 1366, 768), false, true},
+      {"1280x800 under a window manager", QRect(0, 0, 1280, 800), true, true},
+      {"1366x768 under a window manager", QRect(0, 0, 1366, 768), true, true},
+      {"1920x1080", QRect(0, 0, 1920, 1080), false, false},
+      {"1600x1000 under a window manager", QRect(0, 0, 1600, 1000), true, false},
+  };
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.name);
+    WindowPlacement::SetAvailableGeometry(s.area);
+    WindowPlacement::SetWindowManagerPlaces(s.manager);
+    TForm5 form;
+    form.show();
+    ReachableOnScreen::Settle();
+    ReachableOnScreen::ExpectAllReachable(&form, s.area, ScreenFit::FrameRoom(&form));
+    if (!s.laptop) {
+      EXPECT_EQ(form.size(), QSize(1100, 850));
+      ReachableOnScreen::ExpectNoPageScrolls(&form);
+    }
+  }
+  WindowPlacement::SetAvailableGeometry(std::nullopt);
+  WindowPlacement::SetWindowManagerPlaces(std::nullopt);
 }
 
 }  // namespace
