@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <utility>
+#include <vector>
 
 #include "AnalyzeFC.h"
 #include "DDSpinEdit.h"
@@ -163,21 +165,10 @@ TEST_F(Form5, NoMeanderEmptiesEverySeriesAndLeavesBinZero) {
 // The estimations window is taller than a laptop's screen: there it keeps to the screen, every box and
 // button reachable; on a desktop screen it has the size it always had and nothing scrolls.
 TEST_F(Form5, OnEveryScreenTheWindowIsWholeAndEveryControlReachable) {
-  struct Screen {
-    const char* name;
-    QRect area;
-    bool manager;
-    bool laptop;
-  };
-  const Screen screens[] = {
-      {"1280x800", QRect(0, 0, 1280, 800), false, true},
-      {"1366x768", QRect(0, 0, 1366, 768), false, true},
-      {"1280x800 under a window manager", QRect(0, 0, 1280, 800), true, true},
-      {"1366x768 under a window manager", QRect(0, 0, 1366, 768), true, true},
-      {"1920x1080", QRect(0, 0, 1920, 1080), false, false},
-      {"1600x1000 under a window manager", QRect(0, 0, 1600, 1000), true, false},
-  };
-  for (const Screen& s : screens) {
+  std::vector<std::pair<ReachableOnScreen::Screen, bool>> screens;  // a screen, whether a laptop's
+  for (const auto& s : ReachableOnScreen::kLaptopScreens) screens.push_back({s, true});
+  for (const auto& s : ReachableOnScreen::kDesktopScreens) screens.push_back({s, false});
+  for (const auto& [s, laptop] : screens) {
     SCOPED_TRACE(s.name);
     WindowPlacement::SetAvailableGeometry(s.area);
     WindowPlacement::SetWindowManagerPlaces(s.manager);
@@ -185,7 +176,7 @@ TEST_F(Form5, OnEveryScreenTheWindowIsWholeAndEveryControlReachable) {
     form.show();
     ReachableOnScreen::Settle();
     ReachableOnScreen::ExpectAllReachable(&form, s.area, ScreenFit::FrameRoom(&form));
-    if (!s.laptop) {
+    if (!laptop) {
       EXPECT_EQ(form.size(), QSize(1100, 850));
       ReachableOnScreen::ExpectNoPageScrolls(&form);
     }
