@@ -131,7 +131,7 @@ void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at) {
                              std::max(screen.left(), screen.left() + room.width() - fitted.width()));
     const int y = std::clamp(at->y(), screen.top(),
                              std::max(screen.top(), screen.top() + room.height() - fitted.height()));
-    window->move(x, y);
+    WindowPlacement::MoveFrameTo(window, QPoint(x, y));
   }
 }
 

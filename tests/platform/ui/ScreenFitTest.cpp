@@ -150,6 +150,22 @@ TEST_F(ScreenFitTest, ASmallScreenGetsAWindowInsideItWithScrollingPages) {
   }
 }
 
+// The programs keep every window on the screen at its first show: a window fitted to a small screen under a
+// manager whose frame is not known yet stays where the fit put its frame, the frame whole on the screen.
+TEST_F(ScreenFitTest, AFittedWindowIsLeftWhereTheFitPutItsFrame) {
+  WindowPlacement::KeepWindowsOnScreen();
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager);
+    const QRect screen(0, 0, 1280, 800);
+    auto w = Shown(screen, manager, QSize(800, 600), QPoint(26, 28));
+    EXPECT_EQ(w->pos(), QPoint(26, 0));
+    const QRect frame = WindowPlacement::Frame(w.get());
+    EXPECT_EQ(frame.topLeft(), QPoint(26, 0));
+    EXPECT_TRUE(screen.contains(frame)) << frame.y() << " .. " << frame.bottom();
+  }
+  WindowPlacement::KeepWindowsOnScreen(false);
+}
+
 // The wheel over a list box of a page that scrolls scrolls the page, unless the box is being edited; where
 // the page does not scroll, the box takes the wheel as it always did.
 TEST_F(ScreenFitTest, TheWheelScrollsAPageRatherThanChangeABoxPassingUnderThePointer) {
