@@ -15,6 +15,7 @@
 #include "Init.h"
 #include "TChart.h"
 #include "main.h"
+#include "platform/ui/ScreenFit.h"
 
 namespace {
 
@@ -156,10 +157,11 @@ TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Window) {
   charts->addWidget(Chart3, 1);
   charts->addLayout(buttons({Button5, Button6, Button3}));
 
-  auto* all = new QHBoxLayout(this);
+  // On a screen lower than the window, the window keeps to the screen and its content scrolls.
+  auto* all = new QHBoxLayout(ScreenFit::ScrollingPage(this));
   all->addLayout(boxes);
   all->addLayout(charts, 1);
-  resize(1100, 850);
+  ScreenFit::FitMainWindow(this, QSize(1100, 850));
 
   for (TDDSpinEdit* e : {DDSpinEdit1, DDSpinEdit2, DDSpinEdit3, DDSpinEdit4, DDSpinEdit5, DDSpinEdit6,
                          DDSpinEdit7, DDSpinEdit8, DDSpinEdit9, DDSpinEdit11, DDSpinEdit12, DDSpinEdit13})

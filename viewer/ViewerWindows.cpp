@@ -277,5 +277,7 @@ void TViewerWindows::ShowViewer(const std::string& directory) {
   Form1->show();
   Form1->raise();
   if (!directory.empty()) Form1->EnterDirectory(directory, true);
+  // The list in front of the main window just raised, shown already or not.
   Form4->show();
+  Form4->raise();
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QMargins>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -17,10 +18,6 @@ namespace ScreenFit {
 namespace {
 
 constexpr const char* kPageAreaName = "pageScrollArea";
-
-// Title bar and borders of the usual managers' themes, with a little to spare: too much costs a few pixels
-// of page, too little puts the window's bottom row under the screen's edge.
-constexpr QSize kManagerFrame(16, 48);
 
 bool IsValueBox(const QWidget* w) {
   return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
@@ -80,8 +77,9 @@ std::vector<PageArea*> PageAreas(QWidget* window) {
 
 }  // namespace
 
-QSize FrameRoom() {
-  return WindowPlacement::WindowManagerPlaces() ? kManagerFrame : QSize(0, 0);
+QSize FrameRoom(const QWidget* window) {
+  const QMargins m = WindowPlacement::FrameMargins(window);
+  return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
 QWidget* ScrollingPage(QWidget* sheet) {
@@ -106,7 +104,7 @@ QScrollArea* PageScrollArea(QWidget* sheet) {
 void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at) {
   const QRect screen = WindowPlacement::AvailableGeometry(window);
   // A floor for a screen that answers nonsense: the window stays a window.
-  const QSize room = (screen.size() - FrameRoom()).expandedTo(QSize(320, 240));
+  const QSize room = (screen.size() - FrameRoom(window)).expandedTo(QSize(320, 240));
   const QSize content = window->minimumSizeHint().expandedTo(window->minimumSize());
   const QSize whole = wanted.expandedTo(content);
   if (whole.width() <= room.width() && whole.height() <= room.height()) {
@@ -133,7 +131,7 @@ void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at) {
                              std::max(screen.left(), screen.left() + room.width() - fitted.width()));
     const int y = std::clamp(at->y(), screen.top(),
                              std::max(screen.top(), screen.top() + room.height() - fitted.height()));
-    window->move(x, y);
+    WindowPlacement::MoveFrameTo(window, QPoint(x, y));
   }
 }
 

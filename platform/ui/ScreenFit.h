@@ -12,9 +12,9 @@ class QWidget;
 
 namespace ScreenFit {
 
-// The room a window manager's frame (title bar, borders) takes around a window where a manager runs;
-// nothing where none does.
-QSize FrameRoom();
+// The room a window manager's frame (title bar, borders) takes around `window` where a manager runs (the
+// frame WindowPlacement knows or estimates for it); nothing where none does.
+QSize FrameRoom(const QWidget* window = nullptr);
 
 // A frameless scroll area filling `sheet` (a page of a page control); the page's controls go on the widget
 // returned, which the area shows whole until FitMainWindow finds the screen too small for it.

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -31,6 +32,8 @@ namespace {
 
 constexpr const char* kKeepClearFirst = "keepClearFirst";
 constexpr const char* kKeptOnScreen = "keptOnScreen";
+// Where MoveFrameTo put the corner of a frame not known yet, while the window stays there.
+constexpr const char* kFrameCorner = "frameCorner";
 // A title bar and a thin border, for a window manager whose frames are not known yet.
 constexpr QMargins kOrdinaryFrame(4, 28, 4, 4);
 
@@ -230,18 +233,27 @@ QMargins FrameMargins(const QWidget* window) {
 QRect Frame(const QWidget* window) {
   if (!KnownMargins(window).isNull()) return window->frameGeometry();
   const QMargins m = FrameMargins(window);
-  // A window made already (as at its show) stands at its own geometry and gets the frame around it; one not
-  // yet made gets its frame where it was moved to.
-  if (window->testAttribute(Qt::WA_WState_Created)) return window->geometry().marginsAdded(m);
-  return QRect(window->pos(), window->size().grownBy(m));
+  // A window not made yet gets its frame where it was moved to, and keeps it there once made until the
+  // platform tells its frame (it then puts the frame's corner at that spot). A window made already and moved
+  // since stands at its own geometry and gets the frame around it.
+  const QVariant corner = window->property(kFrameCorner);
+  if (!window->testAttribute(Qt::WA_WState_Created) ||
+      (corner.isValid() && corner.toPoint() == window->pos()))
+    return QRect(window->pos(), window->size().grownBy(m));
+  return window->geometry().marginsAdded(m);
 }
 
 void MoveFrameTo(QWidget* window, QPoint topLeft) {
-  if (KnownMargins(window).isNull() && window->testAttribute(Qt::WA_WState_Created)) {
-    // Its frame is not known yet: a move places the window itself, the frame then goes around it.
+  const bool frameUnknown = KnownMargins(window).isNull();
+  if (frameUnknown && window->testAttribute(Qt::WA_WState_Created)) {
+    // A move now places the window itself, the frame then goes around it.
     const QMargins m = FrameMargins(window);
-    topLeft += QPoint(m.left(), m.top());
+    window->setProperty(kFrameCorner, QVariant());
+    window->move(topLeft + QPoint(m.left(), m.top()));
+    return;
   }
+  // Not made yet: the move places the frame's corner, once the frame is known.
+  window->setProperty(kFrameCorner, frameUnknown ? QVariant(topLeft) : QVariant());
   window->move(topLeft);
 }
 

@@ -32,7 +32,8 @@ void SetWindowManagerPlaces(std::optional<bool> places);
 // program's shown windows, else an ordinary title bar and border; none without a window manager.
 QMargins FrameMargins(const QWidget* window);
 // The rectangle `window` takes on the screen, frame included, and the move that puts that frame's top left at
-// `topLeft` (before a window manager framed it, a move places the window inside the frame).
+// `topLeft`. Until the frame is known, a window made already is moved inside the frame it will get, and one
+// not made yet has its frame's corner put there (where it stays once the window shows without a frame).
 QRect Frame(const QWidget* window);
 void MoveFrameTo(QWidget* window, QPoint topLeft);
 

@@ -25,6 +25,10 @@
 #include "recordings/AcqStateReset.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/Unit1Table.h"
+#include "viewer/Unit2.h"
+#include "viewer/Unit3.h"
+#include "viewer/Unit4.h"
+#include "viewer/Unit7.h"
 
 namespace {
 
@@ -301,21 +305,9 @@ class Form1Screens : public Form1Pages {
   }
 };
 
-struct Screen {
-  const char* name;
-  QRect area;
-  bool manager;
-};
-
 TEST_F(Form1Screens, OnALaptopScreenEveryTabAndControlIsReachable) {
   WriteRecording(1, 20);
-  const Screen screens[] = {
-      {"1280x800", QRect(0, 0, 1280, 800), false},
-      {"1366x768", QRect(0, 0, 1366, 768), false},
-      {"1280x800 under a window manager", QRect(0, 0, 1280, 800), true},
-      {"1366x768 under a window manager", QRect(0, 0, 1366, 768), true},
-  };
-  for (const Screen& s : screens) {
+  for (const ReachableOnScreen::Screen& s : ReachableOnScreen::kLaptopScreens) {
     SCOPED_TRACE(s.name);
     TForm1& f = StartOn(s.area, s.manager);
     ClickRow(0);             // a recording in the charts, as a user has it
@@ -331,12 +323,33 @@ TEST_F(Form1Screens, OnALaptopScreenEveryTabAndControlIsReachable) {
   }
 }
 
+// Every other window of Tracedeck, shown on a laptop's screen: its frame whole on the screen where the
+// program places it, no larger than the screen where a manager does.
+TEST_F(Form1Screens, OnALaptopScreenEveryOtherWindowIsWholeOnTheScreen) {
+  for (const ReachableOnScreen::Screen& s : ReachableOnScreen::kLaptopScreens) {
+    SCOPED_TRACE(s.name);
+    StartOn(s.area, s.manager);
+    for (QWidget* w : {static_cast<QWidget*>(W().Form2.get()), static_cast<QWidget*>(W().Form3.get()),
+                       static_cast<QWidget*>(W().Form4.get()), static_cast<QWidget*>(W().Form7.get()),
+                       W().Form13.get(), W().Form5.get(), W().Form6.get(), W().Form8.get()}) {
+      if (!w) continue;
+      w->show();
+      Settle();
+      const QRect frame = WindowPlacement::Frame(w);
+      const std::string what = w->windowTitle().toStdString() + " at " + std::to_string(frame.x()) + "," +
+                               std::to_string(frame.y()) + " " + std::to_string(frame.width()) + "x" +
+                               std::to_string(frame.height());
+      EXPECT_LE(frame.width(), s.area.width()) << what;
+      EXPECT_LE(frame.height(), s.area.height()) << what;
+      if (!s.manager) {
+        EXPECT_TRUE(s.area.contains(frame)) << what;
+      }
+    }
+  }
+}
+
 TEST_F(Form1Screens, OnADesktopScreenNothingChanges) {
-  const Screen screens[] = {
-      {"1920x1080", QRect(0, 0, 1920, 1080), false},
-      {"1600x1000 under a window manager", QRect(0, 0, 1600, 1000), true},
-  };
-  for (const Screen& s : screens) {
+  for (const ReachableOnScreen::Screen& s : ReachableOnScreen::kDesktopScreens) {
     SCOPED_TRACE(s.name);
     TForm1& f = StartOn(s.area, s.manager);
     EXPECT_EQ(f.size(), QSize(kForm1Width, kForm1Height));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <utility>
+#include <vector>
 
 #include "AnalyzeFC.h"
 #include "DDSpinEdit.h"
@@ -13,6 +15,9 @@
 #include "TChart.h"
 #include "Unit5.h"
 #include "Unit5Form.h"
+#include "platform/ui/ReachableOnScreen.h"
+#include "platform/ui/ScreenFit.h"
+#include "platform/ui/WindowPlacement.h"
 #include "recordings/ScratchDirectory.h"
 
 namespace {
@@ -155,6 +160,29 @@ TEST_F(Form5, NoMeanderEmptiesEverySeriesAndLeavesBinZero) {
     EXPECT_EQ(f.Series[k]->YValue(0), 0) << k;
   }
   FCOptions::SetSink({});
+}
+
+// The estimations window is taller than a laptop's screen: there it keeps to the screen, every box and
+// button reachable; on a desktop screen it has the size it always had and nothing scrolls.
+TEST_F(Form5, OnEveryScreenTheWindowIsWholeAndEveryControlReachable) {
+  std::vector<std::pair<ReachableOnScreen::Screen, bool>> screens;  // a screen, whether a laptop's
+  for (const auto& s : ReachableOnScreen::kLaptopScreens) screens.push_back({s, true});
+  for (const auto& s : ReachableOnScreen::kDesktopScreens) screens.push_back({s, false});
+  for (const auto& [s, laptop] : screens) {
+    SCOPED_TRACE(s.name);
+    WindowPlacement::SetAvailableGeometry(s.area);
+    WindowPlacement::SetWindowManagerPlaces(s.manager);
+    TForm5 form;
+    form.show();
+    ReachableOnScreen::Settle();
+    ReachableOnScreen::ExpectAllReachable(&form, s.area, ScreenFit::FrameRoom(&form));
+    if (!laptop) {
+      EXPECT_EQ(form.size(), QSize(1100, 850));
+      ReachableOnScreen::ExpectNoPageScrolls(&form);
+    }
+  }
+  WindowPlacement::SetAvailableGeometry(std::nullopt);
+  WindowPlacement::SetWindowManagerPlaces(std::nullopt);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "ClampdeckFixture.h"
 #include "ClampdeckStart.h"
@@ -55,6 +56,30 @@ TEST_F(Clampdeck, TheViewerWindowsTakeTheWarningsAndCtrlVShowsTheCellsRecordings
   viewer.Form1->close();
   EXPECT_FALSE(viewer.Form1->isVisible());
   EXPECT_TRUE(form().isVisible());
+}
+
+// The windows raised, in order (a raise sends the window a change of its stacking).
+struct RaiseOrder : QObject {
+  std::vector<QObject*> raised;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ZOrderChange) raised.push_back(watched);
+    return false;
+  }
+};
+
+TEST_F(Clampdeck, CtrlVShowsTheListInFrontOfTheViewersMainWindowEveryTime) {
+  Start();
+  TViewerWindows& viewer = *app->Viewer;
+  RaiseOrder order;
+  viewer.Form1->installEventFilter(&order);
+  viewer.Form4->installEventFilter(&order);
+  for (const char* when : {"first", "again, both shown already"}) {
+    SCOPED_TRACE(when);
+    order.raised.clear();
+    form().Hooks.ShowViewer();  // Ctrl+V
+    ASSERT_FALSE(order.raised.empty());
+    EXPECT_EQ(order.raised.back(), viewer.Form4.get());
+  }
 }
 
 // While a trace runs, in the GUI thread or in its own, a click on the viewer's list of files, a change of

@@ -1,7 +1,14 @@
 // Clampdeck's main window on a laptop's screen: inside the screen, every tab chosen by a click, every control
 // of every page reached by scrolling; on a desktop screen the size and layout it always had.
 #include <QTabWidget>
+#include <string>
+#include <vector>
 
+#include "DCUnit2.h"
+#include "DCUnit3Form.h"
+#include "DCUnit4.h"
+#include "DCUnit9.h"
+#include "HHUnit18.h"
 #include "MainWindowFixture.h"
 #include "ScreenFit.h"
 #include "WindowPlacement.h"
@@ -26,20 +33,8 @@ class MainWindowScreens : public MainWindowTest {
   }
 };
 
-struct Screen {
-  const char* name;
-  QRect area;
-  bool manager;
-};
-
 TEST_F(MainWindowScreens, OnALaptopScreenEveryTabAndControlIsReachable) {
-  const Screen screens[] = {
-      {"1280x800", QRect(0, 0, 1280, 800), false},
-      {"1366x768", QRect(0, 0, 1366, 768), false},
-      {"1280x800 under a window manager", QRect(0, 0, 1280, 800), true},
-      {"1366x768 under a window manager", QRect(0, 0, 1366, 768), true},
-  };
-  for (const Screen& s : screens) {
+  for (const ReachableOnScreen::Screen& s : ReachableOnScreen::kLaptopScreens) {
     SCOPED_TRACE(s.name);
     ShowOn(s.area, s.manager);
     ReachableOnScreen::ExpectAllReachable(form.get(), s.area, ScreenFit::FrameRoom());
@@ -54,12 +49,37 @@ TEST_F(MainWindowScreens, OnALaptopScreenEveryTabAndControlIsReachable) {
   }
 }
 
+// Clampdeck's other windows on a laptop's screen: each frame no larger than the screen, whole on it where
+// the program places the window.
+TEST_F(MainWindowScreens, OnALaptopScreenEveryOtherWindowIsWholeOnTheScreen) {
+  for (const ReachableOnScreen::Screen& s : ReachableOnScreen::kLaptopScreens) {
+    SCOPED_TRACE(s.name);
+    ShowOn(s.area, s.manager);
+    WindowPlacement::KeepWindowsOnScreen();
+    TDCForm2 signalWindow;
+    TDCForm3 wizard(form.get());
+    TDCForm4 devices;
+    TDCForm9 calibration(form.get());
+    THHForm18 channels;
+    for (QWidget* w : std::vector<QWidget*>{&signalWindow, &wizard, &devices, &calibration, &channels}) {
+      w->show();
+      ReachableOnScreen::Settle();
+      const QRect frame = WindowPlacement::Frame(w);
+      const std::string what = std::string(w->metaObject()->className()) + " at " +
+                               std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                               std::to_string(frame.width()) + "x" + std::to_string(frame.height());
+      EXPECT_LE(frame.width(), s.area.width()) << what;
+      EXPECT_LE(frame.height(), s.area.height()) << what;
+      if (!s.manager) {
+        EXPECT_TRUE(s.area.contains(frame)) << what;
+      }
+    }
+    WindowPlacement::KeepWindowsOnScreen(false);
+  }
+}
+
 TEST_F(MainWindowScreens, OnADesktopScreenNothingChanges) {
-  const Screen screens[] = {
-      {"1920x1080", QRect(0, 0, 1920, 1080), false},
-      {"1600x1000 under a window manager", QRect(0, 0, 1600, 1000), true},
-  };
-  for (const Screen& s : screens) {
+  for (const ReachableOnScreen::Screen& s : ReachableOnScreen::kDesktopScreens) {
     SCOPED_TRACE(s.name);
     ShowOn(s.area, s.manager);
     // 1142 x 860 asked for, grown to the content's smallest height; no smaller size allowed than that.

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QRect>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -20,6 +21,25 @@
 #include <vector>
 
 namespace ReachableOnScreen {
+
+// A screen a window is tried on: its available area, and whether a window manager frames and places.
+struct Screen {
+  const char* name;
+  QRect area;
+  bool manager;
+};
+
+// Laptops' screens, smaller than the programs' larger windows, and desktop screens that hold them whole.
+inline const Screen kLaptopScreens[] = {
+    {"1280x800", QRect(0, 0, 1280, 800), false},
+    {"1366x768", QRect(0, 0, 1366, 768), false},
+    {"1280x800 under a window manager", QRect(0, 0, 1280, 800), true},
+    {"1366x768 under a window manager", QRect(0, 0, 1366, 768), true},
+};
+inline const Screen kDesktopScreens[] = {
+    {"1920x1080", QRect(0, 0, 1920, 1080), false},
+    {"1600x1000 under a window manager", QRect(0, 0, 1600, 1000), true},
+};
 
 inline void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();

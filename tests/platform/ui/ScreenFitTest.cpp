@@ -126,8 +126,11 @@ TEST_F(ScreenFitTest, ASmallScreenGetsAWindowInsideItWithScrollingPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto w = Shown(c.screen, c.manager, QSize(800, 600), c.at);
-    const QSize frame = ScreenFit::FrameRoom();
-    EXPECT_EQ(frame, c.manager ? QSize(16, 48) : QSize(0, 0));
+    const QSize frame = ScreenFit::FrameRoom(w.get());
+    // The frame the placement estimates, the one room for both.
+    const QMargins estimate = WindowPlacement::FrameMargins(w.get());
+    EXPECT_EQ(frame, QSize(estimate.left() + estimate.right(), estimate.top() + estimate.bottom()));
+    EXPECT_EQ(frame.isEmpty(), !c.manager);
     EXPECT_EQ(w->pos(), c.expectedAt);
     EXPECT_EQ(w->height() + frame.height(), c.screen.height());
     EXPECT_EQ(w->minimumHeight() + frame.height(), c.screen.height());
@@ -145,6 +148,22 @@ TEST_F(ScreenFitTest, ASmallScreenGetsAWindowInsideItWithScrollingPages) {
     ReachableOnScreen::Settle();
     EXPECT_EQ(shortPage->verticalScrollBar()->maximum(), 0);
   }
+}
+
+// The programs keep every window on the screen at its first show: a window fitted to a small screen under a
+// manager whose frame is not known yet stays where the fit put its frame, the frame whole on the screen.
+TEST_F(ScreenFitTest, AFittedWindowIsLeftWhereTheFitPutItsFrame) {
+  WindowPlacement::KeepWindowsOnScreen();
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager);
+    const QRect screen(0, 0, 1280, 800);
+    auto w = Shown(screen, manager, QSize(800, 600), QPoint(26, 28));
+    EXPECT_EQ(w->pos(), QPoint(26, 0));
+    const QRect frame = WindowPlacement::Frame(w.get());
+    EXPECT_EQ(frame.topLeft(), QPoint(26, 0));
+    EXPECT_TRUE(screen.contains(frame)) << frame.y() << " .. " << frame.bottom();
+  }
+  WindowPlacement::KeepWindowsOnScreen(false);
 }
 
 // The wheel over a list box of a page that scrolls scrolls the page, unless the box is being edited; where

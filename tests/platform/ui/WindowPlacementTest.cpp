@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/SharedShortcuts.h"
@@ -233,6 +234,35 @@ TEST_F(Placement, AWindowPutBesideTheMainWindowGoesThereAlsoUnderAWindowManager)
   const QRect mainFrame = WindowPlacement::Frame(&main);
   EXPECT_EQ(list.pos(), QPoint(mainFrame.right() + 1, 0));
   EXPECT_TRUE(kScreen.contains(WindowPlacement::Frame(&list)));
+}
+
+// Where the frame is not known yet (the platform tells none), the frame MoveFrameTo put somewhere is found
+// there again, before and after the window shows, whether the window was made before the move or not.
+TEST(MoveFrameTo, TheFrameStaysWhereItWasPutBeforeAndAfterTheWindowShows) {
+  WindowPlacement::SetAvailableGeometry(kScreen);
+  const QPoint corner(700, 0);
+  for (const bool manager : {false, true})
+    for (const bool madeBefore : {false, true}) {
+      SCOPED_TRACE(std::string(manager ? "manager" : "no manager") + (madeBefore ? ", made before" : ""));
+      WindowPlacement::SetWindowManagerPlaces(manager);
+      QWidget w;
+      w.resize(300, 400);
+      if (madeBefore) w.winId();
+      WindowPlacement::MoveFrameTo(&w, corner);
+      EXPECT_EQ(WindowPlacement::Frame(&w).topLeft(), corner);
+      w.show();
+      const QRect frame = WindowPlacement::Frame(&w);
+      EXPECT_EQ(frame.topLeft(), corner);
+      EXPECT_TRUE(kScreen.contains(frame));
+      // The window itself inside that frame.
+      EXPECT_TRUE(frame.contains(w.geometry()));
+      // Moved by other means since: its own geometry counts again.
+      w.move(corner + QPoint(50, 60));
+      EXPECT_TRUE(WindowPlacement::Frame(&w).contains(w.geometry()));
+      EXPECT_NE(WindowPlacement::Frame(&w).topLeft(), corner);
+    }
+  WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+  WindowPlacement::SetAvailableGeometry(std::nullopt);
 }
 
 TEST(PlaceClear, ThePartsMarkedKeptClearFirstComeBeforeEveryWholeWindow) {
