@@ -24,8 +24,10 @@ void Acquired() {
 }
 
 // The call as Qt stores it. Qt moves it into its queue entry; each move releases when done, so the last
-// release follows the last write of the posting thread to that entry. It acquires before it runs and before
-// it is destroyed (after running, or unrun when its receiver goes away).
+// release follows the last write of the posting thread to that entry. It acquires before it runs and
+// releases when it has run. It acquires before it is destroyed: in whichever thread lets go of the entry
+// last (the posting thread, when the call has run before Qt's posting returned), or unrun in the receiver's
+// thread when the receiver goes away.
 class Handed {
  public:
   explicit Handed(std::function<void()> fn) : fn_(std::move(fn)) { Released(); }
@@ -38,6 +40,7 @@ class Handed {
   void operator()() {
     Acquired();
     if (fn_) fn_();
+    Released();
   }
 
  private:

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -18,6 +17,7 @@
 #include "DCUnit1.h"
 #include "FakeBackend.h"
 #include "Init_DC.h"
+#include "QueuedCall.h"
 #include "RunControl.h"
 #include "acquisition/ParFileValue.h"
 #include "recordings/TraceFormat.h"
@@ -64,7 +64,7 @@ class HeldSettings : public Clampdeck {
       if (QThread::currentThread() == form().thread()) {
         edit();
       } else {
-        QMetaObject::invokeMethod(&form(), edit, Qt::BlockingQueuedConnection);
+        QueuedCall::RunAndWait(&form(), edit);
       }
     };
   }
