@@ -1,15 +1,17 @@
 # The entry points: `make run` starts Clampdeck, `make run-tracedeck` the viewer, `make test` runs the whole test
 # suite. For developers (not part of `make test` or CI): `make fuzz` runs the libFuzzer targets of fuzz/,
 # FUZZ_SECONDS each; `make sanitize` builds everything with the address and undefined-behaviour sanitizers in
-# SANITIZE_BUILD and runs the whole suite there, failing on any report.
+# SANITIZE_BUILD and runs the whole suite there, failing on any report; `make tsan` does the same with the thread
+# sanitizer in TSAN_BUILD.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+TSAN_BUILD ?= build-tsan
 # Clampdeck makes its dated cell directories under the directory it starts in.
 DATA_DIR ?= $(HOME)/ClampdeckData
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: run run-tracedeck test setup configure build fuzz sanitize
+.PHONY: run run-tracedeck test setup configure build fuzz sanitize tsan
 
 setup:
 	@bash tools/setup.sh
@@ -51,4 +53,15 @@ sanitize: setup
 	@cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# Qt is not built with the thread sanitizer: what Qt's own code does is ignored through tools/tsan-qt.supp, which
+# names Qt's libraries and nothing else, and Qt runs its own event loop instead of GLib's (QT_NO_GLIB), whose
+# locks the sanitizer cannot see either. Any other report is fatal to the test program that made it.
+tsan: setup
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCD_TSAN=ON \
+	  $$(command -v ccache > /dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) > /dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1 \
+	  TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/tsan-qt.supp" \
 	  ctest --output-on-failure -j $(JOBS)

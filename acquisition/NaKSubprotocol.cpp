@@ -133,9 +133,17 @@ double VoltsOf(const std::unique_ptr<TNeuron>& n) {
   return n ? n->State.V : 0;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NAK_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_THREAD__) && \
+    !defined(NAK_THREAD_SANITIZER)
 // Built for AVX2 besides the baseline, which the loader chooses between by processor: eight channels per
-// instruction instead of four.
+// instruction instead of four. Not under the thread sanitizer: the loader runs the choosing function before
+// the sanitizer's runtime is up, and the sanitizer's instrumentation of that function crashes the program
+// before main.
 #define NAK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define NAK_VECTOR_CLONES

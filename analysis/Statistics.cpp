@@ -36,12 +36,26 @@ std::array<double, kLags> correlation{};
 CheckedSettings adopted;
 bool haveSettings = false;
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define STATISTICS_THREAD_SANITIZER 1
+#endif
+#endif
+// Built for AVX2 besides the baseline, which the loader chooses between by processor. Not under the thread
+// sanitizer: the loader runs the choosing function before the sanitizer's runtime is up, and the sanitizer's
+// instrumentation of that function crashes the program before main.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(STATISTICS_THREAD_SANITIZER)
+#define STATISTICS_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define STATISTICS_VECTOR_CLONES
+#endif
+
 // The per-sample cost of the statistics. Wider vectors where the processor has them; every product and sum
 // rounded on its own (no fused multiply-add), so every path gives the same sums.
-__attribute__((target_clones("avx2", "default"))) void AddLags(double* __restrict products,
-                                                               double* __restrict later,
-                                                               double* __restrict laterSquares,
-                                                               const double* __restrict w, std::size_t L) {
+STATISTICS_VECTOR_CLONES void AddLags(double* __restrict products, double* __restrict later,
+                                      double* __restrict laterSquares, const double* __restrict w,
+                                      std::size_t L) {
   const double a = w[0];
   for (std::size_t k = 0; k < L; ++k) {
     products[k] += a * w[k];
@@ -52,7 +66,7 @@ __attribute__((target_clones("avx2", "default"))) void AddLags(double* __restric
 
 // correlation[k] for k < L from the sums over c updates; false without variance of the oldest samples. At
 // lag 0 the covariance and both variances are one expression, so it is 1 exactly.
-__attribute__((target_clones("avx2", "default"))) bool Normalise(std::size_t L, double c) {
+STATISTICS_VECTOR_CLONES bool Normalise(std::size_t L, double c) {
   const double inv = 1.0 / c;
   const double meanA = sumLater[0] * inv;
   // A variance within rounding of the mean square is none: a constant signal sums to a few ulps either way.

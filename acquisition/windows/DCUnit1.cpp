@@ -28,6 +28,7 @@
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "PP_Analysis.h"
+#include "QueuedCall.h"
 #include "ScreenFit.h"
 #include "Writing.h"
 
@@ -392,11 +393,7 @@ void TDCForm1::ProcessMessages() {
 }
 
 void TDCForm1::InGuiThread(std::function<void()> fn) {
-  if (QThread::currentThread() == thread()) {
-    fn();
-  } else {
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-  }
+  QueuedCall::InThreadOf(this, std::move(fn));
 }
 
 void TDCForm1::WireSinks() {
@@ -405,8 +402,7 @@ void TDCForm1::WireSinks() {
     if (QThread::currentThread() == thread()) {
       CopyControlsToGlobals();
     } else {
-      QMetaObject::invokeMethod(
-          this, [this] { CopyControlsToGlobals(); }, Qt::BlockingQueuedConnection);
+      QueuedCall::RunAndWait(this, [this] { CopyControlsToGlobals(); });
     }
   };
   EngineSinks::ClearPlots = [this] { InGuiThread([this] { ClearPlots(); }); };

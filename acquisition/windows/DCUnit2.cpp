@@ -1,12 +1,11 @@
 #include "DCUnit2.h"
 
-#include <QMetaObject>
 #include <QShowEvent>
-#include <QThread>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "Init_DC.h"
+#include "QueuedCall.h"
 #include "WindowPlacement.h"
 
 namespace {
@@ -34,11 +33,7 @@ TChart* LogChart(const QString& leftTitle) {
 
 // Runs `fn` at once in the GUI thread, queued from any other.
 void InGuiThread(QObject* context, std::function<void()> fn) {
-  if (QThread::currentThread() == context->thread()) {
-    fn();
-  } else {
-    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
-  }
+  QueuedCall::InThreadOf(context, std::move(fn));
 }
 
 }  // namespace
@@ -104,14 +99,11 @@ void TDCForm2::ConnectBackgroundSink() {
            [this](const Background::LogPoint& p) { InGuiThread(this, [this, p] { AddLogPoint(p); }); },
        .PostLogBatch =
            [this](Background::LogBatch&& batch) {
-             QMetaObject::invokeMethod(
-                 this,
-                 [this, batch = std::move(batch)] {
-                   LogPointMessage(batch.points);
-                   if (batch.moveWindow) MoveLogWindow(batch.minimumS, batch.maximumS);
-                   Background::LogPointsHandled();
-                 },
-                 Qt::QueuedConnection);
+             QueuedCall::Post(this, [this, batch = std::move(batch)] {
+               LogPointMessage(batch.points);
+               if (batch.moveWindow) MoveLogWindow(batch.minimumS, batch.maximumS);
+               Background::LogPointsHandled();
+             });
            },
        .MoveLogWindow = [this](double lo,
                                double hi) { InGuiThread(this, [this, lo, hi] { MoveLogWindow(lo, hi); }); }});

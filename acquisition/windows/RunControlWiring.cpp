@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -17,6 +16,7 @@
 #include "DCUnit1.h"
 #include "DCUnit2.h"
 #include "DCUnit9.h"
+#include "QueuedCall.h"
 #include "RunControl.h"
 
 namespace {
@@ -88,27 +88,21 @@ void TRunControl::WireSinks() {
     form1_->ListBox1->clear();
     for (const std::string& n : names) form1_->ListBox1->addItem(QString::fromStdString(n));
   };
-  s.Queue = [this](std::function<void()> call) {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-  };
+  s.Queue = [this](std::function<void()> call) { QueuedCall::Post(this, std::move(call)); };
   // The synchronised call: the thread waits until the GUI thread has plotted. A call the GUI thread drops
   // unrun (the window going away) breaks the promise, which ends the wait as well.
   s.PlotTraceSynchronised = [this] {
     auto plotted = std::make_shared<std::promise<void>>();
     std::future<void> done = plotted->get_future();
-    QMetaObject::invokeMethod(
-        this,
-        [this, plotted] {
-          Guarded(form1_, [this] { form1_->PlotTrace(); });
-          plotted->set_value();
-        },
-        Qt::QueuedConnection);
+    QueuedCall::Post(this, [this, plotted] {
+      Guarded(form1_, [this] { form1_->PlotTrace(); });
+      plotted->set_value();
+    });
     plotted.reset();
     done.wait();
   };
   s.ThreadFinished = [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { Guarded(form1_, [] { RunControl::FinishThreadTrace(); }); }, Qt::QueuedConnection);
+    QueuedCall::Post(this, [this] { Guarded(form1_, [] { RunControl::FinishThreadTrace(); }); });
   };
   RunControl::SetSink(std::move(s));
 }

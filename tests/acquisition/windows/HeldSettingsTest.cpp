@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -21,6 +20,7 @@
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "NaKSubprotocol.h"
+#include "QueuedCall.h"
 #include "ReadWrite_pars.h"
 #include "RunControl.h"
 #include "Writing.h"
@@ -69,7 +69,7 @@ class HeldSettings : public Clampdeck {
       if (QThread::currentThread() == form().thread()) {
         edit();
       } else {
-        QMetaObject::invokeMethod(&form(), edit, Qt::BlockingQueuedConnection);
+        QueuedCall::RunAndWait(&form(), edit);
       }
     };
   }
