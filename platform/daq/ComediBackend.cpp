@@ -544,9 +544,13 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
   int available = 0;
   bool polledReadable = false;
   bool arrivedDuringRead = false;  // a query of this read found no whole scan: any found later is new
-  int runs = -1;                   // the kernel's answer, asked once a read: 1 running, 0 ended
+  int runs = -1;                   // the kernel's answer: 1 running, 0 ended
   std::uint64_t backoffNs = 0;     // the next sleep while part of a scan waits
+  // How overdue the awaited scan must be before the state is asked again: the command may end while the
+  // read sleeps for the rest of a scan, which would then never come. Doubles at each ask.
+  std::uint64_t askAgainLateNs = std::max<std::uint64_t>(2 * period, 2000);
   for (;;) {
+    bool askedThisPass = false;
     available = calls_.get_buffer_contents(dev, subdevice);
     if (available < 0) {
       const int e = calls_.errno_();
@@ -562,6 +566,7 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
       // Scans found waiting are the newest only while the command runs; after its end they are what it
       // left. Part of a scan, or a readable descriptor with nothing: the rest is on its way, or it ended.
       if (runs < 0) {
+        askedThisPass = true;
         runs = CommandStillRuns(task);
         if (runs < 0) return runs;
         if (runs == 0) return TakeTheEnd(task);
@@ -579,6 +584,15 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
       // The descriptor polls readable at once: sleep until the scan is due, then in steps of a quarter
       // period for two periods, then in steps that grow to a period or a millisecond.
       const std::uint64_t due = task.commandStartNs + (task.scansReceived + 1) * period;
+      if (runs == 1 && now >= due + askAgainLateNs) {
+        // Overdue: still running, or the end is named by this read.
+        askAgainLateNs = 2 * (now - due);
+        if (!askedThisPass) {
+          runs = CommandStillRuns(task);
+          if (runs < 0) return runs;
+          if (runs == 0) return TakeTheEnd(task);
+        }
+      }
       const std::uint64_t step = std::max<std::uint64_t>(period / 4, 1000);
       if (backoffNs == 0) {
         backoffNs = step;

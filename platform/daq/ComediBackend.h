@@ -23,7 +23,9 @@
 // when the buffer was full, kComediCommandEnded otherwise. The command is cancelled, and the next read starts
 // it afresh, so the steps after it read fresh scans. Scans the ended command left are read out and never
 // used: scans found waiting are used only when they arrived during the read or the subdevice still runs,
-// which the read asks the kernel (COMEDI_SUBDINFO into storage made at the start) at most once. The scans
+// which the read asks the kernel (COMEDI_SUBDINFO into storage made at the start) once. A read that sleeps
+// for the rest of a scan asks again when the scan is two periods overdue, then each time its lateness has
+// doubled, so a command that ends during that sleep is named by that read, not after its timeout. The scans
 // the trace has no reading for are counted in the trace report.
 //
 // Every comedilib call goes through a ComediCalls table, so tests can put a simulated device behind the

@@ -332,16 +332,30 @@ struct FakeComedi::Impl {
         f.silentBytes_ = f.writeCount_ / ScanBytes() * ScanBytes() + (f.SilentMidScan ? ScanBytes() / 2 : 0);
       }
     }
+    if (!f.EndMidScan) MaybeEnd();
+  }
+  // The injected end of the command, at the read it names (once).
+  static void MaybeEnd() {
+    FakeComedi& f = F();
     if (f.running_ && f.DriverErrorAtRead >= 0 && f.errorAppliedAt_ != f.DriverErrorAtRead &&
         f.reads_ == static_cast<std::uint64_t>(f.DriverErrorAtRead)) {
       f.errorAppliedAt_ = f.DriverErrorAtRead;
-      DriverEnds(true);
+      f.EndMidScan ? EndsNow(true) : DriverEnds(true);
     }
     if (f.running_ && f.EndOfAcquisitionAtRead >= 0 && f.endAppliedAt_ != f.EndOfAcquisitionAtRead &&
         f.reads_ == static_cast<std::uint64_t>(f.EndOfAcquisitionAtRead)) {
       f.endAppliedAt_ = f.EndOfAcquisitionAtRead;
-      DriverEnds(false);
+      f.EndMidScan ? EndsNow(false) : DriverEnds(false);
     }
+  }
+  // The driver stops the command with what it has moved into the buffer so far.
+  static void EndsNow(bool inError) {
+    FakeComedi& f = F();
+    Update();
+    if (!f.running_) return;  // it overflowed first
+    f.running_ = false;
+    f.inError_ = inError;
+    ++f.driverEnds_;
   }
   // COMEDI_BUFINFO asking nothing to be marked read: the bytes waiting, or how the command ended.
   static int KernelBufferInfo(std::uint64_t& waiting) {
@@ -412,6 +426,7 @@ struct FakeComedi::Impl {
     FakeComedi& f = F();
     ++f.sleeps_;
     if (f.RunawayPolls > 0 && ++f.pollsSinceData_ > f.RunawayPolls) f.gone_ = true;
+    if (f.EndMidScan && f.runningDevice_ >= 0) MaybeEnd();
     Wait(ns);
   }
   // When the driver moves the next bytes into the buffer, or 0 when it will not.

@@ -103,6 +103,9 @@ class FakeComedi {
   std::int64_t DriverErrorAtRead = -1;
   std::int64_t EndOfAcquisitionAtRead = -1;
   std::uint64_t ScansLeftAtEnd = 2;
+  // With EndMidScan the injected end comes instead while that read sleeps for the rest of a scan: at its
+  // first sleep, with the part of the scan the driver has moved into the buffer by then, and nothing more.
+  bool EndMidScan = false;
   std::size_t ChunkBytes = 0;  // bytes of one transfer into the buffer; 0: one scan
   bool FailCommand = false;    // the timed command is refused
   unsigned TimerStepNs = 1;    // the timer makes only periods that are whole multiples of this

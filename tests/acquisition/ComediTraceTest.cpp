@@ -318,6 +318,7 @@ TEST(ComediTrace, EveryEndOfTheCardsScanFailsOneStepByNameAndTheTraceGoesOnWithF
     End end;
     const char* label;
     const char* said;
+    bool midScan = false;  // one sample a transfer; the end comes while the read sleeps for the rest
   };
   const std::vector<Case> cases = {
       // A stall of 0.6 s: the buffer (16384 scans, 0.49 s at 0.03 ms) overflows.
@@ -326,6 +327,10 @@ TEST(ComediTrace, EveryEndOfTheCardsScanFailsOneStepByNameAndTheTraceGoesOnWithF
        "the card's driver stopped the scan of the inputs on an error"},
       {"end of acquisition with 2 scans waiting", End::EndOfAcquisition, "ErrorR=-410",
        "the card's driver ended the scan of the inputs as complete"},
+      {"hardware error with half a scan awaited", End::DriverError, "ErrorR=-410",
+       "the card's driver stopped the scan of the inputs on an error", true},
+      {"end of acquisition with half a scan awaited", End::EndOfAcquisition, "ErrorR=-410",
+       "the card's driver ended the scan of the inputs as complete", true},
   };
   for (const auto kernel : {Daq::FakeComedi::Kernel::Mainline, Daq::FakeComedi::Kernel::Staging3}) {
     for (const Case& c : cases) {
@@ -335,6 +340,10 @@ TEST(ComediTrace, EveryEndOfTheCardsScanFailsOneStepByNameAndTheTraceGoesOnWithF
       ComediTrace trace;
       trace.PausesRunTheCardsClock();
       trace.fake.KernelModel = kernel;
+      if (c.midScan) {
+        trace.fake.ChunkBytes = 2;
+        trace.fake.EndMidScan = true;
+      }
       switch (c.end) {
         case End::Overflow:
           trace.fake.LateAtRead = 30;
@@ -366,9 +375,11 @@ TEST(ComediTrace, EveryEndOfTheCardsScanFailsOneStepByNameAndTheTraceGoesOnWithF
       EXPECT_NEAR(Init_DC::V[n + 2], Ai0(1) * Init_DC::V_scale, 1e-9);
       EXPECT_NEAR(Init_DC::V[100], Ai0(100 - n - 1) * Init_DC::V_scale, 1e-9);
       // Bounded in calls: at most one wait and one state query a read, never a spin; nothing allocated.
+      // Scans in two transfers take a buffer query more a read, and the read that finds the end asks the
+      // state once more and queries the buffer once a sleep of a quarter period until two periods overdue.
       EXPECT_LE(trace.fake.Polls(), 102u);
-      EXPECT_LE(trace.fake.StateQueries(), 102u);
-      EXPECT_LE(trace.fake.ContentsQueries(), 2u * 102u);
+      EXPECT_LE(trace.fake.StateQueries(), 102u + (c.midScan ? 1u : 0u));
+      EXPECT_LE(trace.fake.ContentsQueries(), c.midScan ? 3u * 102u + 8u : 2u * 102u);
       EXPECT_EQ(atLastScan, atFirstScan);
       const std::string warnings = trace.AllWarnings();
       EXPECT_NE(warnings.find(c.said), std::string::npos) << warnings;
@@ -376,6 +387,7 @@ TEST(ComediTrace, EveryEndOfTheCardsScanFailsOneStepByNameAndTheTraceGoesOnWithF
         EXPECT_EQ(warnings.find("fell"), std::string::npos) << warnings;
       }
       EXPECT_EQ(warnings.find("failures"), std::string::npos) << warnings;
+      EXPECT_EQ(warnings.find("no scan of the inputs arrived"), std::string::npos) << warnings;
       EXPECT_EQ(trace.fake.OpenHandles(), 0);
       EXPECT_FALSE(trace.fake.CommandRunning());
     }

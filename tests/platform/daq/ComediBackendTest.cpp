@@ -490,9 +490,11 @@ TEST(ComediBackend, ACardThatStopsDeliveringTimesOutEachReadOnTheClock) {
     const char* name;
     bool midScan;
     std::uint64_t maxPollsPerRead;
+    // Asked again as the missing half grows overdue: once per doubling, 2 ms to 10 s late at 1 kHz.
+    std::uint64_t maxStateQueriesPerRead;
   };
   // Half a scan left behind keeps the descriptor readable: only the clock ends the wait.
-  for (const Case& c : std::vector<Case>{{"nothing more", false, 1}, {"half a scan", true, 101}}) {
+  for (const Case& c : std::vector<Case>{{"nothing more", false, 1, 0}, {"half a scan", true, 101, 14}}) {
     SCOPED_TRACE(c.name);
     FakeComedi fake;
     fake.SilentFromRead = 3;
@@ -503,10 +505,11 @@ TEST(ComediBackend, ACardThatStopsDeliveringTimesOutEachReadOnTheClock) {
     double v[2] = {};
     for (int k = 0; k < 3; ++k) ASSERT_EQ(Read(b, p, v), 0);
     for (int k = 0; k < 3; ++k) {
-      const std::uint64_t polls = fake.Polls();
+      const std::uint64_t polls = fake.Polls(), states = fake.StateQueries();
       const std::uint64_t start = fake.NowNs();
       EXPECT_EQ(Read(b, p, v), kComediTimeout);
       EXPECT_LE(fake.Polls() - polls, c.maxPollsPerRead);
+      EXPECT_LE(fake.StateQueries() - states, c.maxStateQueriesPerRead);
       EXPECT_GE(fake.NowNs() - start, 10000000000u);  // the read's whole timeout, 10 s
       EXPECT_LT(fake.NowNs() - start, 10200000000u);
     }
@@ -594,6 +597,76 @@ TEST(ComediBackend, EachEndOfTheCommandFailsOneReadByNameAndTheNextReadsFreshSca
       if (c.end != End::Overflow) {
         EXPECT_EQ(report.find("fell"), std::string::npos) << report;
       }
+    }
+  }
+}
+
+TEST(ComediBackend, AnEndWhileAReadWaitsForTheRestOfAScanFailsThatReadByName) {
+  struct Case {
+    const char* name;
+    bool inError;
+    const char* report;
+  };
+  const std::vector<Case> cases = {
+      {"hardware error", true, "Card: the card's driver stopped the scan of the inputs on an error"},
+      {"end of acquisition", false, "Card: the card's driver ended the scan of the inputs as complete"},
+  };
+  constexpr std::uint64_t kPeriod = 1000000;  // 1 kHz
+  constexpr std::int32_t E = kComediCommandEnded;
+  for (const FakeComedi::Kernel kernel : {FakeComedi::Kernel::Mainline, FakeComedi::Kernel::Staging3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(KernelName(kernel)) + ", " + c.name);
+      FakeComedi fake;
+      fake.KernelModel = kernel;
+      // One sample a transfer: read 5 wakes on the first half of scan 5 and sleeps for the rest, and the
+      // driver ends the command during that sleep, half a scan left in the buffer.
+      fake.ChunkBytes = 2;
+      fake.EndMidScan = true;
+      (c.inError ? fake.DriverErrorAtRead : fake.EndOfAcquisitionAtRead) = 5;
+      fake.Respond = [&](std::uint64_t scan, double, double* ai) {
+        ai[0] = 0.001 * static_cast<double>(scan);
+        ai[1] = 0.5 * static_cast<double>(fake.Commands());
+      };
+      ComediBackend b(fake.Calls());
+      Pair p = Open(b, 1e9 / kPeriod);
+      std::vector<std::int32_t> statuses;
+      std::vector<double> scans, commands;
+      std::vector<std::uint64_t> returnedAtNs, ioctls, stateQueries, allocations;
+      for (int k = 0; k < 9; ++k) {
+        double v[2] = {-1, -1};
+        const std::uint64_t ioctlsBefore = fake.Ioctls(), statesBefore = fake.StateQueries();
+        const std::uint64_t allocationsBefore = CountingAllocator::Count();
+        const std::int32_t status = Read(b, p, v);
+        allocations.push_back(CountingAllocator::Count() - allocationsBefore);
+        ioctls.push_back(fake.Ioctls() - ioctlsBefore);
+        stateQueries.push_back(fake.StateQueries() - statesBefore);
+        statuses.push_back(status);
+        scans.push_back(std::round(v[0] * 1000));
+        commands.push_back(std::round(v[1] * 2));
+        returnedAtNs.push_back(fake.NowNs());
+      }
+      ASSERT_EQ(fake.DriverEnds(), 1u);
+      // The read that waited names the end; the next starts the command again and reads its scans.
+      EXPECT_EQ(statuses, (std::vector<std::int32_t>{0, 0, 0, 0, 0, E, 0, 0, 0}));
+      EXPECT_EQ(scans, (std::vector<double>{0, 1, 2, 3, 4, -1000, 0, 1, 2}));
+      EXPECT_EQ(commands, (std::vector<double>{1, 1, 1, 1, 1, -2, 2, 2, 2}));
+      EXPECT_EQ(fake.Commands(), 2u);
+      // Named once the missing half is two periods overdue (scan 5 was due at 6 ms), not at the timeout.
+      EXPECT_GE(returnedAtNs[5], 8 * kPeriod);
+      EXPECT_LE(returnedAtNs[5], 9 * kPeriod);
+      EXPECT_EQ(returnedAtNs[6], returnedAtNs[5] + kPeriod);
+      // That read: the state asked when the first half came and once more when the rest was overdue, a
+      // buffer query a sleep of a quarter period, nothing allocated.
+      EXPECT_EQ(stateQueries[5], 2u);
+      EXPECT_LE(ioctls[5], 16u);
+      EXPECT_EQ(allocations[5], 0u);
+      for (int k : {0, 1, 2, 3, 4, 6, 7, 8}) EXPECT_LE(stateQueries[static_cast<std::size_t>(k)], 1u) << k;
+      Close(b, p);
+      EXPECT_FALSE(fake.CommandRunning());
+      const std::string report = b.TakeTraceReport();
+      EXPECT_NE(report.find(c.report), std::string::npos) << report;
+      EXPECT_EQ(report.find("no scan of the inputs arrived"), std::string::npos) << report;
+      EXPECT_EQ(report.find("failures"), std::string::npos) << report;
     }
   }
 }
