@@ -443,7 +443,7 @@ bool WriteTrueIG() {
   return FCFiles::Rewrite(kTrueIGFile, text);
 }
 
-bool ApproximateAndWriteEquations() {
+Approximation ApproximateSurfaces() {
   using ApproximateFC::FeatureTypeOf;
   const FCOptions::FiringClampOptions& o = FCOptions::Form1;
   const int types[] = {FeatureTypeOf(o.TypeZ1), FeatureTypeOf(o.TypeZ2), FeatureTypeOf(o.TypeZ3)};
@@ -451,7 +451,7 @@ bool ApproximateAndWriteEquations() {
   // while the labels still showed the former z1.
   auto fitted = Surfaces;
   for (std::size_t s = 1; s <= 3; ++s)
-    if (!ApproximateFC::FitSurface(types[s - 1], fitted[s])) return false;
+    if (!ApproximateFC::FitSurface(types[s - 1], fitted[s])) return Approximation::NotFitted;
   Surfaces = fitted;
   std::string lines[2];
   for (std::size_t s = 1; s <= 2; ++s) {
@@ -475,7 +475,11 @@ bool ApproximateAndWriteEquations() {
   text += TextNumbers::kEol;
   const bool written = FCFiles::Rewrite(kEquationsFile, text);
   if (const auto& show = FCOptions::CurrentSink().ShowEstimations) show();
-  return written;
+  return written ? Approximation::Written : Approximation::EquationsNotWritten;
+}
+
+bool ApproximateAndWriteEquations() {
+  return ApproximateSurfaces() == Approximation::Written;
 }
 
 }  // namespace AnalyzeFC

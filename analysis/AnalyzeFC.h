@@ -125,8 +125,13 @@ bool WriteCalibrationTable(std::string_view action);
 inline constexpr const char* kTrueIGFile = "True_I_G(t).dat";
 bool WriteTrueIG();
 
-// Fits the surfaces of z1, z2 and z3 and writes "Equations.txt"; shows the estimations window.
+// Fits the surfaces of z1, z2 and z3 and writes "Equations.txt"; shows the estimations window. A surface that
+// cannot be fitted keeps all three as they were; a file that cannot be written (told) leaves the fitted
+// surfaces in use.
 inline constexpr const char* kEquationsFile = "Equations.txt";
+enum class Approximation { Written, NotFitted, EquationsNotWritten };
+Approximation ApproximateSurfaces();
+// True when the surfaces were fitted and "Equations.txt" written.
 bool ApproximateAndWriteEquations();
 
 // Replaces t (ms) by the time since the last stimulus when "Align to stimuli" is checked; `cursor` is the

@@ -155,9 +155,16 @@ BatchRun::Next BatchRun::Recording(std::int32_t k) {
   status_(kStatusNoApproximation);
   if (o_.Approximate) {
     status_(kStatusApproximation);
-    if (!ApproximateAndWriteEquations()) {
-      out_.stop = BatchStop::Approximation;
-      out_.why = "The calibration surfaces could not be fitted; the batch stopped.";
+    const Approximation fit = ApproximateSurfaces();
+    if (fit != Approximation::Written) {
+      if (fit == Approximation::NotFitted) {
+        out_.stop = BatchStop::Approximation;
+        out_.why = "The calibration surfaces could not be fitted; the batch stopped.";
+      } else {
+        out_.stop = BatchStop::WriteFailed;
+        out_.why = std::string("The calibration surfaces were fitted and are in use, but \"") +
+                   kEquationsFile + "\" could not be written; the batch stopped.";
+      }
       ClearEstimations();  // this recording's true input is drawn; the previous one's estimates must go
       return Next::Stop;
     }

@@ -196,6 +196,25 @@ TEST_F(FiringClampBatch, ApproximatingWithoutATableStopsAtApproximationWithTheWa
   EXPECT_TRUE(sink.Warned("Warning! Calibration has not been done yet!"));
 }
 
+// Surfaces fitted but "Equations.txt" not written: the batch stops on the write, and says so; it used to say
+// that the surfaces could not be fitted although they were fitted and in use.
+TEST_F(FiringClampBatch, EquationsNotWrittenStopsOnTheWriteNotOnTheFit) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  std::filesystem::create_directory(kEquationsFile);  // no file can be renamed over it
+  selected = {Record({30, 2.5}, 2000)};
+  ResetAcquisitionState();
+  const double before = Surfaces[1].b2;
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.stop, BatchStop::WriteFailed);
+  EXPECT_EQ(out.status, kStatusApproximation);
+  EXPECT_EQ(out.why.find("could not be fitted"), std::string::npos) << out.why;
+  EXPECT_NE(out.why.find(std::string("\"") + kEquationsFile + "\" could not be written"), std::string::npos)
+      << out.why;
+  EXPECT_NE(Surfaces[1].b2, before);  // fitted, and in use
+  EXPECT_TRUE(sink.Warned(kEquationsFile));
+}
+
 TEST_F(FiringClampBatch, ApproximateModeEstimatesEachRecordingOnItsOwnReconstruction) {
   selected = RecordCalibrationSet();
   ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
