@@ -98,9 +98,20 @@ class BatchRun {
   const BatchHost& host_;
   BatchOutcome out_;
   StatusLine status_;
+  std::int32_t lastRead_ = 0;  // the last recording made current, 0 when it could not be
 };
 
 BatchOutcome BatchRun::Run() {
+  // The other laboratory's tables would replace the recordings read, and their sweeps be walked with the
+  // firing-clamp flag of the last parameter file read: a meander rebuilt on a table.
+  if (Main::Options.Format != Main::kVelmoFormat) {
+    out_.stop = BatchStop::NothingRead;
+    out_.why =
+        "The firing-clamp analysis reads recordings of \"Velmo's format\" only: choose it in the format "
+        "box. Nothing was read.";
+    Tell(host_, out_.why);
+    return out_;
+  }
   status_(kStatusRead);
   out_.read = host_.ReadSelectedFiles ? host_.ReadSelectedFiles() : 0;
   if (out_.read <= 0) {
@@ -117,14 +128,23 @@ BatchOutcome BatchRun::Run() {
       host_.ShowPage(BatchPage::Plots);
   }
   const std::int32_t last = std::min(out_.read, static_cast<std::int32_t>(Init::kMaxSweeps));
+  const std::int32_t drawn = Main::LimitedSweep(Main::Options.Smpl);
   for (std::int32_t k = 1; k <= last; ++k)
     if (Recording(k) == Next::Stop) break;
+  // The recording left current is the one the charts, "Smpl" and the statistics describe; one that could not
+  // be read again leaves the sweep drawn current.
+  if (lastRead_ >= 1 && lastRead_ == Init::CurrentSweep) {
+    if (lastRead_ != drawn) Main::ShowSweepRead(lastRead_);
+  } else {
+    Init::CurrentSweep = drawn;
+  }
   return out_;
 }
 
 BatchRun::Next BatchRun::Recording(std::int32_t k) {
   out_.lastSweep = k;
   const bool current = MakeCurrent(k);
+  lastRead_ = current ? k : 0;
   const BatchPage shown = Shown(host_);
   if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC)) return Next::Go;
   if (!current) {

@@ -186,6 +186,34 @@ TEST_F(FiringClampBatch, NothingSelectedEndsAfterReading) {
   EXPECT_EQ(statuses, std::vector<std::string>{kStatusRead});
 }
 
+// With a table format of the other laboratory chosen the batch used to read the recordings, then walk the
+// tables' sweeps with the firing-clamp flag of the last parameter file read. It now reads nothing and says
+// so.
+TEST_F(FiringClampBatch, ATableFormatChosenReadsNothing) {
+  selected = {Record({40, 2}, 400)};
+  ResetAcquisitionState();
+  for (const std::int32_t format : {Main::kOldBrenkFormat, Main::kNewBrenkFormat}) {
+    SCOPED_TRACE(format);
+    Main::Options.Format = format;
+    messages.clear();
+    bool read = false;
+    BatchHost h = Host();
+    h.ReadSelectedFiles = [&read] {
+      read = true;
+      return 1;
+    };
+    const BatchOutcome out = RunFiringClampBatch(kCalibrate, h);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(out.stop, BatchStop::NothingRead);
+    EXPECT_EQ(out.analysed, 0);
+    EXPECT_EQ(messages, std::vector<std::string>{out.why});
+    EXPECT_NE(out.why.find("Velmo's format"), std::string::npos) << out.why;
+    EXPECT_FALSE(std::filesystem::exists(kCalibrationTable));
+  }
+  Main::Options.Format = Main::kVelmoFormat;
+  EXPECT_EQ(Run(kCalibrate).rowsAppended, 58);
+}
+
 TEST_F(FiringClampBatch, ApproximatingWithoutATableStopsAtApproximationWithTheWarning) {
   selected = {Record({0, 0}, 400), Record({40, 2}, 400)};
   ResetAcquisitionState();

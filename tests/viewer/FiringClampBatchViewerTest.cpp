@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -303,4 +304,24 @@ TEST_F(ViewerFixture, ARecordingNotEstimatedShowsNothingOfThePreviousRecordingsE
     EXPECT_NEAR(form5->Series[5]->YValue(form5->Series[5]->Count() / 2), 80, 1e-6);  // its own true input
     EXPECT_NEAR(form5->Series[6]->YValue(form5->Series[6]->Count() / 2), 1, 1e-6);
   }
+}
+
+// After a batch over several recordings the last one is current: "Smpl", the file name, the charts and the
+// statistics all describe it. The charts and "Smpl" used to stay on the first while the current sweep (and
+// the file name) were the last's, so the statistics described a recording other than the one drawn.
+TEST_F(ViewerFixture, ABatchOverSeveralRecordingsLeavesTheLastOneShown) {
+  WriteRecording(1, 10);
+  const std::string second = WriteRecording(2, 40);
+  Start();
+  ClickRow(0);
+  ClickRow(1, Qt::ShiftModifier);
+  ASSERT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(Init::CurrentSweep, 2);
+  EXPECT_EQ(F1().DDSpinEdit2->GetValue(), 2);
+  EXPECT_EQ(F1().Label7->text(), QString::fromStdString(second));
+  TChartSeries* ireal = F1().Series(2);  // the measured current: 0.9 of the stimulus
+  ASSERT_GT(ireal->Count(), 0);
+  double highest = -1e9;
+  for (int i = 0; i < ireal->Count(); ++i) highest = std::max(highest, ireal->YValue(i));
+  EXPECT_DOUBLE_EQ(highest, 36);
 }
