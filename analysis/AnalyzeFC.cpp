@@ -27,6 +27,7 @@ MeanderArray MeanderTime{}, MeanderPulseV{}, MeanderSubV{}, MeanderVT{}, Meander
 
 std::int32_t MeanderCount = 0;
 std::int32_t FlawCount = 0;
+bool EstimatesOfDrawnRecording = false;
 std::int32_t ExcludeSteps = 0;
 double VJumpLimit = 0;
 std::array<ApproximateFC::TSurface, 4> Surfaces{};
@@ -309,6 +310,7 @@ std::int32_t SkipOption() {
 
 void DrawMeanderFeatures() {
   using FCOptions::Series;
+  EstimatesOfDrawnRecording = false;
   for (Series s : {Series::V, Series::Ireal, Series::Stimuli, Series::Iextract, Series::TrueI, Series::TrueG,
                    Series::Markers})
     FCOptions::ClearSeries(s);

@@ -93,6 +93,10 @@ extern MeanderArray MeanderDVdt;         // mV/ms
 
 extern std::int32_t MeanderCount;  // complete unflawed meanders found, minus 2
 extern std::int32_t FlawCount;
+// True while "TrueAndEstimated_I_G.dat" holds the estimates of the recording whose true input
+// DrawMeanderFeatures drew last; false from the drawing of another recording's until its estimates are
+// written.
+extern bool EstimatesOfDrawnRecording;
 extern std::int32_t ExcludeSteps;
 extern double VJumpLimit;  // mV
 // Entries 1..3: the surfaces of z1, z2, z3.

@@ -325,3 +325,60 @@ TEST_F(ViewerFixture, ABatchOverSeveralRecordingsLeavesTheLastOneShown) {
   for (int i = 0; i < ireal->Count(); ++i) highest = std::max(highest, ireal->YValue(i));
   EXPECT_DOUBLE_EQ(highest, 36);
 }
+
+// "Average" reads "TrueAndEstimated_I_G.dat" back. After a recording that was analysed but not estimated (the
+// estimation refused, "Approximate" off, or calibrating) the file still holds the recording estimated
+// before; its rows used to be drawn beside the per-sample true input of the one analysed last. Now that true
+// input is taken away, with a word; after an estimated recording it stays.
+TEST_F(ViewerFixture, AverageDrawsNoOtherRecordingsTrueInputBesideTheFilesEstimates) {
+  int trace = 0;
+  for (double I : {-40.0, 0.0, 40.0, 80.0})
+    for (double g : {0.0, 2.0, 4.0}) ASSERT_FALSE(RCCell::WriteRecording(++trace, I, g, 400).empty());
+  ASSERT_FALSE(RCCell::WriteRecording(++trace, 30, 2.5, 2000).empty());
+  ASSERT_FALSE(RCCell::WriteRecording(++trace, 80, 1, 2000).empty());
+  ResetAcquisitionState();
+  Start();
+  F1().SetCalibrateMode();
+  for (int row = 0; row < 12; ++row) W().Form4->ListBox1->item(row)->setSelected(true);
+  ASSERT_EQ(RunViewerFiringClampBatch(W()).rowsAppended, 696);
+  W().Form4->ListBox1->clearSelection();
+  F1().SetApproximateMode();
+  auto* form5 = dynamic_cast<TForm5*>(W().Form5.get());
+  ASSERT_NE(form5, nullptr);
+  auto middle = [](TChartSeries* s) { return s->YValue(s->Count() / 2); };
+  const QString told = "holds the estimates of a recording other than the one analysed last";
+
+  struct Case {
+    const char* name;
+    std::function<void()> set, undo;
+  };
+  const Case cases[] = {
+      {"refused", [&] { form5->DDSpinEdit6->SetValue(1.5); }, [&] { form5->DDSpinEdit6->SetValue(0); }},
+      {"not approximating", [&] { F1().CheckBox12->setChecked(false); },
+       [&] { F1().CheckBox12->setChecked(true); }},
+      {"calibrating", [&] { F1().SetCalibrateMode(); }, [&] { F1().SetApproximateMode(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClickRow(12);  // estimated: I = 30 pA, G = 2.5 nS
+    ASSERT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
+    W().Form7->Memo1->clear();
+    form5->Button1->click();
+    ASSERT_GT(form5->Series[5]->Count(), 0);  // its own true input stays beside its own estimates
+    EXPECT_NEAR(middle(form5->Series[5]), 30, 1e-6);
+    EXPECT_FALSE(W().Form7->Memo1->toPlainText().contains(told));
+
+    c.set();
+    ClickRow(13);  // analysed, not estimated: I = 80 pA, G = 1 nS
+    c.undo();
+    ASSERT_NEAR(middle(form5->Series[5]), 80, 1e-6);
+    form5->Button1->click();
+    ASSERT_GT(form5->Series[1]->Count(), 300);  // the file's estimates, of the recording estimated
+    EXPECT_NEAR(middle(form5->Series[1]), 30, 3);
+    EXPECT_NEAR(middle(form5->Series[3]), 30, 1e-3);  // and the file's own true input
+    EXPECT_EQ(form5->Series[5]->Count(), 0);
+    EXPECT_EQ(form5->Series[6]->Count(), 0);
+    EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(told))
+        << W().Form7->Memo1->toPlainText().toStdString();
+  }
+}
