@@ -56,10 +56,11 @@ BatchPage Shown(const BatchHost& host) {
 // Recording k becomes current: read afresh (filtered once when "Filter" is on), its meander rebuilt with the
 // compensation settings of now, and its stimulus times when the analysis aligns to them. Without this every
 // recording after the first would be measured on the first one's reconstruction.
-bool MakeCurrent(std::int32_t k) {
+bool MakeCurrent(std::int32_t k, bool& read) {
   Init::CurrentSweep = k;
   Init::FC.Sweep = 0;  // whatever the arrays hold is another recording's until rebuilt
-  if (!Main::ReadSweep(k)) return false;
+  read = Main::ReadSweep(k);
+  if (!read) return false;
   if (Init_DC::If_FiringClamp != 1) return true;
   // The reader reconstructs a firing-clamp recording of its own format; its refusal has been told.
   if (Init::FC.Sweep != k && (Main::IsFiringClampSweep() || !Compensation::ReconstructMeander(k)))
@@ -98,7 +99,7 @@ class BatchRun {
   const BatchHost& host_;
   BatchOutcome out_;
   StatusLine status_;
-  std::int32_t lastRead_ = 0;  // the last recording made current, 0 when it could not be
+  std::int32_t lastRead_ = 0;  // the last recording, when it could be read again (0 when not)
 };
 
 BatchOutcome BatchRun::Run() {
@@ -143,8 +144,9 @@ BatchOutcome BatchRun::Run() {
 
 BatchRun::Next BatchRun::Recording(std::int32_t k) {
   out_.lastSweep = k;
-  const bool current = MakeCurrent(k);
-  lastRead_ = current ? k : 0;
+  bool read = false;
+  const bool current = MakeCurrent(k, read);
+  lastRead_ = read ? k : 0;
   const BatchPage shown = Shown(host_);
   if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC)) return Next::Go;
   if (!current) {

@@ -382,3 +382,23 @@ TEST_F(ViewerFixture, AverageDrawsNoOtherRecordingsTrueInputBesideTheFilesEstima
         << W().Form7->Memo1->toPlainText().toStdString();
   }
 }
+
+// A last recording that is read but whose meander cannot be rebuilt (meander rate 0) is still the one shown
+// and current: its name is on show, so are its samples.
+TEST_F(ViewerFixture, ALastRecordingWithoutAMeanderIsShownAsWellAsCurrent) {
+  ASSERT_FALSE(RCCell::WriteRecording(1, 40, 2, 400).empty());
+  std::string why;
+  const std::string noRate = RCCell::WriteRecording(2, 0, 0, 400, &why, true, 0);
+  ASSERT_FALSE(noRate.empty()) << why;
+  ResetAcquisitionState();
+  Start();
+  F1().SetCalibrateMode();
+  for (int row = 0; row < 2; ++row) W().Form4->ListBox1->item(row)->setSelected(true);
+  const AnalyzeFC::BatchOutcome out = RunViewerFiringClampBatch(W());
+  ASSERT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(out.rowsAppended, 58);  // the first one's rows; the second is skipped
+  EXPECT_EQ(out.failed, 1);
+  EXPECT_EQ(Init::CurrentSweep, 2);
+  EXPECT_EQ(F1().DDSpinEdit2->GetValue(), 2);
+  EXPECT_EQ(F1().Label7->text(), QString::fromStdString(noRate));
+}
