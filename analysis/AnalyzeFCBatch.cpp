@@ -99,6 +99,7 @@ class BatchRun {
   const BatchHost& host_;
   BatchOutcome out_;
   StatusLine status_;
+  bool trueIGWritten_ = true;  // "True_I_G(t).dat" of the recording estimated last
   std::int32_t lastRead_ = 0;  // the last recording, when it could be read again (0 when not)
 };
 
@@ -195,7 +196,7 @@ BatchRun::Next BatchRun::Recording(std::int32_t k) {
   std::optional<EstimateFC::Estimation> estimation;  // empty: not estimated
   if (Estimating()) {
     estimation = Estimate();
-    (void)WriteTrueIG();  // the command of this recording, whatever its estimation gave
+    trueIGWritten_ = WriteTrueIG();  // the command of this recording, whatever its estimation gave
   } else {
     ClearEstimations();
   }
@@ -283,6 +284,11 @@ void BatchRun::Judge(std::int32_t k, std::optional<EstimateFC::Estimation> estim
       return;
     }
     case Estimation::Estimated:
+      // The file beside the estimates would still hold the previous recording's command (told).
+      if (!trueIGWritten_) {
+        Failed(k, std::string("was estimated, but \"") + kTrueIGFile + "\" could not be written");
+        return;
+      }
       break;
   }
   const std::int32_t given = EstimateFC::EstimatedMeanderCount();

@@ -243,6 +243,30 @@ TEST_F(FiringClampBatch, EquationsNotWrittenStopsOnTheWriteNotOnTheFit) {
   EXPECT_TRUE(sink.Warned(kEquationsFile));
 }
 
+// The true input over time cannot be written beside the estimates: the file still holds the previous
+// recording's command (told), so the recording is not reported estimated with "Done".
+TEST_F(FiringClampBatch, TrueInputNotWrittenIsNoDone) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const std::string name = Record({30, 2.5}, 2000);
+  ResetAcquisitionState();
+  estimationsVisible = true;
+  std::filesystem::create_directory(kTrueIGFile);
+  selected = {name};
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.stop, BatchStop::RecordingFailed);
+  EXPECT_EQ(out.estimated, 0);
+  EXPECT_EQ(Count(statuses, kStatusDone), 0);
+  EXPECT_NE(out.why.find("\"" + name + "\" was estimated, but \"True_I_G(t).dat\" could not be written"),
+            std::string::npos)
+      << out.why;
+  EXPECT_TRUE(sink.Warned(kTrueIGFile));
+  EXPECT_GT(LinesOf(EstimateFC::kEstimatesFile), 300u);  // the estimates themselves were written
+
+  std::filesystem::remove(kTrueIGFile);
+  EXPECT_TRUE(Run(kApproximate).Completed());
+}
+
 TEST_F(FiringClampBatch, ApproximateModeEstimatesEachRecordingOnItsOwnReconstruction) {
   selected = RecordCalibrationSet();
   ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
