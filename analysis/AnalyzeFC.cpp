@@ -27,6 +27,7 @@ MeanderArray MeanderTime{}, MeanderPulseV{}, MeanderSubV{}, MeanderVT{}, Meander
 
 std::int32_t MeanderCount = 0;
 std::int32_t FlawCount = 0;
+bool EstimatesOfDrawnRecording = false;
 std::int32_t ExcludeSteps = 0;
 double VJumpLimit = 0;
 std::array<ApproximateFC::TSurface, 4> Surfaces{};
@@ -309,6 +310,7 @@ std::int32_t SkipOption() {
 
 void DrawMeanderFeatures() {
   using FCOptions::Series;
+  EstimatesOfDrawnRecording = false;
   for (Series s : {Series::V, Series::Ireal, Series::Stimuli, Series::Iextract, Series::TrueI, Series::TrueG,
                    Series::Markers})
     FCOptions::ClearSeries(s);
@@ -443,7 +445,7 @@ bool WriteTrueIG() {
   return FCFiles::Rewrite(kTrueIGFile, text);
 }
 
-bool ApproximateAndWriteEquations() {
+Approximation ApproximateSurfaces() {
   using ApproximateFC::FeatureTypeOf;
   const FCOptions::FiringClampOptions& o = FCOptions::Form1;
   const int types[] = {FeatureTypeOf(o.TypeZ1), FeatureTypeOf(o.TypeZ2), FeatureTypeOf(o.TypeZ3)};
@@ -451,7 +453,7 @@ bool ApproximateAndWriteEquations() {
   // while the labels still showed the former z1.
   auto fitted = Surfaces;
   for (std::size_t s = 1; s <= 3; ++s)
-    if (!ApproximateFC::FitSurface(types[s - 1], fitted[s])) return false;
+    if (!ApproximateFC::FitSurface(types[s - 1], fitted[s])) return Approximation::NotFitted;
   Surfaces = fitted;
   std::string lines[2];
   for (std::size_t s = 1; s <= 2; ++s) {
@@ -475,7 +477,11 @@ bool ApproximateAndWriteEquations() {
   text += TextNumbers::kEol;
   const bool written = FCFiles::Rewrite(kEquationsFile, text);
   if (const auto& show = FCOptions::CurrentSink().ShowEstimations) show();
-  return written;
+  return written ? Approximation::Written : Approximation::EquationsNotWritten;
+}
+
+bool ApproximateAndWriteEquations() {
+  return ApproximateSurfaces() == Approximation::Written;
 }
 
 }  // namespace AnalyzeFC

@@ -93,6 +93,10 @@ extern MeanderArray MeanderDVdt;         // mV/ms
 
 extern std::int32_t MeanderCount;  // complete unflawed meanders found, minus 2
 extern std::int32_t FlawCount;
+// True while "TrueAndEstimated_I_G.dat" holds the estimates of the recording whose true input
+// DrawMeanderFeatures drew last; false from the drawing of another recording's until its estimates are
+// written.
+extern bool EstimatesOfDrawnRecording;
 extern std::int32_t ExcludeSteps;
 extern double VJumpLimit;  // mV
 // Entries 1..3: the surfaces of z1, z2, z3.
@@ -125,8 +129,13 @@ bool WriteCalibrationTable(std::string_view action);
 inline constexpr const char* kTrueIGFile = "True_I_G(t).dat";
 bool WriteTrueIG();
 
-// Fits the surfaces of z1, z2 and z3 and writes "Equations.txt"; shows the estimations window.
+// Fits the surfaces of z1, z2 and z3 and writes "Equations.txt"; shows the estimations window. A surface that
+// cannot be fitted keeps all three as they were; a file that cannot be written (told) leaves the fitted
+// surfaces in use.
 inline constexpr const char* kEquationsFile = "Equations.txt";
+enum class Approximation { Written, NotFitted, EquationsNotWritten };
+Approximation ApproximateSurfaces();
+// True when the surfaces were fitted and "Equations.txt" written.
 bool ApproximateAndWriteEquations();
 
 // Replaces t (ms) by the time since the last stimulus when "Align to stimuli" is checked; `cursor` is the

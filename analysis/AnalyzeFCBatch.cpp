@@ -56,10 +56,11 @@ BatchPage Shown(const BatchHost& host) {
 // Recording k becomes current: read afresh (filtered once when "Filter" is on), its meander rebuilt with the
 // compensation settings of now, and its stimulus times when the analysis aligns to them. Without this every
 // recording after the first would be measured on the first one's reconstruction.
-bool MakeCurrent(std::int32_t k) {
+bool MakeCurrent(std::int32_t k, bool& read) {
   Init::CurrentSweep = k;
   Init::FC.Sweep = 0;  // whatever the arrays hold is another recording's until rebuilt
-  if (!Main::ReadSweep(k)) return false;
+  read = Main::ReadSweep(k);
+  if (!read) return false;
   if (Init_DC::If_FiringClamp != 1) return true;
   // The reader reconstructs a firing-clamp recording of its own format; its refusal has been told.
   if (Init::FC.Sweep != k && (Main::IsFiringClampSweep() || !Compensation::ReconstructMeander(k)))
@@ -98,9 +99,21 @@ class BatchRun {
   const BatchHost& host_;
   BatchOutcome out_;
   StatusLine status_;
+  bool trueIGWritten_ = true;  // "True_I_G(t).dat" of the recording estimated last
+  std::int32_t lastRead_ = 0;  // the last recording, when it could be read again (0 when not)
 };
 
 BatchOutcome BatchRun::Run() {
+  // The other laboratory's tables would replace the recordings read, and their sweeps be walked with the
+  // firing-clamp flag of the last parameter file read: a meander rebuilt on a table.
+  if (Main::Options.Format != Main::kVelmoFormat) {
+    out_.stop = BatchStop::NothingRead;
+    out_.why =
+        "The firing-clamp analysis reads recordings of \"Velmo's format\" only: choose it in the format "
+        "box. Nothing was read.";
+    Tell(host_, out_.why);
+    return out_;
+  }
   status_(kStatusRead);
   out_.read = host_.ReadSelectedFiles ? host_.ReadSelectedFiles() : 0;
   if (out_.read <= 0) {
@@ -117,14 +130,24 @@ BatchOutcome BatchRun::Run() {
       host_.ShowPage(BatchPage::Plots);
   }
   const std::int32_t last = std::min(out_.read, static_cast<std::int32_t>(Init::kMaxSweeps));
+  const std::int32_t drawn = Main::LimitedSweep(Main::Options.Smpl);
   for (std::int32_t k = 1; k <= last; ++k)
     if (Recording(k) == Next::Stop) break;
+  // The recording left current is the one the charts, "Smpl" and the statistics describe; one that could not
+  // be read again leaves the sweep drawn current.
+  if (lastRead_ >= 1 && lastRead_ == Init::CurrentSweep) {
+    if (lastRead_ != drawn) Main::ShowSweepRead(lastRead_);
+  } else {
+    Init::CurrentSweep = drawn;
+  }
   return out_;
 }
 
 BatchRun::Next BatchRun::Recording(std::int32_t k) {
   out_.lastSweep = k;
-  const bool current = MakeCurrent(k);
+  bool read = false;
+  const bool current = MakeCurrent(k, read);
+  lastRead_ = read ? k : 0;
   const BatchPage shown = Shown(host_);
   if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC)) return Next::Go;
   if (!current) {
@@ -155,9 +178,16 @@ BatchRun::Next BatchRun::Recording(std::int32_t k) {
   status_(kStatusNoApproximation);
   if (o_.Approximate) {
     status_(kStatusApproximation);
-    if (!ApproximateAndWriteEquations()) {
-      out_.stop = BatchStop::Approximation;
-      out_.why = "The calibration surfaces could not be fitted; the batch stopped.";
+    const Approximation fit = ApproximateSurfaces();
+    if (fit != Approximation::Written) {
+      if (fit == Approximation::NotFitted) {
+        out_.stop = BatchStop::Approximation;
+        out_.why = "The calibration surfaces could not be fitted; the batch stopped.";
+      } else {
+        out_.stop = BatchStop::WriteFailed;
+        out_.why = std::string("The calibration surfaces were fitted and are in use, but \"") +
+                   kEquationsFile + "\" could not be written; the batch stopped.";
+      }
       ClearEstimations();  // this recording's true input is drawn; the previous one's estimates must go
       return Next::Stop;
     }
@@ -166,7 +196,7 @@ BatchRun::Next BatchRun::Recording(std::int32_t k) {
   std::optional<EstimateFC::Estimation> estimation;  // empty: not estimated
   if (Estimating()) {
     estimation = Estimate();
-    (void)WriteTrueIG();  // the command of this recording, whatever its estimation gave
+    trueIGWritten_ = WriteTrueIG();  // the command of this recording, whatever its estimation gave
   } else {
     ClearEstimations();
   }
@@ -254,6 +284,11 @@ void BatchRun::Judge(std::int32_t k, std::optional<EstimateFC::Estimation> estim
       return;
     }
     case Estimation::Estimated:
+      // The file beside the estimates would still hold the previous recording's command (told).
+      if (!trueIGWritten_) {
+        Failed(k, std::string("was estimated, but \"") + kTrueIGFile + "\" could not be written");
+        return;
+      }
       break;
   }
   const std::int32_t given = EstimateFC::EstimatedMeanderCount();

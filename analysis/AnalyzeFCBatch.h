@@ -57,7 +57,7 @@ enum class BatchStop {
   Done,           // every recording went through
   NothingRead,    // no recording was read
   Approximation,  // the surfaces could not be fitted (no calibration table)
-  WriteFailed,    // the calibration table could not be appended to
+  WriteFailed,    // the calibration table could not be appended to, or "Equations.txt" not written
   Queued,         // a batch is running: this request runs once, after it
   Busy,           // a batch is running and the wizard's request was refused
   // The batch went through every recording, but one of them gave nothing: these keep the last such.

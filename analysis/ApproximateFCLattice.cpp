@@ -35,7 +35,8 @@ LatticeDrawing DrawLattices(int itemA, int itemB, const LatticeRange* range) {
   const std::size_t sA = static_cast<std::size_t>(std::clamp(itemA, 0, 2) + 1);
   const std::size_t sB = static_cast<std::size_t>(std::clamp(itemB, 0, 2) + 1);
   // The fit comes first so that the lattice spans the table of now, not the one of an earlier fit.
-  if (!AnalyzeFC::ApproximateAndWriteEquations()) {
+  // Fitted surfaces are in use even when "Equations.txt" could not be written (told): they are drawn.
+  if (AnalyzeFC::ApproximateSurfaces() == AnalyzeFC::Approximation::NotFitted) {
     out.error = "The surfaces could not be fitted; the lattices are not drawn.";
     return out;
   }

@@ -532,6 +532,18 @@ bool ReadAndDrawData() {
   return true;
 }
 
+void ShowSweepRead(std::int32_t n) {
+  if (!ValidSweep(n) || n > Init::NumberOfSweeps) return;
+  Init::CurrentSweep = n;
+  Options.Smpl = n;
+  if (Sink.SetSmpl) Sink.SetSmpl(n);
+  DrawSweep(n);
+  Analyzer::DetectSpikes(n, IsFiringClampSweep());
+  Tell(Analyzer::DetectMessage());
+  if (Sink.SpikesFound) Sink.SpikesFound();
+  if (Options.LissajousShown) DrawLissajous();
+}
+
 namespace {
 
 // The samples strictly inside the analysis window, clipped to sweep n; false without a sweep to draw from.

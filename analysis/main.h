@@ -208,6 +208,8 @@ void DrawSpikes();
 // cleared and the status says so. A sweep that cannot be read leaves the sweep shown, and "Smpl", as they
 // were.
 bool ReadAndDrawData();
+// Sweep n, read already, becomes the one shown: "Smpl", the charts, its spikes and the phase plane.
+void ShowSweepRead(std::int32_t n);
 // Phase-plane plots of the "Lissajous" tab inside the analysis window, of sweep "Smpl" (limited to the sweeps
 // loaded); empty while no sweep is shown (after the charts were cleared).
 void DrawLissajous();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "AnalyzeFC.h"
 #include "DDSpinEdit.h"
 #include "EstimateFC.h"
 #include "EstimateFCPlots.h"
@@ -297,6 +298,15 @@ void TForm5::Button1Click() {
     return;
   }
   if (!EstimateFC::ReadTrueAndEstimated()) return;
+  // The true input drawn per sample is the last analysed recording's: beside the file's rows of another
+  // recording it would pass for theirs.
+  if (!AnalyzeFC::EstimatesOfDrawnRecording && (Series[5]->Count() > 0 || Series[6]->Count() > 0)) {
+    Series[5]->Clear();
+    Series[6]->Clear();
+    Say(std::string("\"") + EstimateFC::kEstimatesFile +
+        "\" holds the estimates of a recording other than the one analysed last: that one's true input is "
+        "no longer drawn beside them.");
+  }
   DrawEstimations();
   const Unit5::Averages a = Unit5::AverageEstimations(AverageDt());
   Say(a.error);

@@ -244,10 +244,16 @@ void TViewerWindows::Wire() {
   };
   // "SuperimposeV": the spikes of the sweep shown, laid over one another in "Form3".
   h.SuperimposeSpikes = [this] {
-    std::vector<std::pair<double, double>> points;
-    Analyzer::SuperimposeSpikes(Main::LimitedSweep(Main::Options.Smpl), points, Main::IsFiringClampSweep());
     TChartSeries* s = Form3->Series1;
     s->Clear();
+    // The sweep drawn, never one the store still holds from another read while the charts are cleared.
+    const std::int32_t shown = Init::CurrentSweep;
+    if (shown < 1 || shown > std::min(Init::NumberOfSweeps, Init::kMaxSweeps)) {
+      Warning("No sweep is shown: nothing is superimposed.");
+      return;
+    }
+    std::vector<std::pair<double, double>> points;
+    Analyzer::SuperimposeSpikes(shown, points, Main::IsFiringClampSweep());
     s->Reserve(points.size());
     for (const auto& [x, y] : points) s->AddXY(x, y);
     Form3->show();

@@ -593,8 +593,12 @@ void TDCForm3::AcquiredatawithDAQcard2Click() {
 }
 
 void TDCForm3::Retreatcalibrationfiles1Click() {
+  const std::string table = InCellDirectory(DCUnit3::kCalibrationTable);
   std::error_code ec;
-  std::filesystem::remove(InCellDirectory(DCUnit3::kCalibrationTable), ec);
+  std::filesystem::remove(table, ec);  // a table that is not there is no failure
+  // A table left in place would be taken by the next "Analyse" as this cell's calibration.
+  if (ec)
+    SetStatus(" Status: The calibration \"" + table + "\" could not be deleted (" + ec.message() + ").");
 }
 
 void TDCForm3::Tracedeck1Click() {

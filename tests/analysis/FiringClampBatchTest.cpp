@@ -186,6 +186,34 @@ TEST_F(FiringClampBatch, NothingSelectedEndsAfterReading) {
   EXPECT_EQ(statuses, std::vector<std::string>{kStatusRead});
 }
 
+// With a table format of the other laboratory chosen the batch used to read the recordings, then walk the
+// tables' sweeps with the firing-clamp flag of the last parameter file read. It now reads nothing and says
+// so.
+TEST_F(FiringClampBatch, ATableFormatChosenReadsNothing) {
+  selected = {Record({40, 2}, 400)};
+  ResetAcquisitionState();
+  for (const std::int32_t format : {Main::kOldBrenkFormat, Main::kNewBrenkFormat}) {
+    SCOPED_TRACE(format);
+    Main::Options.Format = format;
+    messages.clear();
+    bool read = false;
+    BatchHost h = Host();
+    h.ReadSelectedFiles = [&read] {
+      read = true;
+      return 1;
+    };
+    const BatchOutcome out = RunFiringClampBatch(kCalibrate, h);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(out.stop, BatchStop::NothingRead);
+    EXPECT_EQ(out.analysed, 0);
+    EXPECT_EQ(messages, std::vector<std::string>{out.why});
+    EXPECT_NE(out.why.find("Velmo's format"), std::string::npos) << out.why;
+    EXPECT_FALSE(std::filesystem::exists(kCalibrationTable));
+  }
+  Main::Options.Format = Main::kVelmoFormat;
+  EXPECT_EQ(Run(kCalibrate).rowsAppended, 58);
+}
+
 TEST_F(FiringClampBatch, ApproximatingWithoutATableStopsAtApproximationWithTheWarning) {
   selected = {Record({0, 0}, 400), Record({40, 2}, 400)};
   ResetAcquisitionState();
@@ -194,6 +222,49 @@ TEST_F(FiringClampBatch, ApproximatingWithoutATableStopsAtApproximationWithTheWa
   EXPECT_EQ(out.status, kStatusApproximation);
   EXPECT_EQ(out.lastSweep, 1);
   EXPECT_TRUE(sink.Warned("Warning! Calibration has not been done yet!"));
+}
+
+// Surfaces fitted but "Equations.txt" not written: the batch stops on the write, and says so; it used to say
+// that the surfaces could not be fitted although they were fitted and in use.
+TEST_F(FiringClampBatch, EquationsNotWrittenStopsOnTheWriteNotOnTheFit) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  std::filesystem::create_directory(kEquationsFile);  // no file can be renamed over it
+  selected = {Record({30, 2.5}, 2000)};
+  ResetAcquisitionState();
+  const double before = Surfaces[1].b2;
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.stop, BatchStop::WriteFailed);
+  EXPECT_EQ(out.status, kStatusApproximation);
+  EXPECT_EQ(out.why.find("could not be fitted"), std::string::npos) << out.why;
+  EXPECT_NE(out.why.find(std::string("\"") + kEquationsFile + "\" could not be written"), std::string::npos)
+      << out.why;
+  EXPECT_NE(Surfaces[1].b2, before);  // fitted, and in use
+  EXPECT_TRUE(sink.Warned(kEquationsFile));
+}
+
+// The true input over time cannot be written beside the estimates: the file still holds the previous
+// recording's command (told), so the recording is not reported estimated with "Done".
+TEST_F(FiringClampBatch, TrueInputNotWrittenIsNoDone) {
+  selected = RecordCalibrationSet();
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const std::string name = Record({30, 2.5}, 2000);
+  ResetAcquisitionState();
+  estimationsVisible = true;
+  std::filesystem::create_directory(kTrueIGFile);
+  selected = {name};
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.stop, BatchStop::RecordingFailed);
+  EXPECT_EQ(out.estimated, 0);
+  EXPECT_EQ(Count(statuses, kStatusDone), 0);
+  EXPECT_NE(out.why.find("\"" + name + "\" was estimated, but \"True_I_G(t).dat\" could not be written"),
+            std::string::npos)
+      << out.why;
+  EXPECT_TRUE(sink.Warned(kTrueIGFile));
+  EXPECT_GT(LinesOf(EstimateFC::kEstimatesFile), 300u);  // the estimates themselves were written
+
+  std::filesystem::remove(kTrueIGFile);
+  EXPECT_TRUE(Run(kApproximate).Completed());
 }
 
 TEST_F(FiringClampBatch, ApproximateModeEstimatesEachRecordingOnItsOwnReconstruction) {

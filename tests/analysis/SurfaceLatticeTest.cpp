@@ -121,6 +121,18 @@ TEST_F(SurfaceLattice, WriteBeforeAnyDrawingHoldsOneNodeOfZeros) {
   EXPECT_EQ(lines[2], "     0.000      0.000      0.000      0.000\r");
 }
 
+// Surfaces fitted but "Equations.txt" not written (told): the lattices of the fitted surfaces are drawn. They
+// used to be refused as surfaces that "could not be fitted".
+TEST_F(SurfaceLattice, EquationsNotWrittenStillDrawsTheFittedSurfaces) {
+  AnalyzeFC::Surfaces[1] = {};
+  std::filesystem::create_directory(AnalyzeFC::kEquationsFile);
+  const LatticeDrawing d = DrawLattices(0, 1);
+  EXPECT_EQ(d.error, "");
+  EXPECT_TRUE(sink.Warned(AnalyzeFC::kEquationsFile));
+  EXPECT_EQ(LatticeNI, 100);
+  EXPECT_NEAR(LatticeZA[50][40], SubV(LatticeI[50][40], LatticeG[50][40]), 1e-6);
+}
+
 TEST_F(SurfaceLattice, RefusalsKeepTheLatticeAndTheFiles) {
   ASSERT_EQ(DrawLattices(0, 1).error, "");
   ASSERT_TRUE(WriteLattices());

@@ -11,6 +11,7 @@
 #include "platform/chart/TChart.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/Unit13.h"
+#include "viewer/Unit3.h"
 #include "viewer/Unit7.h"
 
 namespace {
@@ -186,4 +187,37 @@ TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatistic
   F1().DDSpinEdit2->SetValue(2);
   EXPECT_EQ(Init::CurrentSweep, 2);
   EXPECT_GT(F1().Series(1)->Count(), 0);
+}
+
+// "SuperimposeV" folds the sweep shown: with the charts cleared by the tables' header it used to lay the
+// Clampdeck recording the store still held (sweep 1) into "Form3" and make it current again.
+TEST_F(DataFormatRoundTrip, SuperimposeVFoldsTheSweepShownOnly) {
+  WriteRecording(1, 40);
+  for (const char* part : {"voltage", "current", "header"}) {
+    const std::string file = std::string("cell5_gst_") + part + ".txt";
+    std::filesystem::copy_file(std::string(CD_TEST_DATA_DIR) + "/brenk/cell5_gst/" + file, dir_ / file);
+  }
+  Start();
+  ClickRow(0);
+  TChartSeries* folded = W().Form3->Series1;
+  F1().SuperimposeV1->trigger();
+  ASSERT_GT(folded->Count(), 1000);  // the recording's samples
+
+  Init::VoltageFileName.clear();
+  Init::CurrentFileName.clear();
+  Init::HeaderFileName.clear();
+  const std::string table = (dir_ / "cell5_gst_voltage.txt").string();
+  F1().ProgramHooks.ChooseFile = [&table](const std::string&) { return table; };
+  ChooseFormat(0);
+  ASSERT_EQ(Init::CurrentSweep, 0);
+  F1().SuperimposeV1->trigger();
+  EXPECT_EQ(folded->Count(), 0);
+  EXPECT_EQ(Init::CurrentSweep, 0);
+  EXPECT_TRUE(Warnings().contains("No sweep is shown: nothing is superimposed.")) << Warnings().toStdString();
+
+  F1().DDSpinEdit2->SetValue(2);  // a sweep of the tables, shown
+  ASSERT_EQ(Init::CurrentSweep, 2);
+  F1().SuperimposeV1->trigger();
+  EXPECT_EQ(folded->Count(), Init::SweepLength[2]);
+  EXPECT_EQ(Init::CurrentSweep, 2);
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -303,4 +304,101 @@ TEST_F(ViewerFixture, ARecordingNotEstimatedShowsNothingOfThePreviousRecordingsE
     EXPECT_NEAR(form5->Series[5]->YValue(form5->Series[5]->Count() / 2), 80, 1e-6);  // its own true input
     EXPECT_NEAR(form5->Series[6]->YValue(form5->Series[6]->Count() / 2), 1, 1e-6);
   }
+}
+
+// After a batch over several recordings the last one is current: "Smpl", the file name, the charts and the
+// statistics all describe it. The charts and "Smpl" used to stay on the first while the current sweep (and
+// the file name) were the last's, so the statistics described a recording other than the one drawn.
+TEST_F(ViewerFixture, ABatchOverSeveralRecordingsLeavesTheLastOneShown) {
+  WriteRecording(1, 10);
+  const std::string second = WriteRecording(2, 40);
+  Start();
+  ClickRow(0);
+  ClickRow(1, Qt::ShiftModifier);
+  ASSERT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(Init::CurrentSweep, 2);
+  EXPECT_EQ(F1().DDSpinEdit2->GetValue(), 2);
+  EXPECT_EQ(F1().Label7->text(), QString::fromStdString(second));
+  TChartSeries* ireal = F1().Series(2);  // the measured current: 0.9 of the stimulus
+  ASSERT_GT(ireal->Count(), 0);
+  double highest = -1e9;
+  for (int i = 0; i < ireal->Count(); ++i) highest = std::max(highest, ireal->YValue(i));
+  EXPECT_DOUBLE_EQ(highest, 36);
+}
+
+// "Average" reads "TrueAndEstimated_I_G.dat" back. After a recording that was analysed but not estimated (the
+// estimation refused, "Approximate" off, or calibrating) the file still holds the recording estimated
+// before; its rows used to be drawn beside the per-sample true input of the one analysed last. Now that true
+// input is taken away, with a word; after an estimated recording it stays.
+TEST_F(ViewerFixture, AverageDrawsNoOtherRecordingsTrueInputBesideTheFilesEstimates) {
+  int trace = 0;
+  for (double I : {-40.0, 0.0, 40.0, 80.0})
+    for (double g : {0.0, 2.0, 4.0}) ASSERT_FALSE(RCCell::WriteRecording(++trace, I, g, 400).empty());
+  ASSERT_FALSE(RCCell::WriteRecording(++trace, 30, 2.5, 2000).empty());
+  ASSERT_FALSE(RCCell::WriteRecording(++trace, 80, 1, 2000).empty());
+  ResetAcquisitionState();
+  Start();
+  F1().SetCalibrateMode();
+  for (int row = 0; row < 12; ++row) W().Form4->ListBox1->item(row)->setSelected(true);
+  ASSERT_EQ(RunViewerFiringClampBatch(W()).rowsAppended, 696);
+  W().Form4->ListBox1->clearSelection();
+  F1().SetApproximateMode();
+  auto* form5 = dynamic_cast<TForm5*>(W().Form5.get());
+  ASSERT_NE(form5, nullptr);
+  auto middle = [](TChartSeries* s) { return s->YValue(s->Count() / 2); };
+  const QString told = "holds the estimates of a recording other than the one analysed last";
+
+  struct Case {
+    const char* name;
+    std::function<void()> set, undo;
+  };
+  const Case cases[] = {
+      {"refused", [&] { form5->DDSpinEdit6->SetValue(1.5); }, [&] { form5->DDSpinEdit6->SetValue(0); }},
+      {"not approximating", [&] { F1().CheckBox12->setChecked(false); },
+       [&] { F1().CheckBox12->setChecked(true); }},
+      {"calibrating", [&] { F1().SetCalibrateMode(); }, [&] { F1().SetApproximateMode(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClickRow(12);  // estimated: I = 30 pA, G = 2.5 nS
+    ASSERT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
+    W().Form7->Memo1->clear();
+    form5->Button1->click();
+    ASSERT_GT(form5->Series[5]->Count(), 0);  // its own true input stays beside its own estimates
+    EXPECT_NEAR(middle(form5->Series[5]), 30, 1e-6);
+    EXPECT_FALSE(W().Form7->Memo1->toPlainText().contains(told));
+
+    c.set();
+    ClickRow(13);  // analysed, not estimated: I = 80 pA, G = 1 nS
+    c.undo();
+    ASSERT_NEAR(middle(form5->Series[5]), 80, 1e-6);
+    form5->Button1->click();
+    ASSERT_GT(form5->Series[1]->Count(), 300);  // the file's estimates, of the recording estimated
+    EXPECT_NEAR(middle(form5->Series[1]), 30, 3);
+    EXPECT_NEAR(middle(form5->Series[3]), 30, 1e-3);  // and the file's own true input
+    EXPECT_EQ(form5->Series[5]->Count(), 0);
+    EXPECT_EQ(form5->Series[6]->Count(), 0);
+    EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(told))
+        << W().Form7->Memo1->toPlainText().toStdString();
+  }
+}
+
+// A last recording that is read but whose meander cannot be rebuilt (meander rate 0) is still the one shown
+// and current: its name is on show, so are its samples.
+TEST_F(ViewerFixture, ALastRecordingWithoutAMeanderIsShownAsWellAsCurrent) {
+  ASSERT_FALSE(RCCell::WriteRecording(1, 40, 2, 400).empty());
+  std::string why;
+  const std::string noRate = RCCell::WriteRecording(2, 0, 0, 400, &why, true, 0);
+  ASSERT_FALSE(noRate.empty()) << why;
+  ResetAcquisitionState();
+  Start();
+  F1().SetCalibrateMode();
+  for (int row = 0; row < 2; ++row) W().Form4->ListBox1->item(row)->setSelected(true);
+  const AnalyzeFC::BatchOutcome out = RunViewerFiringClampBatch(W());
+  ASSERT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(out.rowsAppended, 58);  // the first one's rows; the second is skipped
+  EXPECT_EQ(out.failed, 1);
+  EXPECT_EQ(Init::CurrentSweep, 2);
+  EXPECT_EQ(F1().DDSpinEdit2->GetValue(), 2);
+  EXPECT_EQ(F1().Label7->text(), QString::fromStdString(noRate));
 }

@@ -900,3 +900,24 @@ TEST_F(Wizard, EachCalibrationSignalCommandsItsFormulaInsideTheWindow) {
   EXPECT_EQ(DCUnit3::CalibrationFileCount, 18);
   EXPECT_EQ(Listed().size(), 18u);
 }
+
+// "Delete calibration ..." deletes the table; a table that cannot be deleted is told in the status, as the
+// next "Analyse" would take it as this cell's calibration. It used to stay without a word.
+TEST_F(Wizard, DeletingTheCalibrationTableTellsAFailure) {
+  Start();
+  const std::filesystem::path table = cell() / DCUnit3::kCalibrationTable;
+  std::ofstream(table) << "old\n";
+  const std::string before = Status();
+  wizard().Retreatcalibrationfiles1->trigger();
+  EXPECT_FALSE(std::filesystem::exists(table));
+  EXPECT_EQ(Status(), before);
+  wizard().Retreatcalibrationfiles1->trigger();  // nothing left to delete is no failure
+  EXPECT_EQ(Status(), before);
+
+  std::filesystem::create_directories(table / "kept");  // a directory with something in it stays
+  wizard().Retreatcalibrationfiles1->trigger();
+  EXPECT_TRUE(std::filesystem::exists(table));
+  EXPECT_EQ(Status().rfind(" Status: The calibration \"", 0), 0u) << Status();
+  EXPECT_NE(Status().find(DCUnit3::kCalibrationTable), std::string::npos) << Status();
+  EXPECT_NE(Status().find("could not be deleted"), std::string::npos) << Status();
+}
