@@ -84,14 +84,7 @@ class DirectoryBatchTest : public ScratchDirectory {
     std::vector<std::pair<std::int32_t, double>> spike{{0, -60.0}};
     sweeps::AddSpike(spike, 1400);
     const std::vector<double> v = sweeps::PiecewiseLinear(3000, spike);
-    std::string text;
-    for (std::size_t j = 0; j < v.size(); ++j) {
-      for (double x : {j * 0.05, v[j], 0.0, 0.0, 0.0, 0.0}) {
-        TextNumbers::AppendFixed(text, x, 10, 3);
-        text += ' ';
-      }
-      text += "\r\n";
-    }
+    const std::string text = sweeps::TraceText(v, 0.05);
     using namespace Init_DC;
     T_end = 150;
     t_StartStim = 50;

@@ -9,7 +9,6 @@
 #include "SweepFixture.h"
 #include "analysis/Analyzer.h"
 #include "analysis/FICurves.h"
-#include "platform/text/TextNumbers.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/FileSafety.h"
 #include "recordings/Init.h"
@@ -311,14 +310,7 @@ TEST(ReciprocalAbove, BelowTheLimitIsZero) {
 TEST_F(FICurvesTest, FiringClampRecordingGetsAMessageInsteadOfLines) {
   // Two Clampdeck recordings of the same spike, the first made with the firing clamp.
   const std::vector<double> v = Train({1400}, 3000);
-  std::string text;
-  for (std::size_t j = 0; j < v.size(); ++j) {
-    for (double x : {j * 0.05, v[j], 0.0, 0.0, 0.0, 0.0}) {
-      TextNumbers::AppendFixed(text, x, 10, 3);
-      text += ' ';
-    }
-    text += "\r\n";
-  }
+  const std::string text = sweeps::TraceText(v, 0.05);
   using namespace Init_DC;
   T_end = 150;
   t_StartStim = 50;

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/Analyzer.h"
 #include "analysis/main.h"
+#include "platform/text/TextNumbers.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 
@@ -55,6 +57,20 @@ struct Lcg {
     return static_cast<double>(state >> 11) / 4503599627370496.0 - 1.0;
   }
 };
+
+// The text of a Clampdeck trace file holding the potential v, sampled every dtMs, and zero in the other
+// columns.
+inline std::string TraceText(const std::vector<double>& v, double dtMs) {
+  std::string text;
+  for (std::size_t j = 0; j < v.size(); ++j) {
+    for (double x : {j * dtMs, v[j], 0.0, 0.0, 0.0, 0.0}) {
+      TextNumbers::AppendFixed(text, x, 10, 3);
+      text += ' ';
+    }
+    text += "\r\n";
+  }
+  return text;
+}
 
 // Every analysis option and window at its default.
 inline void ResetAnalysisState() {

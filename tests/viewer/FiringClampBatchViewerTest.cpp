@@ -252,22 +252,33 @@ TEST_F(ViewerFixture, TheEstimationsWindowsCorrectionsSurviveASweepRead) {
 // one's estimates and averages beside the second one's true input, under a status that names the second.
 // Whether the estimation is refused ("w to filter z1,z2" outside (-1, 1)), the approximation finds no table
 // or "Approximate" is off, it now shows the second one's true input alone.
-TEST_F(ViewerFixture, ARecordingNotEstimatedShowsNothingOfThePreviousRecordingsEstimates) {
-  int trace = 0;
-  for (double I : {-40.0, 0.0, 40.0, 80.0})
-    for (double g : {0.0, 2.0, 4.0}) ASSERT_FALSE(RCCell::WriteRecording(++trace, I, g, 400).empty());
-  const std::string estimated = RCCell::WriteRecording(++trace, 30, 2.5, 2000);
-  const std::string second = RCCell::WriteRecording(++trace, 80, 1, 2000);
-  ASSERT_FALSE(estimated.empty() || second.empty());
-  ResetAcquisitionState();
-  Start();
-  F1().SetCalibrateMode();
-  for (int row = 0; row < 12; ++row) W().Form4->ListBox1->item(row)->setSelected(true);
-  ASSERT_EQ(RunViewerFiringClampBatch(W()).rowsAppended, 696);
-  W().Form4->ListBox1->clearSelection();
-  F1().SetApproximateMode();
-  auto* form5 = dynamic_cast<TForm5*>(W().Form5.get());
-  ASSERT_NE(form5, nullptr);
+// Twelve calibration recordings of the RC cell, calibrated, then two longer recordings to estimate: X (30 pA,
+// 2.5 nS, row 12 of the list) and Y (80 pA, 1 nS, row 13), the viewer in approximate mode.
+class TwoRecordingsAfterACalibration : public ViewerFixture {
+ protected:
+  void SetUp() override {
+    ViewerFixture::SetUp();
+    int trace = 0;
+    for (double I : {-40.0, 0.0, 40.0, 80.0})
+      for (double g : {0.0, 2.0, 4.0}) ASSERT_FALSE(RCCell::WriteRecording(++trace, I, g, 400).empty());
+    estimated = RCCell::WriteRecording(++trace, 30, 2.5, 2000);
+    second = RCCell::WriteRecording(++trace, 80, 1, 2000);
+    ASSERT_FALSE(estimated.empty() || second.empty());
+    ResetAcquisitionState();
+    Start();
+    F1().SetCalibrateMode();
+    for (int row = 0; row < 12; ++row) W().Form4->ListBox1->item(row)->setSelected(true);
+    ASSERT_EQ(RunViewerFiringClampBatch(W()).rowsAppended, 696);
+    W().Form4->ListBox1->clearSelection();
+    F1().SetApproximateMode();
+    form5 = dynamic_cast<TForm5*>(W().Form5.get());
+    ASSERT_NE(form5, nullptr);
+  }
+  std::string estimated, second;
+  TForm5* form5 = nullptr;
+};
+
+TEST_F(TwoRecordingsAfterACalibration, ARecordingNotEstimatedShowsNothingOfThePreviousRecordingsEstimates) {
   const std::string kept = std::string(AnalyzeFC::kCalibrationTable) + ".kept";
 
   struct Case {
@@ -330,21 +341,7 @@ TEST_F(ViewerFixture, ABatchOverSeveralRecordingsLeavesTheLastOneShown) {
 // estimation refused, "Approximate" off, or calibrating) the file still holds the recording estimated
 // before; its rows used to be drawn beside the per-sample true input of the one analysed last. Now that true
 // input is taken away, with a word; after an estimated recording it stays.
-TEST_F(ViewerFixture, AverageDrawsNoOtherRecordingsTrueInputBesideTheFilesEstimates) {
-  int trace = 0;
-  for (double I : {-40.0, 0.0, 40.0, 80.0})
-    for (double g : {0.0, 2.0, 4.0}) ASSERT_FALSE(RCCell::WriteRecording(++trace, I, g, 400).empty());
-  ASSERT_FALSE(RCCell::WriteRecording(++trace, 30, 2.5, 2000).empty());
-  ASSERT_FALSE(RCCell::WriteRecording(++trace, 80, 1, 2000).empty());
-  ResetAcquisitionState();
-  Start();
-  F1().SetCalibrateMode();
-  for (int row = 0; row < 12; ++row) W().Form4->ListBox1->item(row)->setSelected(true);
-  ASSERT_EQ(RunViewerFiringClampBatch(W()).rowsAppended, 696);
-  W().Form4->ListBox1->clearSelection();
-  F1().SetApproximateMode();
-  auto* form5 = dynamic_cast<TForm5*>(W().Form5.get());
-  ASSERT_NE(form5, nullptr);
+TEST_F(TwoRecordingsAfterACalibration, AverageDrawsNoOtherRecordingsTrueInputBesideTheFilesEstimates) {
   auto middle = [](TChartSeries* s) { return s->YValue(s->Count() / 2); };
   const QString told = "holds the estimates of a recording other than the one analysed last";
 
