@@ -143,9 +143,15 @@ void CopyOut(unsigned char* out, std::uint64_t from, std::uint64_t bytes) {
   }
 }
 
+// Every call on the device, and every sleep, since the caller was last handed data; a loop that never
+// gets any ends with the device gone instead of spinning for ever.
+void CountCallWithoutData() {
+  if (++gState.waitsSinceData > gState.config.runawayWaits) gState.gone = true;
+}
+
 // A blocking wait of the caller for the next transfer, up to `limitNs` (absolute); false when it ran out.
 bool WaitForData(std::uint64_t limitNs) {
-  if (++gState.waitsSinceData > gState.config.runawayWaits) gState.gone = true;
+  CountCallWithoutData();
   if (gState.gone) return false;
   const std::uint64_t next = TimeOfBytes(gState.writeCount + 1);
   if (next > limitNs) {
@@ -380,6 +386,7 @@ int Insn(comedi_insn* insn) {
 
 int ModelIoctl(int fd, unsigned long request, void* arg) {
   ++gState.count.ioctls;
+  CountCallWithoutData();
   if (gState.gone) return Fail(ENODEV);
   // The kernel takes the request as 32 bits: comedilib passes some as a sign-extended int.
   switch (static_cast<std::uint32_t>(request)) {
@@ -424,6 +431,7 @@ int ModelIoctl(int fd, unsigned long request, void* arg) {
 
 ssize_t ModelRead(int fd, void* buffer, size_t bytes) {
   ++gState.count.reads;
+  CountCallWithoutData();
   if (gState.gone) return Fail(ENODEV);
   const bool staging = gState.config.kernel == Kernel::Staging3;
   if (staging) {
@@ -464,6 +472,7 @@ bool Readable(int fd) {
 
 int ModelPoll(struct pollfd* fds, nfds_t count, int timeoutMs) {
   ++gState.count.polls;
+  CountCallWithoutData();
   if (gState.gone) {
     for (nfds_t i = 0; i < count; ++i) fds[i].revents = POLLERR;
     return static_cast<int>(count);
@@ -693,7 +702,7 @@ int clock_gettime(clockid_t clock, struct timespec* t) {
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, struct timespec* remain) {
   if (gState.installed && clock == CLOCK_MONOTONIC) {
     ++gState.count.sleeps;
-    if (++gState.waitsSinceData > gState.config.runawayWaits) gState.gone = true;
+    CountCallWithoutData();
     const std::uint64_t ns = static_cast<std::uint64_t>(request->tv_sec) * 1000000000ull +
                              static_cast<std::uint64_t>(request->tv_nsec);
     if (flags & TIMER_ABSTIME)

@@ -42,8 +42,8 @@ struct Config {
   std::size_t bufferBytes = 65536;  // the command's buffer (COMEDI_BUFCONFIG)
   std::size_t chunkBytes = 0;       // bytes of one transfer into the buffer; 0: one scan
   unsigned timerStepNs = 1;         // periods are rounded to a multiple of this
-  // A loop that waits this often without being handed a byte would run for ever: the device then
-  // answers ENODEV, so such a fault ends a test instead of hanging it.
+  // A loop that calls on the device or sleeps this often without being handed a byte would run for
+  // ever: the device then answers ENODEV, so such a fault ends a test instead of hanging it.
   std::uint64_t runawayWaits = 100000;
 };
 
