@@ -1,0 +1,75 @@
+#pragma once
+// An in-process comedi device at the system-call level, for the tests of this program only.
+//
+// The program defines open/open64/openat, close, ioctl, poll, read, mmap/munmap, clock_gettime,
+// clock_nanosleep, malloc/calloc/realloc (KernelModel.cpp). Calls on "/dev/comedi0" - made by the real
+// comedilib and by the backend - are answered by the model as the comedi core answers them; every other
+// file goes to the C library. Other "/dev/comedi<N>" paths do not exist, so a card in the machine is never
+// touched. CLOCK_MONOTONIC is a virtual clock that moves only by waits (poll, read, clock_nanosleep) and by
+// the test, so the tests see the exact schedule and never depend on the machine's speed.
+//
+// The card: one analog-input subdevice (2 channels, 16 bit, -10..10 V and -5..5 V) and one analog-output
+// subdevice (1 channel). A timed command converts sample j at start + (j + 1) x period / n and moves
+// converted samples into the buffer in transfers of ChunkBytes (0: one scan). Sample values: channel 0
+// reads 0.001 V x the scan's index within its command, channel 1 reads 0.5 V x the number of commands
+// started, so a test sees which command and which scan each reading came from.
+//
+// The ends of a command, as the core's comedi_event takes them: a full buffer (COMEDI_CB_OVERFLOW) and a
+// hardware error (COMEDI_CB_ERROR) stop it in error, an end of acquisition (COMEDI_CB_EOA) stops it
+// without. The kernel: Mainline is the core since its move out of staging (COMEDI_BUFINFO and read() of a
+// subdevice this file does not hold busy: EINVAL; the query or read() that finds nothing left of a stopped
+// command frees the subdevice, with EPIPE once after an error). Staging3 is the 3.x staging core (the buffer
+// query of a free subdevice gives zeros, never EPIPE; read() of a free subdevice gives 0; read() takes the
+// end; a read() that empties the buffer of a command complete without error frees it at once).
+#include <comedi.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace KernelModel {
+
+enum class Kernel { Mainline, Staging3 };
+
+struct Counters {
+  std::uint64_t ioctls = 0, reads = 0, polls = 0, sleeps = 0, opens = 0;
+  std::uint64_t commands = 0, cancels = 0;  // commands started; cancels of a busy subdevice
+  std::uint64_t bufinfos = 0, subdinfos = 0;
+  std::uint64_t unknownIoctls = 0;  // requests the model does not know (answered ENOTTY)
+};
+
+struct Config {
+  Kernel kernel = Kernel::Mainline;
+  std::size_t bufferBytes = 65536;  // the command's buffer (COMEDI_BUFCONFIG)
+  std::size_t chunkBytes = 0;       // bytes of one transfer into the buffer; 0: one scan
+  unsigned timerStepNs = 1;         // periods are rounded to a multiple of this
+  // A loop that calls on the device or sleeps this often without being handed a byte would run for
+  // ever: the device then answers ENODEV, so such a fault ends a test instead of hanging it.
+  std::uint64_t runawayWaits = 100000;
+};
+
+// Puts a fresh model behind "/dev/comedi0" (no file open on it) and returns its settings.
+Config& Install();
+// Takes the model away: "/dev/comedi0" no longer opens and the monotonic clock is the system's again.
+void Remove();
+
+const Counters& Count();
+std::uint64_t NowNs();
+void Advance(std::uint64_t ns);  // a stall of the caller: the card runs on
+
+// The driver ends the running command: after `scansLeft` more whole scans reach the buffer (counted from
+// what has been read), in error or as complete. The clock moves to the moment of the end.
+void EndWithError(std::uint64_t scansLeft);
+void EndOfAcquisition(std::uint64_t scansLeft);
+
+// The running command's start on the clock, and the bytes read from its buffer so far.
+std::uint64_t CommandStartNs();
+std::uint64_t BytesRead();
+
+bool Busy();     // a command holds the input subdevice
+bool Running();  // its card still scans
+double LastWrittenVolts();
+
+// Allocations through malloc, calloc and realloc since the program started.
+std::uint64_t Allocations();
+
+}  // namespace KernelModel
