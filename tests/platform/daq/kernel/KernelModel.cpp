@@ -609,9 +609,6 @@ unsigned OpenMode(int flags, va_list args) {
 
 extern "C" {
 
-// The sanitizers keep their own heap: the C library's allocator under their free would be a bad free. There
-// the allocation count stays 0 and operator new is the count that remains.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 void* malloc(size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(size);
@@ -624,7 +621,6 @@ void* realloc(void* p, size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_realloc(p, size);
 }
-#endif
 
 int open(const char* path, int flags, ...) {
   va_list args;

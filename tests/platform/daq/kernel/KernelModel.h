@@ -69,8 +69,7 @@ bool Busy();     // a command holds the input subdevice
 bool Running();  // its card still scans
 double LastWrittenVolts();
 
-// Allocations through malloc, calloc and realloc since the program started (always 0 in a sanitizer build,
-// whose runtime keeps the heap).
+// Allocations through malloc, calloc and realloc since the program started.
 std::uint64_t Allocations();
 
 }  // namespace KernelModel
