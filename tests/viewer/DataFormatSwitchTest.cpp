@@ -61,6 +61,16 @@ class DataFormatRoundTrip : public ViewerFixture, public ::testing::WithParamInt
     F1().ComboBox2Change();
   }
   QString Warnings() { return W().Form7->Memo1->toPlainText(); }
+  // The old format chosen afresh, its voltage table (copied into the cell directory) picked in the dialog:
+  // the header is read in place of the recording shown.
+  void ReadTheOldTablesHeader() {
+    Init::VoltageFileName.clear();
+    Init::CurrentFileName.clear();
+    Init::HeaderFileName.clear();
+    const std::string table = (dir_ / "cell5_gst_voltage.txt").string();
+    F1().ProgramHooks.ChooseFile = [table](const std::string&) { return table; };
+    ChooseFormat(0);
+  }
 };
 
 }  // namespace
@@ -164,12 +174,7 @@ TEST_F(DataFormatRoundTrip, TheTablesHeaderLeavesNoRecordingShownForTheStatistic
   F1().TabSheet3Show();
   ASSERT_GT(F1().Series(10)->Count(), 0);  // "I vs. V" inside the recording's window
 
-  Init::VoltageFileName.clear();
-  Init::CurrentFileName.clear();
-  Init::HeaderFileName.clear();
-  const std::string table = (dir_ / "cell5_gst_voltage.txt").string();
-  F1().ProgramHooks.ChooseFile = [&table](const std::string&) { return table; };
-  ChooseFormat(0);
+  ReadTheOldTablesHeader();
   ASSERT_DOUBLE_EQ(Init::WindowStart, 200);
   EXPECT_EQ(Init::CurrentSweep, 0);
   EXPECT_EQ(F1().Series(1)->Count(), 0);
@@ -203,12 +208,7 @@ TEST_F(DataFormatRoundTrip, SuperimposeVFoldsTheSweepShownOnly) {
   F1().SuperimposeV1->trigger();
   ASSERT_GT(folded->Count(), 1000);  // the recording's samples
 
-  Init::VoltageFileName.clear();
-  Init::CurrentFileName.clear();
-  Init::HeaderFileName.clear();
-  const std::string table = (dir_ / "cell5_gst_voltage.txt").string();
-  F1().ProgramHooks.ChooseFile = [&table](const std::string&) { return table; };
-  ChooseFormat(0);
+  ReadTheOldTablesHeader();
   ASSERT_EQ(Init::CurrentSweep, 0);
   F1().SuperimposeV1->trigger();
   EXPECT_EQ(folded->Count(), 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CardTasks.h"
 #include "ComediBackend.h"
 #include "FakeComedi.h"
 #include "bench/CountingAllocator.h"
@@ -17,39 +18,10 @@ namespace {
 
 constexpr double kLsb16 = 20.0 / 65535;  // one code of a 16-bit -10..10 V range
 
-struct Pair {
-  TaskHandle ai = kNoTask, ao = kNoTask;
-  std::int32_t aiStatus = 0, aoStatus = 0, startStatus = 0;
-};
-
-// The acquisition's own sequence of set-up calls.
-Pair Open(Backend& b, double rate, std::string_view inputs = "Dev1/ai0:1",
-          std::string_view output = "Dev1/ao0") {
-  Pair p;
-  b.CreateTask("", p.ai);
-  b.CreateTask("", p.ao);
-  p.aiStatus = b.CreateAIVoltageChan(p.ai, inputs, "", Val_RSE, -10, 10, Val_Volts);
-  p.aoStatus = b.CreateAOVoltageChan(p.ao, output, "", -10, 10, Val_Volts);
-  if (rate > 0) {
-    b.CfgSampClkTiming(p.ai, "", rate, Val_Falling, Val_HWTimedSinglePoint, 2);
-    b.CfgSampClkTiming(p.ao, "", rate, Val_Rising, Val_HWTimedSinglePoint, 1);
-  }
-  p.startStatus = b.StartTask(p.ai);
-  b.StartTask(p.ao);
-  return p;
-}
-
-void Close(Backend& b, Pair& p) {
-  b.StopTask(p.ai);
-  b.StopTask(p.ao);
-  b.ClearTask(p.ai);
-  b.ClearTask(p.ao);
-}
-
-std::int32_t Read(Backend& b, const Pair& p, double* v) {
-  std::int32_t n = 0;
-  return b.ReadAnalogF64(p.ai, 1, 10.0, Val_GroupByChannel, v, 2, n);
-}
+using CardTasks::Close;
+using CardTasks::Open;
+using CardTasks::Pair;
+using CardTasks::Read;
 
 std::int32_t Write(Backend& b, const Pair& p, double volts) {
   std::int32_t n = 0;

@@ -10,39 +10,22 @@
 #include "ComediBackend.h"
 #include "KernelModel.h"
 #include "bench/CountingAllocator.h"
+#include "platform/daq/CardTasks.h"
 
 using namespace Daq;
 
 namespace {
 
-struct Pair {
-  TaskHandle ai = kNoTask, ao = kNoTask;
-  std::int32_t startStatus = 0;
-};
+using CardTasks::Close;
+using CardTasks::Pair;
+using CardTasks::Read;
 
+// The channels of the modelled card are always there.
 Pair Open(Backend& b, double rate) {
-  Pair p;
-  b.CreateTask("", p.ai);
-  b.CreateTask("", p.ao);
-  EXPECT_EQ(b.CreateAIVoltageChan(p.ai, "Dev1/ai0:1", "", Val_RSE, -10, 10, Val_Volts), 0);
-  EXPECT_EQ(b.CreateAOVoltageChan(p.ao, "Dev1/ao0", "", -10, 10, Val_Volts), 0);
-  b.CfgSampClkTiming(p.ai, "", rate, Val_Falling, Val_HWTimedSinglePoint, 2);
-  b.CfgSampClkTiming(p.ao, "", rate, Val_Rising, Val_HWTimedSinglePoint, 1);
-  p.startStatus = b.StartTask(p.ai);
-  b.StartTask(p.ao);
+  Pair p = CardTasks::Open(b, rate);
+  EXPECT_EQ(p.aiStatus, 0);
+  EXPECT_EQ(p.aoStatus, 0);
   return p;
-}
-
-void Close(Backend& b, Pair& p) {
-  b.StopTask(p.ai);
-  b.StopTask(p.ao);
-  b.ClearTask(p.ai);
-  b.ClearTask(p.ao);
-}
-
-std::int32_t Read(Backend& b, const Pair& p, double* v) {
-  std::int32_t n = 0;
-  return b.ReadAnalogF64(p.ai, 1, 10.0, Val_GroupByChannel, v, 2, n);
 }
 
 const char* Name(KernelModel::Kernel k) {
