@@ -29,6 +29,10 @@ constexpr std::int32_t Val_GroupByChannel = 0;          // data layout of multi-
 // Status of a read or write on a card that has gone away (unplugged, driver unloaded): nothing more can be
 // done with it, so the trace ends instead of reporting the same failure every step.
 constexpr std::int32_t kDeviceGoneStatus = -19;
+// Status of a read on a card that hands its scans over in batches (a frame of several scans at a time, whatever
+// the command asks): the loop cannot take one scan per control step, so the trace ends; TakeTraceReport says
+// how the scans arrive and the shortest step this card can pace.
+constexpr std::int32_t kCardCannotPaceStatus = -20;
 
 class Backend {
  public:
@@ -65,7 +69,8 @@ class Backend {
   // ground-referenced input), in one sentence for the user; empty when they can. Asked before a trace starts.
   virtual std::string ChannelRefusal(std::string_view /*inputs*/, std::string_view /*output*/) { return {}; }
   // What the user should know about the trace that just ended (scans the loop was too late for, the
-  // driver's own error messages); empty when nothing happened. Forgets it once asked.
+  // driver's own error messages), or, after a StartTask that failed, why the card could not start (the card,
+  // the subdevice, the system's text of the error); empty when nothing happened. Forgets it once asked.
   virtual std::string TakeTraceReport() { return {}; }
   // True for a real card, whose clock paces the loop in real time: the trace then locks its memory and runs
   // at a real-time priority where the system allows it.
