@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CardCaseRows.h"
 #include "CardTasks.h"
 #include "ComediBackend.h"
 #include "FakeComedi.h"
@@ -462,11 +464,13 @@ TEST(ComediBackend, ACardThatStopsDeliveringTimesOutEachReadOnTheClock) {
     const char* name;
     bool midScan;
     std::uint64_t maxPollsPerRead;
-    // Asked again as the missing half grows overdue: once per doubling, 2 ms to 10 s late at 1 kHz.
+    // Nothing more: the device asked between slices of four periods, 2500 in 10 s at 1 kHz. Half a scan:
+    // asked again as the missing half grows overdue, once per doubling, 2 ms to 10 s late.
     std::uint64_t maxStateQueriesPerRead;
   };
   // Half a scan left behind keeps the descriptor readable: only the clock ends the wait.
-  for (const Case& c : std::vector<Case>{{"nothing more", false, 1, 0}, {"half a scan", true, 101, 14}}) {
+  for (const Case& c :
+       std::vector<Case>{{"nothing more", false, 2500, 2500}, {"half a scan", true, 101, 14}}) {
     SCOPED_TRACE(c.name);
     FakeComedi fake;
     fake.SilentFromRead = 3;
@@ -501,76 +505,41 @@ const char* KernelName(FakeComedi::Kernel k) {
 
 }  // namespace
 
-TEST(ComediBackend, EachEndOfTheCommandFailsOneReadByNameAndTheNextReadsFreshScans) {
-  enum class End { Overflow, DriverError, EndOfAcquisition };
-  struct Case {
-    const char* name;
-    End end;
-    std::uint64_t scansLeft;  // waiting in the buffer when the driver ends the command
-    std::int32_t status;      // of the read that finds the end
-    const char* report;
-  };
-  constexpr std::int32_t O = kComediOverflow, E = kComediCommandEnded;
-  const std::vector<Case> cases = {
-      {"overflow", End::Overflow, 100, O, "Card: the input buffer overflowed: the loop fell 1.000 s behind"},
-      {"hardware error, 2 scans waiting", End::DriverError, 2, E,
-       "Card: the card's driver stopped the scan of the inputs on an error"},
-      {"hardware error, nothing waiting", End::DriverError, 0, E,
-       "Card: the card's driver stopped the scan of the inputs on an error"},
-      {"end of acquisition, 2 scans waiting", End::EndOfAcquisition, 2, E,
-       "Card: the card's driver ended the scan of the inputs as complete"},
-      {"end of acquisition, nothing waiting", End::EndOfAcquisition, 0, E,
-       "Card: the card's driver ended the scan of the inputs as complete"},
-  };
-  for (const FakeComedi::Kernel kernel : {FakeComedi::Kernel::Mainline, FakeComedi::Kernel::Staging3}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(KernelName(kernel)) + ", " + c.name);
-      FakeComedi fake;
-      fake.KernelModel = kernel;
-      fake.BufferBytes = 400;  // 100 scans of 4 bytes
-      if (c.end == End::Overflow) {
-        fake.LateAtRead = 5;
-        fake.LateScans = 1000;  // one second at 1 kHz
-      } else {
-        (c.end == End::DriverError ? fake.DriverErrorAtRead : fake.EndOfAcquisitionAtRead) = 5;
-        fake.ScansLeftAtEnd = c.scansLeft;
-      }
-      fake.Respond = [&](std::uint64_t scan, double, double* ai) {
-        ai[0] = 0.001 * static_cast<double>(scan);  // scan of the command that runs
-        ai[1] = 0.5 * static_cast<double>(fake.Commands());
-      };
-      ComediBackend b(fake.Calls());
-      Pair p = Open(b, 1000);
-      std::vector<std::int32_t> statuses;
-      std::vector<double> scans, commands;
-      std::vector<std::uint64_t> returnedAtNs;
-      for (int k = 0; k < 9; ++k) {
-        double v[2] = {-1, -1};
-        statuses.push_back(Read(b, p, v));
-        scans.push_back(std::round(v[0] * 1000));
-        commands.push_back(std::round(v[1] * 2));
-        returnedAtNs.push_back(fake.NowNs());
-      }
-      // One failure, named; nothing the ended command left is used; then the new command's scans from its
-      // first, each on its tick.
-      EXPECT_EQ(statuses, (std::vector<std::int32_t>{0, 0, 0, 0, 0, c.status, 0, 0, 0}));
-      EXPECT_EQ(scans, (std::vector<double>{0, 1, 2, 3, 4, -1000, 0, 1, 2}));
-      EXPECT_EQ(commands, (std::vector<double>{1, 1, 1, 1, 1, -2, 2, 2, 2}));
-      EXPECT_EQ(returnedAtNs[6], returnedAtNs[5] + 1000000u);
-      EXPECT_EQ(fake.Commands(), 2u);
-      // Bounded: one wait a read at most, never a spin.
-      EXPECT_LE(fake.Polls(), 10u);
-      EXPECT_LE(fake.Ioctls(), 9u * 4u);
-      Close(b, p);
-      EXPECT_FALSE(fake.CommandRunning());
-      const std::string report = b.TakeTraceReport();
-      EXPECT_NE(report.find(c.report), std::string::npos) << report;
-      EXPECT_EQ(report.find("failures"), std::string::npos) << report;
-      if (c.end != End::Overflow) {
-        EXPECT_EQ(report.find("fell"), std::string::npos) << report;
-      }
-    }
+namespace {
+
+// The library level of the card table: the simulated device behind the ComediCalls table.
+class LibraryLevel final : public CardCases::Level {
+ public:
+  const char* Name() const override { return "library level"; }
+  CardCases::Core& Install(const CardCases::Core::Driver& driver, CardCases::Core::Kernel kernel,
+                           std::size_t bufferBytes) override {
+    fake_.reset();  // one simulated device at a time
+    fake_ = std::make_unique<FakeComedi>();
+    FakeComedi& fake = *fake_;
+    fake.Driver = driver;
+    fake.KernelModel = kernel == CardCases::Core::Kernel::Mainline ? FakeComedi::Kernel::Mainline
+                                                                   : FakeComedi::Kernel::Staging3;
+    fake.BufferBytes = bufferBytes;
+    fake.RecordWrites = false;
+    fake.Respond = [&fake](std::uint64_t scan, double, double* ai) {
+      ai[0] = 0.001 * static_cast<double>(scan);
+      ai[1] = 0.5 * static_cast<double>(fake.Commands());
+    };
+    return fake.Core();
   }
+  const ComediCalls& Calls() override { return fake_->Calls(); }
+  std::uint64_t NowNs() override { return fake_->NowNs(); }
+  void Remove() override { fake_.reset(); }
+
+ private:
+  std::unique_ptr<FakeComedi> fake_;
+};
+
+}  // namespace
+
+TEST(CardTable, EveryRowThroughTheLibraryLevel) {
+  LibraryLevel level;
+  CardCases::RunAll(level);
 }
 
 TEST(ComediBackend, AnEndWhileAReadWaitsForTheRestOfAScanFailsThatReadByName) {

@@ -10,6 +10,7 @@
 #include "ComediBackend.h"
 #include "KernelModel.h"
 #include "bench/CountingAllocator.h"
+#include "platform/daq/CardCaseRows.h"
 #include "platform/daq/CardTasks.h"
 
 using namespace Daq;
@@ -61,63 +62,32 @@ TEST_F(KernelStack, TheRealLibraryOpensTheModelledCard) {
   EXPECT_EQ(KernelModel::Count().unknownIoctls, 0u);
 }
 
-TEST_F(KernelStack, EachEndOfTheCommandFailsOneReadByNameAndTheNextReadsFreshScans) {
-  enum class End { Overflow, DriverError, EndOfAcquisition };
-  struct Case {
-    const char* name;
-    End end;
-    std::uint64_t scansLeft;
-    std::int32_t status;
-  };
-  constexpr std::int32_t O = kComediOverflow, E = kComediCommandEnded;
-  const std::vector<Case> cases = {
-      {"overflow", End::Overflow, 0, O},
-      {"hardware error, 2 scans waiting", End::DriverError, 2, E},
-      {"hardware error, nothing waiting", End::DriverError, 0, E},
-      {"end of acquisition, 2 scans waiting", End::EndOfAcquisition, 2, E},
-      {"end of acquisition, nothing waiting", End::EndOfAcquisition, 0, E},
-  };
-  for (const KernelModel::Kernel kernel : {KernelModel::Kernel::Mainline, KernelModel::Kernel::Staging3}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(Name(kernel)) + ", " + c.name);
-      KernelModel::Config& config = KernelModel::Install();
-      config.kernel = kernel;
-      config.bufferBytes = 400;  // 100 scans of 4 bytes
-      ComediBackend b;
-      Pair p = Open(b, 1000);
-      ASSERT_EQ(p.startStatus, 0);
-      std::vector<std::int32_t> statuses;
-      std::vector<double> scans, commands;
-      std::vector<std::uint64_t> returnedAtNs;
-      std::uint64_t maxIoctls = 0, maxPolls = 0;
-      for (int k = 0; k < 9; ++k) {
-        if (k == 5) {
-          if (c.end == End::Overflow) KernelModel::Advance(1000000000);  // a stall of one second
-          if (c.end == End::DriverError) KernelModel::EndWithError(c.scansLeft);
-          if (c.end == End::EndOfAcquisition) KernelModel::EndOfAcquisition(c.scansLeft);
-        }
-        const KernelModel::Counters before = KernelModel::Count();
-        double v[2] = {-1, -1};
-        statuses.push_back(Read(b, p, v));
-        scans.push_back(std::round(v[0] * 1000));
-        commands.push_back(std::round(v[1] * 2));
-        returnedAtNs.push_back(KernelModel::NowNs());
-        maxIoctls = std::max(maxIoctls, KernelModel::Count().ioctls - before.ioctls);
-        maxPolls = std::max(maxPolls, KernelModel::Count().polls - before.polls);
-      }
-      EXPECT_EQ(statuses, (std::vector<std::int32_t>{0, 0, 0, 0, 0, c.status, 0, 0, 0}));
-      EXPECT_EQ(scans, (std::vector<double>{0, 1, 2, 3, 4, -1000, 0, 1, 2}));
-      EXPECT_EQ(commands, (std::vector<double>{1, 1, 1, 1, 1, -2, 2, 2, 2}));
-      EXPECT_EQ(returnedAtNs[6], returnedAtNs[5] + 1000000u);
-      EXPECT_EQ(KernelModel::Count().commands, 2u);
-      EXPECT_LE(maxIoctls, 6u);
-      EXPECT_LE(maxPolls, 1u);
-      EXPECT_EQ(KernelModel::Count().unknownIoctls, 0u);
-      Close(b, p);
-      EXPECT_FALSE(KernelModel::Busy());
-      KernelModel::Remove();
-    }
+namespace {
+
+// The system-call level of the card table: the real comedilib over the kernel model.
+class KernelLevel final : public CardCases::Level {
+ public:
+  const char* Name() const override { return "kernel level"; }
+  CardCases::Core& Install(const CardCases::Core::Driver& driver, CardCases::Core::Kernel kernel,
+                           std::size_t bufferBytes) override {
+    KernelModel::Config& config = KernelModel::Install();
+    config.kernel = kernel == CardCases::Core::Kernel::Mainline ? KernelModel::Kernel::Mainline
+                                                                : KernelModel::Kernel::Staging3;
+    config.driver = driver;
+    config.bufferBytes = bufferBytes;
+    return KernelModel::TheCore();
   }
+  const ComediCalls& Calls() override { return SystemComediCalls(); }
+  std::uint64_t NowNs() override { return KernelModel::NowNs(); }
+  void Remove() override { KernelModel::Remove(); }
+};
+
+}  // namespace
+
+TEST_F(KernelStack, EveryRowOfTheCardTableThroughTheRealLibrary) {
+  KernelLevel level;
+  CardCases::RunAll(level);
+  EXPECT_EQ(KernelModel::Count().unknownIoctls, 0u);
 }
 
 TEST_F(KernelStack, ScansDeliveredInPiecesAreReadOnTimeWithoutAllocation) {
