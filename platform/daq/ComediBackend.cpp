@@ -24,9 +24,11 @@ namespace {
 constexpr std::uint64_t kSlicePeriods = 4;
 constexpr std::uint64_t kShortestSliceNs = 1000000;
 // Reads in a row, each woken by several scans at once after it waited, before the card is taken for one that
-// hands its scans over in batches: more than a loaded machine's late wake-ups ever make in a row, and a
-// card's 1 ms frames show within a few dozen milliseconds.
+// hands its scans over in batches: a card's 1 ms frames show within a few dozen milliseconds. Batches that
+// come more often than every half millisecond are not a USB card's frames (a millisecond at full speed) but
+// the late wake-ups of a loaded machine at a short step: those stay the loop's lateness.
 constexpr std::uint64_t kBatchedReadsToConclude = 32;
+constexpr double kShortestFrameNs = 500000;
 // While part of a scan waits: the first sleep lasts until the scan is due, the next ones a quarter period
 // each until the scan is two periods overdue, then they double up to a period or a millisecond (whichever
 // is longer). No sleep is shorter than a microsecond, below which the sleep costs more than it waits.
@@ -718,10 +720,15 @@ std::int32_t ComediBackend::NoteHowScansArrived(Task& task, std::size_t scans, b
   task.batchedScans += scans;
   task.batchedSkipped += scans - 1;
   if (task.batchedReads < kBatchedReadsToConclude) return 0;
+  const double intervalNs =
+      static_cast<double>(now - task.firstBatchNs) / static_cast<double>(task.batchedReads - 1);
+  if (intervalNs < kShortestFrameNs) {
+    task.batchedReads = task.batchedScans = task.batchedSkipped = 0;
+    return 0;
+  }
   // The card's batches, not the loop's lateness: the scans passed over in them are said as such.
   batchScans_ = static_cast<double>(task.batchedScans) / static_cast<double>(task.batchedReads);
-  batchIntervalNs_ =
-      static_cast<double>(now - task.firstBatchNs) / static_cast<double>(task.batchedReads - 1);
+  batchIntervalNs_ = intervalNs;
   cannotPacePeriodNs_ = task.cmd.scan_begin_arg;
   const std::uint64_t counted = task.batchedSkipped - (scans - 1);  // this read's are not read out
   skippedScans_ -= std::min(skippedScans_, counted);

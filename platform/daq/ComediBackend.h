@@ -30,7 +30,8 @@
 // each wait and are each woken by several scans at once, many in a row, show that the loop cannot take one
 // scan per step; the read that sees it fails with kCardCannotPaceStatus, and the trace report says how many
 // scans arrive how often and the shortest step this card can pace. A loop that was late (scans already
-// waiting when it came to read) is not taken for it.
+// waiting when it came to read) is not taken for it, nor are batches closer than half a millisecond (the
+// late wake-ups of a loaded machine at a short step; a USB card's frames are a millisecond or longer).
 //
 // The command ends when the loop falls further behind than the kernel's buffer holds (any stall: an error
 // pause of the caller is one), and when the driver stops it on a hardware error or ends it as complete.

@@ -16,11 +16,17 @@ inline std::vector<Row> Rows() {
   std::vector<Row> rows = {
       {"NI-like card at 0.03 ms", NiLike(), k33kHz, 300, none, 65536,
        [](const Outcome& o) {
-         // Each read takes the scan of its own tick: 300 reads span 300 periods, none passed over.
+         // Each read takes the scan of its own tick: 300 reads span 300 periods, none passed over; an
+         // on-time read waits once, asks the buffer twice and allocates nothing.
          EXPECT_EQ(o.statuses, std::vector<std::int32_t>(300, kOk));
          EXPECT_LE(o.PeriodsSpanned(), 301.0);
          EXPECT_EQ(o.skipped, 0u);
          EXPECT_EQ(o.scans.back(), 299);
+         EXPECT_EQ(o.maxLateNs, 0);
+         EXPECT_LE(o.maxPolls, 1u);
+         EXPECT_LE(o.maxIoctls, 2u);
+         EXPECT_EQ(o.maxStateQueries, 0u);
+         EXPECT_EQ(o.allocations, 0u);
        }},
       {"USB card in 1 ms frames at 0.03 ms", UsbFrames(), k33kHz, 300, none, 65536,
        [](const Outcome& o) {
@@ -38,7 +44,46 @@ inline std::vector<Row> Rows() {
          EXPECT_EQ(o.statuses, std::vector<std::int32_t>(50, kOk));
          EXPECT_EQ(o.skipped, 0u);
        }},
+      {"transfers of three scans at 0.03 ms",
+       [] {
+         Core::Driver d;
+         d.chunkBytes = 12;
+         return d;
+       }(),
+       k33kHz, 100, none, 65536,
+       [](const Outcome& o) {
+         // Batches every 0.09 ms look like a loaded machine's late wake-ups, not a card's frames: the trace
+         // goes on, the scans passed over counted as today.
+         EXPECT_EQ(o.statuses, std::vector<std::int32_t>(100, kOk));
+         EXPECT_GE(o.skipped, 60u);
+         EXPECT_FALSE(Contains(o.report, "hands its scans over")) << o.report;
+       }},
   };
+  // A DMA transfer that ends inside a scan: the read sleeps for the rest of it and is on time all the same.
+  struct Pieces {
+    const char* name;
+    std::size_t chunkBytes;  // a scan is 4 bytes
+    std::int64_t maxLateNs;  // after the tick of the oldest scan the read took
+    std::uint64_t maxIoctls, maxSkipped;
+  };
+  for (const Pieces& c : std::vector<Pieces>{
+           {"one sample a transfer", 2, 7500, 5, 0},
+           // Scan k - 1 reaches the buffer with scan k, a period after its tick; the newer is used.
+           {"a scan and a half a transfer", 6, 30000 + 7500, 8, 50}}) {
+    Core::Driver d;
+    d.chunkBytes = c.chunkBytes;
+    const Pieces pieces = c;
+    rows.push_back({c.name, d, k33kHz, 100, none, 65536, [pieces](const Outcome& o) {
+                      EXPECT_EQ(o.statuses, std::vector<std::int32_t>(100, kOk));
+                      EXPECT_GE(o.minLateNs, 0);
+                      EXPECT_LE(o.maxLateNs, pieces.maxLateNs);
+                      EXPECT_LE(o.maxIoctls, pieces.maxIoctls);
+                      EXPECT_LE(o.maxPolls, 1u);
+                      EXPECT_LE(o.maxStateQueries, 1u);
+                      EXPECT_EQ(o.allocations, 0u);
+                      EXPECT_LE(o.skipped, pieces.maxSkipped);
+                    }});
+  }
   struct StartFailure {
     const char* name;
     Core::Driver driver;

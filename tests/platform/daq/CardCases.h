@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,11 @@ class Level {
   virtual const Daq::ComediCalls& Calls() = 0;
   virtual std::uint64_t NowNs() = 0;
   virtual void Remove() = 0;
+  // What the stack has been asked so far, and the allocations of the program and of the library.
+  struct Asked {
+    std::uint64_t ioctls = 0, polls = 0, stateQueries = 0, allocations = 0;
+  };
+  virtual Asked Count() = 0;
 };
 
 // What the reads of one run did.
@@ -51,6 +57,10 @@ struct Outcome {
   std::uint64_t startNs = 0, endNs = 0, periodNs = 0;
   std::uint64_t skipped = 0;
   std::string report;
+  // The most any one read asked of the device, and what all reads allocated.
+  std::uint64_t maxIoctls = 0, maxPolls = 0, maxStateQueries = 0, allocations = 0;
+  // How late each read returned after the tick of the oldest scan it took.
+  std::int64_t minLateNs = 0, maxLateNs = 0;
   double PeriodsSpanned() const {
     return periodNs ? static_cast<double>(endNs - startNs) / static_cast<double>(periodNs) : 0;
   }
@@ -126,11 +136,28 @@ inline Outcome Run(Level& level, const Row& row, Core::Kernel kernel) {
     o.startStatus = p.startStatus;
     o.startNs = level.NowNs();
     o.periodNs = core.PeriodNs();
+    for (auto* v : {&o.tookNs}) v->reserve(static_cast<std::size_t>(row.reads));
+    o.statuses.reserve(static_cast<std::size_t>(row.reads));
+    o.scans.reserve(static_cast<std::size_t>(row.reads));
+    o.commands.reserve(static_cast<std::size_t>(row.reads));
+    o.minLateNs = INT64_MAX;
+    o.maxLateNs = INT64_MIN;
     for (int k = 0; k < row.reads; ++k) {
       row.event(core, k);
       double v[2] = {-1, -1};
       const std::uint64_t before = level.NowNs();
+      const std::uint64_t oldest = core.ScanBytes() ? core.BytesRead() / core.ScanBytes() : 0;
+      const Level::Asked asked = level.Count();
       const std::int32_t status = CardTasks::Read(b, p, v);
+      const Level::Asked now = level.Count();
+      o.maxIoctls = std::max(o.maxIoctls, now.ioctls - asked.ioctls);
+      o.maxPolls = std::max(o.maxPolls, now.polls - asked.polls);
+      o.maxStateQueries = std::max(o.maxStateQueries, now.stateQueries - asked.stateQueries);
+      o.allocations += now.allocations - asked.allocations;
+      const auto late = static_cast<std::int64_t>(level.NowNs()) -
+                        static_cast<std::int64_t>(core.StartNs() + (oldest + 1) * core.PeriodNs());
+      o.minLateNs = std::min(o.minLateNs, late);
+      o.maxLateNs = std::max(o.maxLateNs, late);
       o.tookNs.push_back(level.NowNs() - before);
       o.statuses.push_back(status);
       o.scans.push_back(std::round(v[0] * 1000));

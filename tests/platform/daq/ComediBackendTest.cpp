@@ -530,6 +530,10 @@ class LibraryLevel final : public CardCases::Level {
   const ComediCalls& Calls() override { return fake_->Calls(); }
   std::uint64_t NowNs() override { return fake_->NowNs(); }
   void Remove() override { fake_.reset(); }
+  Asked Count() override {
+    return {fake_->Ioctls(), fake_->Polls(), fake_->StateQueries(),
+            CountingAllocator::Count() + fake_->LibraryAllocations()};
+  }
 
  private:
   std::unique_ptr<FakeComedi> fake_;
@@ -609,49 +613,6 @@ TEST(ComediBackend, AnEndWhileAReadWaitsForTheRestOfAScanFailsThatReadByName) {
       EXPECT_EQ(report.find("no scan of the inputs arrived"), std::string::npos) << report;
       EXPECT_EQ(report.find("failures"), std::string::npos) << report;
     }
-  }
-}
-
-TEST(ComediBackend, ScansDeliveredInPiecesAreReadOnTimeWithoutAllocationOrSpin) {
-  struct Case {
-    const char* name;
-    std::size_t chunkBytes;   // of each transfer into the buffer; a scan is 4 bytes
-    std::int64_t maxLateNs;   // after the scan's tick: what the transfers impose, plus a little
-    std::uint64_t maxIoctls;  // a read
-  };
-  const std::vector<Case> cases = {
-      {"one sample a transfer", 2, 7500, 5},
-      // Scan k - 1 reaches the buffer with scan k, a period after its tick.
-      {"a scan and a half a transfer", 6, 30000 + 7500, 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeComedi fake;
-    fake.ChunkBytes = c.chunkBytes;
-    fake.RecordLateness = true;
-    fake.LatenessNs.reserve(256);
-    ComediBackend b(fake.Calls());
-    Pair p = Open(b, 1.0 / 30e-6);  // 30 us
-    double v[2] = {};
-    const std::uint64_t allocations = CountingAllocator::Count();
-    const std::uint64_t libraryAllocations = fake.LibraryAllocations();
-    std::uint64_t maxIoctls = 0, maxStateQueries = 0, maxPolls = 0;
-    for (int k = 0; k < 100; ++k) {
-      const std::uint64_t ioctls = fake.Ioctls(), states = fake.StateQueries(), polls = fake.Polls();
-      ASSERT_EQ(Read(b, p, v), 0) << k;
-      maxIoctls = std::max(maxIoctls, fake.Ioctls() - ioctls);
-      maxStateQueries = std::max(maxStateQueries, fake.StateQueries() - states);
-      maxPolls = std::max(maxPolls, fake.Polls() - polls);
-    }
-    EXPECT_EQ(CountingAllocator::Count(), allocations);
-    EXPECT_EQ(fake.LibraryAllocations(), libraryAllocations);
-    EXPECT_LE(maxIoctls, c.maxIoctls);
-    EXPECT_LE(maxStateQueries, 1u);
-    EXPECT_LE(maxPolls, 1u);
-    ASSERT_FALSE(fake.LatenessNs.empty());
-    EXPECT_LE(*std::max_element(fake.LatenessNs.begin(), fake.LatenessNs.end()), c.maxLateNs);
-    EXPECT_EQ(fake.Overflows() + fake.DriverEnds(), 0u);
-    Close(b, p);
   }
 }
 

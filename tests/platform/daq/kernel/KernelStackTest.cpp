@@ -80,6 +80,11 @@ class KernelLevel final : public CardCases::Level {
   const ComediCalls& Calls() override { return SystemComediCalls(); }
   std::uint64_t NowNs() override { return KernelModel::NowNs(); }
   void Remove() override { KernelModel::Remove(); }
+  Asked Count() override {
+    const KernelModel::Counters& c = KernelModel::Count();
+    // malloc counts operator new too: the heap's calls are the program's and the library's.
+    return {c.ioctls, c.polls, c.subdinfos, KernelModel::Allocations()};
+  }
 };
 
 }  // namespace
@@ -88,60 +93,6 @@ TEST_F(KernelStack, EveryRowOfTheCardTableThroughTheRealLibrary) {
   KernelLevel level;
   CardCases::RunAll(level);
   EXPECT_EQ(KernelModel::Count().unknownIoctls, 0u);
-}
-
-TEST_F(KernelStack, ScansDeliveredInPiecesAreReadOnTimeWithoutAllocation) {
-  struct Case {
-    const char* name;
-    std::size_t chunkBytes;    // a scan is 4 bytes
-    std::int64_t maxLateNs;    // after the tick of the oldest scan the read took
-    std::uint64_t maxIoctls;   // a read
-    std::uint64_t maxSkipped;  // of 100 reads
-  };
-  const std::vector<Case> cases = {
-      {"one sample a transfer", 2, 7500, 5, 0},
-      // Scan k - 1 reaches the buffer with scan k, a period after its tick; the newer is used.
-      {"a scan and a half a transfer", 6, 30000 + 7500, 8, 50},
-  };
-  for (const KernelModel::Kernel kernel : {KernelModel::Kernel::Mainline, KernelModel::Kernel::Staging3}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(Name(kernel)) + ", " + c.name);
-      KernelModel::Config& config = KernelModel::Install();
-      config.kernel = kernel;
-      config.chunkBytes = c.chunkBytes;
-      ComediBackend b;
-      Pair p = Open(b, 1.0 / 30e-6);  // 30 us
-      ASSERT_EQ(p.startStatus, 0);
-      const std::uint64_t startNs = KernelModel::CommandStartNs();
-      double v[2] = {};
-      std::vector<std::int64_t> lateNs;
-      lateNs.reserve(128);
-      const std::uint64_t news = CountingAllocator::Count(), mallocs = KernelModel::Allocations();
-      std::uint64_t maxIoctls = 0, maxPolls = 0;
-      for (int k = 0; k < 100; ++k) {
-        const KernelModel::Counters before = KernelModel::Count();
-        const std::uint64_t oldest = KernelModel::BytesRead() / 4;  // the scan the read waits for
-        ASSERT_EQ(Read(b, p, v), 0) << k;
-        lateNs.push_back(static_cast<std::int64_t>(KernelModel::NowNs() - startNs) -
-                         static_cast<std::int64_t>(oldest + 1) * 30000);
-        maxIoctls = std::max(maxIoctls, KernelModel::Count().ioctls - before.ioctls);
-        maxPolls = std::max(maxPolls, KernelModel::Count().polls - before.polls);
-      }
-      EXPECT_EQ(CountingAllocator::Count(), news);
-      EXPECT_EQ(KernelModel::Allocations(), mallocs);
-      EXPECT_LE(maxIoctls, c.maxIoctls);
-      EXPECT_LE(maxPolls, 1u);
-      EXPECT_GE(*std::min_element(lateNs.begin(), lateNs.end()), 0);
-      EXPECT_LE(*std::max_element(lateNs.begin(), lateNs.end()), c.maxLateNs)
-          << ::testing::PrintToString(lateNs);
-      EXPECT_LE(b.SkippedScans(), c.maxSkipped);
-      // The reading is the newest scan in the buffer.
-      EXPECT_NEAR(v[0], 0.001 * static_cast<double>(KernelModel::BytesRead() / 4 - 1), 20.0 / 65535);
-      EXPECT_EQ(KernelModel::Count().commands, 1u);
-      Close(b, p);
-      KernelModel::Remove();
-    }
-  }
 }
 
 // What comedilib itself makes of the core's answers after an end, asked directly: the names the backend's
