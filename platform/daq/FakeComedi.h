@@ -101,7 +101,7 @@ class FakeComedi {
   // With EndMidScan the injected end comes instead while that read sleeps for the rest of a scan: at its
   // first sleep, with the part of the scan the driver has moved into the buffer by then, and nothing more.
   bool EndMidScan = false;
-  std::size_t ChunkBytes = 0;  // bytes of one transfer into the buffer; 0: one scan
+  std::size_t ChunkBytes = 0;  // bytes of every transfer into the buffer; 0: as the Driver moves them
   bool FailCommand = false;    // the timed command is refused
   unsigned TimerStepNs = 1;    // the timer makes only periods that are whole multiples of this
   bool RecordWrites = true;    // off for long runs, so writes allocate nothing
