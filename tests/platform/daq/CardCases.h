@@ -194,4 +194,85 @@ inline void RunAll(Level& level) {
   }
 }
 
+// What the library answers, asked directly, after the driver ends a command with two scans waiting: the
+// names the backend's recovery is built on (comedi_errno() EBUF_OVR for the kernel's EPIPE, EINVAL for a
+// subdevice the mainline core freed, the 3.x core's zeros).
+inline void CheckAnswersAfterAnEnd(Level& level) {
+  struct Step {
+    int contents;      // comedi_get_buffer_contents
+    int libraryErrno;  // comedi_errno() after it, when it failed
+    long read;         // read() of up to 64 bytes after it
+    int readErrno;
+  };
+  struct Case {
+    const char* name;
+    Core::Kernel kernel;
+    bool inError;
+    std::vector<Step> steps;
+  };
+  constexpr int OVR = Daq::kComediLibBufferOverflow;
+  const std::vector<Case> cases = {
+      // Data while any waits; with none, the buffer query takes the end (EPIPE, which the library calls
+      // EBUF_OVR) and frees the subdevice; from then on EINVAL.
+      {"mainline, in error",
+       Core::Kernel::Mainline,
+       true,
+       {{8, 0, 8, 0}, {-1, OVR, -1, EINVAL}, {-1, EINVAL, -1, EINVAL}}},
+      {"mainline, complete",
+       Core::Kernel::Mainline,
+       false,
+       {{8, 0, 8, 0}, {0, 0, -1, EINVAL}, {-1, EINVAL, -1, EINVAL}}},
+      // The buffer query never takes the end; read() does (EPIPE after an error), then gives 0.
+      {"3.x, in error", Core::Kernel::Staging3, true, {{8, 0, 8, 0}, {0, 0, -1, EPIPE}, {0, 0, 0, 0}}},
+      // A read that empties a complete command's buffer frees the subdevice.
+      {"3.x, complete", Core::Kernel::Staging3, false, {{8, 0, 8, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(level.Name()) + ", " + c.name);
+    Core& core = level.Install(Core::Driver{}, c.kernel, 65536);
+    const Daq::ComediCalls& calls = level.Calls();
+    comedi_t* dev = calls.open("/dev/comedi0");
+    ASSERT_NE(dev, nullptr);
+    unsigned chanlist[2] = {CR_PACK(0, 0, AREF_GROUND), CR_PACK(1, 0, AREF_GROUND)};
+    comedi_cmd cmd{};
+    ASSERT_EQ(calls.get_cmd_generic_timed(dev, 0, &cmd, 2, 1000000), 0);
+    cmd.chanlist = chanlist;
+    cmd.chanlist_len = 2;
+    cmd.stop_src = TRIG_NONE;
+    cmd.stop_arg = 0;
+    ASSERT_EQ(calls.command(dev, &cmd), 0);
+    core.EndAfter(2, c.inError);
+    comedi_subdinfo info[3]{};
+    for (const Step& step : c.steps) {
+      const int contents = calls.get_buffer_contents(dev, 0);
+      EXPECT_EQ(contents, step.contents);
+      if (contents < 0) {
+        EXPECT_EQ(calls.errno_(), step.libraryErrno);
+      }
+      // The command no longer runs from the driver's end on, whatever the buffer holds.
+      ASSERT_EQ(calls.subdevice_info(dev, info), 0);
+      EXPECT_EQ(info[0].subd_flags & SDF_RUNNING, 0u);
+      unsigned char buffer[64];
+      errno = 0;
+      const long got = calls.read(calls.fileno(dev), buffer, sizeof buffer);
+      EXPECT_EQ(got, step.read);
+      if (got < 0) {
+        EXPECT_EQ(errno, step.readErrno);
+      }
+      // Readable at once: no wait on an ended command.
+      pollfd p{calls.fileno(dev), POLLIN, 0};
+      EXPECT_EQ(calls.poll(&p, 1, 1000), 1);
+    }
+    // A free subdevice cancels without error and takes a new command; a busy one refuses it.
+    EXPECT_EQ(calls.cancel(dev, 0), 0);
+    EXPECT_EQ(calls.command(dev, &cmd), 0);
+    EXPECT_EQ(calls.command(dev, &cmd), -1);
+    EXPECT_EQ(calls.errno_(), EBUSY);
+    EXPECT_EQ(calls.cancel(dev, 0), 0);
+    EXPECT_FALSE(core.Busy());
+    calls.close(dev);
+    level.Remove();
+  }
+}
+
 }  // namespace CardCases

@@ -29,10 +29,6 @@ Pair Open(Backend& b, double rate) {
   return p;
 }
 
-const char* Name(KernelModel::Kernel k) {
-  return k == KernelModel::Kernel::Mainline ? "mainline" : "3.x staging";
-}
-
 class KernelStack : public ::testing::Test {
  protected:
   void TearDown() override { KernelModel::Remove(); }
@@ -95,53 +91,7 @@ TEST_F(KernelStack, EveryRowOfTheCardTableThroughTheRealLibrary) {
   EXPECT_EQ(KernelModel::Count().unknownIoctls, 0u);
 }
 
-// What comedilib itself makes of the core's answers after an end, asked directly: the names the backend's
-// recovery is built on (comedi_errno() EBUF_OVR for the kernel's EPIPE, EINVAL for a freed subdevice).
-TEST_F(KernelStack, TheLibraryPassesOnTheCoresAnswersAfterAnEnd) {
-  struct Case {
-    KernelModel::Kernel kernel;
-    bool error;
-    // comedi_get_buffer_contents, then comedi_errno() where it failed, for three queries in a row
-    std::vector<int> contents, errnos;
-  };
-  constexpr int kNone = 0, kOvr = kComediLibBufferOverflow;
-  const std::vector<Case> cases = {
-      {KernelModel::Kernel::Mainline, true, {-1, -1, -1}, {kOvr, EINVAL, EINVAL}},
-      {KernelModel::Kernel::Mainline, false, {0, -1, -1}, {kNone, EINVAL, EINVAL}},
-      {KernelModel::Kernel::Staging3, true, {0, 0, 0}, {kNone, kNone, kNone}},
-      {KernelModel::Kernel::Staging3, false, {0, 0, 0}, {kNone, kNone, kNone}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(Name(c.kernel)) + (c.error ? ", error" : ", end of acquisition"));
-    KernelModel::Install().kernel = c.kernel;
-    comedi_t* dev = comedi_open("/dev/comedi0");
-    ASSERT_NE(dev, nullptr);
-    comedi_cmd cmd{};
-    ASSERT_EQ(comedi_get_cmd_generic_timed(dev, 0, &cmd, 2, 1000000), 0);
-    unsigned chanlist[2] = {CR_PACK(0, 0, AREF_GROUND), CR_PACK(1, 0, AREF_GROUND)};
-    cmd.chanlist = chanlist;
-    cmd.chanlist_len = 2;
-    cmd.stop_src = TRIG_NONE;
-    cmd.stop_arg = 0;
-    ASSERT_EQ(comedi_command(dev, &cmd), 0);
-    EXPECT_EQ(comedi_command(dev, &cmd), -1);  // while busy
-    EXPECT_EQ(errno, EBUSY);
-    if (c.error)
-      KernelModel::EndWithError(0);
-    else
-      KernelModel::EndOfAcquisition(0);
-    std::vector<int> contents, errnos;
-    for (int k = 0; k < 3; ++k) {
-      const int n = comedi_get_buffer_contents(dev, 0);
-      contents.push_back(n);
-      errnos.push_back(n < 0 ? comedi_errno() : kNone);
-    }
-    EXPECT_EQ(contents, c.contents);
-    EXPECT_EQ(errnos, c.errnos);
-    EXPECT_FALSE(KernelModel::Busy() && c.kernel == KernelModel::Kernel::Mainline);
-    EXPECT_EQ(comedi_cancel(dev, 0), 0);  // of a subdevice no longer busy
-    EXPECT_FALSE(KernelModel::Busy());
-    comedi_close(dev);
-    KernelModel::Remove();
-  }
+TEST_F(KernelStack, TheLibrarysAnswersAfterAnEndThroughTheRealLibrary) {
+  KernelLevel level;
+  CardCases::CheckAnswersAfterAnEnd(level);
 }
