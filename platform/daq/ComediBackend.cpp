@@ -607,6 +607,7 @@ std::int32_t ComediBackend::WaitForScans(Task& task, std::uint64_t timeoutNs, st
   comedi_t* dev = devices_[task.device].handle;
   const auto subdevice = static_cast<unsigned>(task.subdevice);
   Wait wait;
+  // Two periods overdue, and never less than two of the shortest sleeps at a very short period.
   wait.askAgainLateNs =
       std::max<std::uint64_t>(kOverduePeriods * task.cmd.scan_begin_arg, 2 * kShortestSleepNs);
   for (;;) {
@@ -685,8 +686,8 @@ std::int32_t ComediBackend::PollOneSlice(Task& task, Wait& wait, std::uint64_t n
   pollfd p{calls_.fileno(dev), POLLIN, 0};
   const int r = calls_.poll(&p, 1, static_cast<int>((waitNs + 999999) / 1000000));
   if (r == 0) {
-    // Only a slice that really passed, short of the read's timeout, is followed by a question to the device;
-    // the device's own word that the wait timed out ends the read.
+    // Only a slice that really passed on the clock, short of the read's timeout, is followed by a question
+    // to the device; the last slice, and a wait the system ended as timed out before its time, end the read.
     const std::uint64_t after = calls_.monotonic_ns();
     if (waitNs >= left || after >= wait.deadline || after < now + waitNs)
       return Fail(kComediTimeout, kNoScan);
