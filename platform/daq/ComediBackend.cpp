@@ -19,10 +19,13 @@ namespace Daq {
 namespace {
 
 // A wait on the device's file is cut in slices of this many scan periods, and none shorter than poll()'s
-// millisecond: between slices the read asks the device whether it is still there, so an unplugged card is
-// known within a slice, while an on-time read is woken by its scan within the first.
+// millisecond: between slices the read asks the device whether it is still there, so a card unplugged while
+// it streams is known within a slice, while an on-time read is woken by its scan within the first. Each slice
+// after which the device says its command runs is twice as long as the last, up to an eighth of a second: a
+// silent card is asked a few times a second, not a thousand.
 constexpr std::uint64_t kSlicePeriods = 4;
 constexpr std::uint64_t kShortestSliceNs = 1000000;
+constexpr std::uint64_t kLongestSliceNs = 125000000;
 // Reads in a row, each woken by several scans at once after it waited, before the card is taken for one that
 // hands its scans over in batches: a card's 1 ms frames show within a few dozen milliseconds. Batches that
 // come more often than every half millisecond are not a USB card's frames (a millisecond at full speed) but
@@ -679,8 +682,9 @@ std::int32_t ComediBackend::SleepForTheRestOfAScan(Task& task, Wait& wait, std::
 
 std::int32_t ComediBackend::PollOneSlice(Task& task, Wait& wait, std::uint64_t now) {
   comedi_t* dev = devices_[task.device].handle;
-  const std::uint64_t slice =
-      std::max<std::uint64_t>(kSlicePeriods * task.cmd.scan_begin_arg, kShortestSliceNs);
+  if (wait.sliceNs == 0)
+    wait.sliceNs = std::max<std::uint64_t>(kSlicePeriods * task.cmd.scan_begin_arg, kShortestSliceNs);
+  const std::uint64_t slice = wait.sliceNs;
   const std::uint64_t left = wait.deadline > now ? wait.deadline - now : 0;
   const std::uint64_t waitNs = std::min(slice, left);
   pollfd p{calls_.fileno(dev), POLLIN, 0};
@@ -694,6 +698,7 @@ std::int32_t ComediBackend::PollOneSlice(Task& task, Wait& wait, std::uint64_t n
     wait.runs = CommandStillRuns(task);
     if (wait.runs < 0) return wait.runs;
     if (wait.runs == 0) return TakeTheEnd(task);
+    wait.sliceNs = std::min(2 * slice, std::max(slice, kLongestSliceNs));
     return 1;
   }
   if (r < 0) {

@@ -18,8 +18,9 @@
 // when it finds one, reads out every whole scan that waits, and decodes the newest.
 //
 // Waiting: no longer than the read's timeout on the monotonic clock, whatever the device's poll says. The
-// wait on the device's file is cut in slices of a few scan periods (at least a millisecond); when a slice
-// passes with nothing, the read asks the device whether its command still runs. A card unplugged while the
+// wait on the device's file is cut in slices of a few scan periods (at least a millisecond, each doubling
+// while the device says it runs, up to an eighth of a second); when a slice passes with nothing, the read
+// asks the device whether its command still runs. A card unplugged while the
 // read waits answers that with ENODEV (its poll() gives no event, and nothing would wake the read before its
 // timeout): the read then fails with kDeviceGoneStatus within a slice. An on-time read, woken by its scan
 // within the first slice, makes no call more. While part of a scan waits (a driver may move samples in
@@ -235,6 +236,7 @@ class ComediBackend final : public Backend {
     int runs = -1;                     // the kernel's answer: 1 running, 0 ended; -1 not asked
     std::uint64_t partialSleepNs = 0;  // the next sleep while part of a scan waits
     std::uint64_t askAgainLateNs = 0;  // how overdue the awaited scan must be before the state is asked again
+    std::uint64_t sliceNs = 0;         // the next slice of the wait on the device's file; 0: the first
   };
 
   static bool ParseChannels(std::string_view text, ChannelRequest& request);

@@ -464,13 +464,13 @@ TEST(ComediBackend, ACardThatStopsDeliveringTimesOutEachReadOnTheClock) {
     const char* name;
     bool midScan;
     std::uint64_t maxPollsPerRead;
-    // Nothing more: the device asked between slices of four periods, 2500 in 10 s at 1 kHz. Half a scan:
-    // asked again as the missing half grows overdue, once per doubling, 2 ms to 10 s late.
+    // Nothing more: the device asked between slices, from four periods doubling to 125 ms: 84 in 10 s at
+    // 1 kHz. Half a scan: asked again as the missing half grows overdue, once per doubling, 2 ms to 10 s
+    // late.
     std::uint64_t maxStateQueriesPerRead;
   };
   // Half a scan left behind keeps the descriptor readable: only the clock ends the wait.
-  for (const Case& c :
-       std::vector<Case>{{"nothing more", false, 2500, 2500}, {"half a scan", true, 101, 14}}) {
+  for (const Case& c : std::vector<Case>{{"nothing more", false, 85, 84}, {"half a scan", true, 101, 14}}) {
     SCOPED_TRACE(c.name);
     FakeComedi fake;
     fake.SilentFromRead = 3;
