@@ -379,7 +379,7 @@ std::int32_t ComediBackend::StartCommand(Task& task) {
   errno = 0;
   if (calls_.get_cmd_generic_timed(dev, static_cast<unsigned>(task.subdevice), &task.cmd, n,
                                    static_cast<unsigned>(periodNs)) < 0) {
-    StartFailed(task, errno, "it cannot run a timed scan");
+    StartFailed(task, errno, "the subdevice runs no timed scan");
     return FailFromErrno("the card cannot run a timed scan of its inputs");
   }
   for (unsigned k = 0; k < n; ++k)
@@ -401,11 +401,11 @@ std::int32_t ComediBackend::StartCommand(Task& task) {
     if (tested <= 0) break;
   }
   if (tested < 0) {
-    StartFailed(task, errno, "it refuses the timed scan");
+    StartFailed(task, errno, "the card refuses the timed scan");
     return FailFromErrno("the card refuses the timed scan of its inputs");
   }
   if (tested > 0) {
-    StartFailed(task, 0, "it cannot scan its inputs at this rate");
+    StartFailed(task, 0, "the card cannot scan its inputs at this rate");
     return Fail(kComediCommandRefused, "the card cannot scan its inputs at this rate");
   }
   if (task.cmd.scan_begin_arg > 0) {
@@ -420,7 +420,7 @@ std::int32_t ComediBackend::StartCommand(Task& task) {
   // Room for the kernel's answer on the state of every subdevice, so that reads ask it without allocating.
   const int subdevices = calls_.get_n_subdevices(dev);
   if (subdevices <= task.subdevice) {
-    StartFailed(task, errno, "it does not list its subdevices");
+    StartFailed(task, errno, "the card does not list its subdevices");
     return FailFromErrno("the card does not list its subdevices");
   }
   task.info.assign(static_cast<std::size_t>(subdevices), comedi_subdinfo{});
@@ -525,7 +525,14 @@ std::int32_t ComediBackend::RestartCommand(Task& task) {
     cmd = task.cmd;
     started = calls_.command(dev, &cmd);
   }
-  if (started < 0) return FailFromErrno("the timed scan of the inputs does not start again after it ended");
+  if (started < 0) {
+    // The card by name, without allocating: another program may hold it now.
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "the timed scan of the inputs of %s%d, subdevice %d, does not start again after it ended",
+                  prefix_.c_str(), task.device - 1, task.subdevice);
+    return FailFromErrno(what);
+  }
   task.restartPending = false;
   task.commandStartNs = calls_.monotonic_ns();
   task.scansReceived = 0;
@@ -785,10 +792,14 @@ void ComediBackend::Decode(const Task& task, const unsigned char* scan, double* 
 void ComediBackend::StartFailed(const Task& task, int error, const char* what) {
   comedi_t* dev = devices_[task.device].handle;
   const char* board = dev ? calls_.get_board_name(dev) : nullptr;
-  const char* text = error != 0 ? calls_.strerror(error) : nullptr;
+  std::string why = error == EBUSY ? "another program holds the subdevice" : what;
+  if (error != 0) {
+    const char* text = calls_.strerror(error);
+    why += " (" + std::string(text ? text : "error") + ")";
+  }
   startFailure_ = "The card " + DevicePath(task.device) + " (" + (board ? board : "unknown board") +
-                  ") cannot start the timed scan of its analog inputs, subdevice " +
-                  std::to_string(task.subdevice) + ": " + (text ? text : what) + ".";
+                  ") cannot start the timed scan of its analog inputs on subdevice " +
+                  std::to_string(task.subdevice) + ": " + why + ".";
 }
 
 std::int32_t ComediBackend::ReadAnalogF64(TaskHandle handle, std::int32_t sampsPerChan, double timeout,
