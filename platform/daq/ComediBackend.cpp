@@ -18,6 +18,43 @@ namespace Daq {
 
 namespace {
 
+// A wait on the device's file is cut in slices of this many scan periods, and none shorter than poll()'s
+// millisecond: between slices the read asks the device whether it is still there, so a card unplugged while
+// it streams is known within a slice, while an on-time read is woken by its scan within the first. Each slice
+// after which the device says its command runs is twice as long as the last, up to an eighth of a second: a
+// silent card is asked a few times a second, not a thousand.
+constexpr std::uint64_t kSlicePeriods = 4;
+constexpr std::uint64_t kShortestSliceNs = 1000000;
+constexpr std::uint64_t kLongestSliceNs = 125000000;
+// Reads in a row, each woken by several scans at once after it waited, before the card is taken for one that
+// hands its scans over in batches: a card's 1 ms frames show within a few dozen milliseconds. Batches that
+// come more often than every half millisecond are not a USB card's frames (a millisecond at full speed) but
+// the late wake-ups of a loaded machine at a short step: those stay the loop's lateness.
+constexpr std::uint64_t kBatchedReadsToConclude = 32;
+constexpr double kShortestFrameNs = 500000;
+// While part of a scan waits: the first sleep lasts until the scan is due, the next ones a quarter period
+// each until the scan is two periods overdue, then they double up to a period or a millisecond (whichever
+// is longer). No sleep is shorter than a microsecond, below which the sleep costs more than it waits.
+constexpr std::uint64_t kPartialSleepsPerPeriod = 4;
+constexpr std::uint64_t kOverduePeriods = 2;
+constexpr std::uint64_t kShortestSleepNs = 1000;
+constexpr std::uint64_t kLongestBackoffNs = 1000000;
+// The reads that take the end of a command, beyond those that empty the kernel's buffer: one for a read the
+// 3.x core cuts short at the end of its ring, one for a transfer that lands while the buffer is read out,
+// and the one that finds nothing more and takes the end.
+constexpr std::size_t kReadsBeyondTheBuffer = 3;
+// When the kernel does not say how large its buffer is: comedi's largest default.
+constexpr std::size_t kLargestKernelBuffer = 1u << 20;
+// A read's timeout when the caller's is not a usable number of seconds.
+constexpr std::uint64_t kDefaultTimeoutNs = 10000000000u;
+
+constexpr const char* kNoScan = "no scan of the inputs arrived within the read's timeout";
+
+std::uint64_t ReadTimeoutNs(double timeoutS) {
+  return timeoutS > 0 && timeoutS < 1e6 ? static_cast<std::uint64_t>(std::ceil(timeoutS * 1e9))
+                                        : kDefaultTimeoutNs;
+}
+
 int SystemErrno() {
   return comedi_errno();
 }
@@ -189,7 +226,9 @@ std::int32_t ComediBackend::FailWithErrno(int e, const char* what) {
   const bool gone = e == ENODEV || e == ENXIO;
   if (failures_++ == 0) {
     const char* message = calls_.strerror(e);
-    std::snprintf(firstFailure_.data(), firstFailure_.size(), "%s: %s", what, message ? message : "error");
+    // A card that has gone is said as such, whichever call found it.
+    std::snprintf(firstFailure_.data(), firstFailure_.size(), "%s: %s", gone ? "the card is gone" : what,
+                  message ? message : "error");
   }
   return gone ? kDeviceGoneStatus : kComediCallFailed;
 }
@@ -328,15 +367,21 @@ std::int32_t ComediBackend::CfgSampClkTiming(TaskHandle handle, std::string_view
 }
 
 std::int32_t ComediBackend::StartCommand(Task& task) {
+  startFailure_.clear();
   comedi_t* dev = devices_[task.device].handle;
   const double periodNs = std::round(1e9 / task.rate);
-  if (!(periodNs >= 1) || periodNs > std::numeric_limits<unsigned>::max())
+  if (!(periodNs >= 1) || periodNs > std::numeric_limits<unsigned>::max()) {
+    StartFailed(task, 0, "the sample rate is beyond what a comedi timer can take");
     return Fail(kComediCommandRefused, "the sample rate is beyond what a comedi timer can take");
+  }
   const auto n = static_cast<unsigned>(task.channelCount);
   task.cmd = comedi_cmd{};
+  errno = 0;
   if (calls_.get_cmd_generic_timed(dev, static_cast<unsigned>(task.subdevice), &task.cmd, n,
-                                   static_cast<unsigned>(periodNs)) < 0)
+                                   static_cast<unsigned>(periodNs)) < 0) {
+    StartFailed(task, errno, "the subdevice runs no timed scan");
     return FailFromErrno("the card cannot run a timed scan of its inputs");
+  }
   for (unsigned k = 0; k < n; ++k)
     task.chanlist[k] = CR_PACK(task.channels[k].number, task.channels[k].range, AREF_GROUND);
   task.cmd.chanlist = task.chanlist.data();
@@ -344,15 +389,25 @@ std::int32_t ComediBackend::StartCommand(Task& task) {
   task.cmd.scan_end_arg = n;
   task.cmd.stop_src = TRIG_NONE;
   task.cmd.stop_arg = 0;
+  // Each scan is moved and the reader woken as the scan ends; without it a driver may wait for its FIFO to be
+  // half full, and the loop would step once per half FIFO.
+  task.cmd.flags |= TRIG_WAKE_EOS;
   // The test adjusts arguments it cannot meet (a timer period the card cannot make) and says so by a
   // positive result; a second pass must then accept the adjusted command.
   int tested = 0;
+  errno = 0;
   for (int pass = 0; pass < 3; ++pass) {
     tested = calls_.command_test(dev, &task.cmd);
     if (tested <= 0) break;
   }
-  if (tested < 0) return FailFromErrno("the card refuses the timed scan of its inputs");
-  if (tested > 0) return Fail(kComediCommandRefused, "the card cannot scan its inputs at this rate");
+  if (tested < 0) {
+    StartFailed(task, errno, "the card refuses the timed scan");
+    return FailFromErrno("the card refuses the timed scan of its inputs");
+  }
+  if (tested > 0) {
+    StartFailed(task, 0, "the card cannot scan its inputs at this rate");
+    return Fail(kComediCommandRefused, "the card cannot scan its inputs at this rate");
+  }
   if (task.cmd.scan_begin_arg > 0) {
     requestedRate_ = task.rate;
     actualRate_ = 1e9 / task.cmd.scan_begin_arg;
@@ -364,10 +419,17 @@ std::int32_t ComediBackend::StartCommand(Task& task) {
   task.kernelBufferBytes = std::max(0, calls_.get_buffer_size(dev, static_cast<unsigned>(task.subdevice)));
   // Room for the kernel's answer on the state of every subdevice, so that reads ask it without allocating.
   const int subdevices = calls_.get_n_subdevices(dev);
-  if (subdevices <= task.subdevice) return FailFromErrno("the card does not list its subdevices");
+  if (subdevices <= task.subdevice) {
+    StartFailed(task, errno, "the card does not list its subdevices");
+    return FailFromErrno("the card does not list its subdevices");
+  }
   task.info.assign(static_cast<std::size_t>(subdevices), comedi_subdinfo{});
   comedi_cmd cmd = task.cmd;  // kept as tested, for a restart
-  if (calls_.command(dev, &cmd) < 0) return FailFromErrno("the timed scan of the inputs does not start");
+  errno = 0;
+  if (calls_.command(dev, &cmd) < 0) {
+    StartFailed(task, errno, "the command does not start");
+    return FailFromErrno("the timed scan of the inputs does not start");
+  }
   task.commandRunning = true;
   task.restartPending = false;
   task.commandStartNs = calls_.monotonic_ns();
@@ -396,12 +458,15 @@ std::int32_t ComediBackend::TakeTheEnd(Task& task) {
   // What the ended command left is older than now: it is read out and not used. The kernel's buffer bounds
   // it; a read that finds nothing more takes the end.
   const std::size_t chunk = task.buffer.size();
-  const std::size_t maxReads = (static_cast<std::size_t>(task.kernelBufferBytes) + chunk - 1) / chunk + 2;
+  const std::size_t kernelBuffer =
+      task.kernelBufferBytes > 0 ? static_cast<std::size_t>(task.kernelBufferBytes) : kLargestKernelBuffer;
+  const std::size_t maxReads = (kernelBuffer + chunk - 1) / chunk + kReadsBeyondTheBuffer;
   std::size_t left = 0;
-  for (std::size_t reads = 0; reads < maxReads + 4; ++reads) {
+  for (std::size_t reads = 0; reads < maxReads;) {
     const ssize_t got = calls_.read(fd, task.buffer.data(), chunk);
     if (got > 0) {
       left += static_cast<std::size_t>(got);
+      ++reads;
       continue;
     }
     if (got == 0) return CommandEnded(task, End::Complete);
@@ -460,7 +525,14 @@ std::int32_t ComediBackend::RestartCommand(Task& task) {
     cmd = task.cmd;
     started = calls_.command(dev, &cmd);
   }
-  if (started < 0) return FailFromErrno("the timed scan of the inputs does not start again after it ended");
+  if (started < 0) {
+    // The card by name, without allocating: another program may hold it now.
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "the timed scan of the inputs of %s%d, subdevice %d, does not start again after it ended",
+                  prefix_.c_str(), task.device - 1, task.subdevice);
+    return FailFromErrno(what);
+  }
   task.restartPending = false;
   task.commandStartNs = calls_.monotonic_ns();
   task.scansReceived = 0;
@@ -528,30 +600,29 @@ std::int32_t ComediBackend::WriteAnalogF64(TaskHandle handle, std::int32_t samps
 }
 
 std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* data) {
-  comedi_t* dev = devices_[task.device].handle;
-  const auto subdevice = static_cast<unsigned>(task.subdevice);
   if (task.restartPending) {
     const std::int32_t status = RestartCommand(task);
     if (status < 0) return status;
   }
-  const int fd = calls_.fileno(dev);
-  const std::uint64_t timeoutNs =
-      timeoutS > 0 && timeoutS < 1e6 ? static_cast<std::uint64_t>(std::ceil(timeoutS * 1e9)) : 10000000000u;
-  const std::uint64_t period = task.cmd.scan_begin_arg;
-  // Set when the first wait begins, so that a read whose scan is already there reads no clock.
-  std::uint64_t deadline = 0;
-  constexpr const char* kNoScan = "no scan of the inputs arrived within the read's timeout";
-  int available = 0;
-  bool polledReadable = false;
-  bool arrivedDuringRead = false;  // a query of this read found no whole scan: any found later is new
-  int runs = -1;                   // the kernel's answer: 1 running, 0 ended
-  std::uint64_t backoffNs = 0;     // the next sleep while part of a scan waits
-  // How overdue the awaited scan must be before the state is asked again: the command may end while the
-  // read sleeps for the rest of a scan, which would then never come. Doubles at each ask.
-  std::uint64_t askAgainLateNs = std::max<std::uint64_t>(2 * period, 2000);
+  std::size_t scans = 0;
+  if (const std::int32_t waited = WaitForScans(task, ReadTimeoutNs(timeoutS), scans); waited < 0)
+    return waited;
+  std::size_t filled = 0;
+  if (const std::int32_t read = ReadOut(task, scans, filled); read < 0) return read;
+  Decode(task, task.buffer.data() + filled - task.scanBytes, data);
+  return 0;
+}
+
+std::int32_t ComediBackend::WaitForScans(Task& task, std::uint64_t timeoutNs, std::size_t& scans) {
+  comedi_t* dev = devices_[task.device].handle;
+  const auto subdevice = static_cast<unsigned>(task.subdevice);
+  Wait wait;
+  // Two periods overdue, and never less than two of the shortest sleeps at a very short period.
+  wait.askAgainLateNs =
+      std::max<std::uint64_t>(kOverduePeriods * task.cmd.scan_begin_arg, 2 * kShortestSleepNs);
   for (;;) {
     bool askedThisPass = false;
-    available = calls_.get_buffer_contents(dev, subdevice);
+    const int available = calls_.get_buffer_contents(dev, subdevice);
     if (available < 0) {
       const int e = calls_.errno_();
       // The command ended in error and what it left has been read (comedilib says EBUF_OVR for the
@@ -560,70 +631,131 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
       if (e == EINVAL) return CommandEnded(task, End::Complete);
       return FailWithErrno(e, "the card's input buffer cannot be read");
     }
-    const std::size_t whole = static_cast<std::size_t>(available) / task.scanBytes;
-    if (whole >= 1 && (arrivedDuringRead || runs == 1)) break;
-    if (whole >= 1 || available > 0 || polledReadable) {
+    scans = static_cast<std::size_t>(available) / task.scanBytes;
+    if (scans >= 1 && (wait.arrivedDuringRead || wait.runs == 1))
+      return NoteHowScansArrived(task, scans, wait.arrivedDuringRead);
+    if ((scans >= 1 || available > 0 || wait.polledReadable) && wait.runs < 0) {
       // Scans found waiting are the newest only while the command runs; after its end they are what it
       // left. Part of a scan, or a readable descriptor with nothing: the rest is on its way, or it ended.
-      if (runs < 0) {
-        askedThisPass = true;
-        runs = CommandStillRuns(task);
-        if (runs < 0) return runs;
-        if (runs == 0) return TakeTheEnd(task);
-        if (whole >= 1) break;
-      }
+      askedThisPass = true;
+      wait.runs = CommandStillRuns(task);
+      if (wait.runs < 0) return wait.runs;
+      if (wait.runs == 0) return TakeTheEnd(task);
+      if (scans >= 1) return NoteHowScansArrived(task, scans, false);
     }
-    arrivedDuringRead = true;
+    wait.arrivedDuringRead = true;
     const std::uint64_t now = calls_.monotonic_ns();
-    if (deadline == 0) {
-      deadline = now + timeoutNs;
-    } else if (now >= deadline) {
+    if (wait.deadline == 0) {
+      wait.deadline = now + timeoutNs;
+    } else if (now >= wait.deadline) {
       return Fail(kComediTimeout, kNoScan);
     }
-    if (available > 0 || (polledReadable && runs == 1)) {
-      // The descriptor polls readable at once: sleep until the scan is due, then in steps of a quarter
-      // period for two periods, then in steps that grow to a period or a millisecond.
-      const std::uint64_t due = task.commandStartNs + (task.scansReceived + 1) * period;
-      if (runs == 1 && now >= due + askAgainLateNs) {
-        // Overdue: still running, or the end is named by this read.
-        askAgainLateNs = 2 * (now - due);
-        if (!askedThisPass) {
-          runs = CommandStillRuns(task);
-          if (runs < 0) return runs;
-          if (runs == 0) return TakeTheEnd(task);
-        }
-      }
-      const std::uint64_t step = std::max<std::uint64_t>(period / 4, 1000);
-      if (backoffNs == 0) {
-        backoffNs = step;
-        SleepUntilNoLaterThan(due > now ? std::max(due - now, step) : step, deadline);
-      } else {
-        SleepUntilNoLaterThan(backoffNs, deadline);
-        if (now > due + 2 * period)
-          backoffNs = std::min<std::uint64_t>(backoffNs * 2, std::max<std::uint64_t>(period, 1000000));
-      }
+    if (available > 0 || (wait.polledReadable && wait.runs == 1)) {
+      // The descriptor polls readable at once while part of a scan waits: sleep instead of polling.
+      const std::int32_t slept = SleepForTheRestOfAScan(task, wait, now, askedThisPass);
+      if (slept < 0) return slept;
       if (available > 0) continue;
     }
-    pollfd p{fd, POLLIN, 0};
-    const auto waitMs = static_cast<int>((deadline - now + 999999) / 1000000);
-    const int r = calls_.poll(&p, 1, waitMs);
-    if (r == 0) return Fail(kComediTimeout, kNoScan);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return FailWithErrno(errno, "waiting for the inputs failed");
-    }
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-      if (calls_.get_buffer_contents(dev, subdevice) >= static_cast<int>(task.scanBytes)) continue;
-      return FailWithErrno(ENODEV, "the card's input stream ended");
-    }
-    polledReadable = true;
+    const std::int32_t polled = PollOneSlice(task, wait, now);
+    if (polled < 0) return polled;
   }
+}
+
+std::int32_t ComediBackend::SleepForTheRestOfAScan(Task& task, Wait& wait, std::uint64_t now,
+                                                   bool askedThisPass) {
+  const std::uint64_t period = task.cmd.scan_begin_arg;
+  const std::uint64_t due = task.commandStartNs + (task.scansReceived + 1) * period;
+  if (wait.runs == 1 && now >= due + wait.askAgainLateNs) {
+    // Overdue: still running, or the end is named by this read. Asked again once the lateness doubles.
+    wait.askAgainLateNs = 2 * (now - due);
+    if (!askedThisPass) {
+      wait.runs = CommandStillRuns(task);
+      if (wait.runs < 0) return wait.runs;
+      if (wait.runs == 0) return TakeTheEnd(task);
+    }
+  }
+  const std::uint64_t step = std::max<std::uint64_t>(period / kPartialSleepsPerPeriod, kShortestSleepNs);
+  if (wait.partialSleepNs == 0) {
+    wait.partialSleepNs = step;
+    SleepUntilNoLaterThan(due > now ? std::max(due - now, step) : step, wait.deadline);
+  } else {
+    SleepUntilNoLaterThan(wait.partialSleepNs, wait.deadline);
+    if (now > due + kOverduePeriods * period)
+      wait.partialSleepNs = std::min<std::uint64_t>(wait.partialSleepNs * 2,
+                                                    std::max<std::uint64_t>(period, kLongestBackoffNs));
+  }
+  return 1;
+}
+
+std::int32_t ComediBackend::PollOneSlice(Task& task, Wait& wait, std::uint64_t now) {
+  comedi_t* dev = devices_[task.device].handle;
+  if (wait.sliceNs == 0)
+    wait.sliceNs = std::max<std::uint64_t>(kSlicePeriods * task.cmd.scan_begin_arg, kShortestSliceNs);
+  const std::uint64_t slice = wait.sliceNs;
+  const std::uint64_t left = wait.deadline > now ? wait.deadline - now : 0;
+  const std::uint64_t waitNs = std::min(slice, left);
+  pollfd p{calls_.fileno(dev), POLLIN, 0};
+  const int r = calls_.poll(&p, 1, static_cast<int>((waitNs + 999999) / 1000000));
+  if (r == 0) {
+    // Only a slice that really passed on the clock, short of the read's timeout, is followed by a question
+    // to the device; the last slice, and a wait the system ended as timed out before its time, end the read.
+    const std::uint64_t after = calls_.monotonic_ns();
+    if (waitNs >= left || after >= wait.deadline || after < now + waitNs)
+      return Fail(kComediTimeout, kNoScan);
+    wait.runs = CommandStillRuns(task);
+    if (wait.runs < 0) return wait.runs;
+    if (wait.runs == 0) return TakeTheEnd(task);
+    wait.sliceNs = std::min(2 * slice, std::max(slice, kLongestSliceNs));
+    return 1;
+  }
+  if (r < 0) {
+    if (errno == EINTR) return 1;
+    return FailWithErrno(errno, "waiting for the inputs failed");
+  }
+  if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    if (calls_.get_buffer_contents(dev, static_cast<unsigned>(task.subdevice)) >=
+        static_cast<int>(task.scanBytes))
+      return 1;
+    return FailWithErrno(ENODEV, "the card's input stream ended");
+  }
+  wait.polledReadable = true;
+  return 1;
+}
+
+std::int32_t ComediBackend::NoteHowScansArrived(Task& task, std::size_t scans, bool waited) {
+  if (!waited || scans < 2) {
+    task.batchedReads = task.batchedScans = task.batchedSkipped = 0;
+    return 0;
+  }
+  const std::uint64_t now = calls_.monotonic_ns();
+  if (task.batchedReads == 0) task.firstBatchNs = now;
+  ++task.batchedReads;
+  task.batchedScans += scans;
+  task.batchedSkipped += scans - 1;
+  if (task.batchedReads < kBatchedReadsToConclude) return 0;
+  const double intervalNs =
+      static_cast<double>(now - task.firstBatchNs) / static_cast<double>(task.batchedReads - 1);
+  if (intervalNs < kShortestFrameNs) {
+    task.batchedReads = task.batchedScans = task.batchedSkipped = 0;
+    return 0;
+  }
+  // The card's batches, not the loop's lateness: the scans passed over in them are said as such.
+  batchScans_ = static_cast<double>(task.batchedScans) / static_cast<double>(task.batchedReads);
+  batchIntervalNs_ = intervalNs;
+  cannotPacePeriodNs_ = task.cmd.scan_begin_arg;
+  const std::uint64_t counted = task.batchedSkipped - (scans - 1);  // this read's are not read out
+  skippedScans_ -= std::min(skippedScans_, counted);
+  task.batchedReads = task.batchedScans = task.batchedSkipped = 0;
+  return kCardCannotPaceStatus;  // said by the trace report
+}
+
+std::int32_t ComediBackend::ReadOut(Task& task, std::size_t scans, std::size_t& filled) {
   // Every whole scan that waits is read; only the newest is used.
-  const std::size_t scans = static_cast<std::size_t>(available) / task.scanBytes;
+  const int fd = calls_.fileno(devices_[task.device].handle);
   skippedScans_ += scans - 1;
   task.scansReceived += scans;
   std::size_t left = scans * task.scanBytes;
-  std::size_t filled = 0;  // bytes of the current chunk in the buffer
+  filled = 0;  // bytes of the current chunk in the buffer
   while (left > 0) {
     const std::size_t want = std::min(left, task.buffer.size());
     filled = 0;
@@ -638,7 +770,10 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
     }
     left -= want;
   }
-  const unsigned char* scan = task.buffer.data() + filled - task.scanBytes;
+  return 0;
+}
+
+void ComediBackend::Decode(const Task& task, const unsigned char* scan, double* data) const {
   for (std::size_t k = 0; k < task.channelCount; ++k) {
     lsampl_t code;
     if (task.lsampl) {
@@ -652,7 +787,19 @@ std::int32_t ComediBackend::ReadNewestScan(Task& task, double timeoutS, double* 
     }
     data[k] = ToVolts(task.channels[k], code);
   }
-  return 0;
+}
+
+void ComediBackend::StartFailed(const Task& task, int error, const char* what) {
+  comedi_t* dev = devices_[task.device].handle;
+  const char* board = dev ? calls_.get_board_name(dev) : nullptr;
+  std::string why = error == EBUSY ? "another program holds the subdevice" : what;
+  if (error != 0) {
+    const char* text = calls_.strerror(error);
+    why += " (" + std::string(text ? text : "error") + ")";
+  }
+  startFailure_ = "The card " + DevicePath(task.device) + " (" + (board ? board : "unknown board") +
+                  ") cannot start the timed scan of its analog inputs on subdevice " +
+                  std::to_string(task.subdevice) + ": " + why + ".";
 }
 
 std::int32_t ComediBackend::ReadAnalogF64(TaskHandle handle, std::int32_t sampsPerChan, double timeout,
@@ -745,7 +892,36 @@ std::string ComediBackend::ChannelRefusal(std::string_view inputs, std::string_v
 
 std::string ComediBackend::TakeTraceReport() {
   std::string report;
+  if (!startFailure_.empty()) {
+    // The trace never ran: what its reads said after the failed start adds nothing.
+    report = std::move(startFailure_);
+    startFailure_.clear();
+  } else {
+    report = RunReport();
+  }
+  skippedScans_ = 0;
+  overflows_ = driverErrors_ = driverEnds_ = lostScans_ = longestLagNs_ = 0;
+  failures_ = 0;
+  firstFailure_[0] = '\0';
+  requestedRate_ = actualRate_ = 0;
+  batchScans_ = batchIntervalNs_ = cannotPacePeriodNs_ = 0;
+  return report;
+}
+
+std::string ComediBackend::RunReport() const {
+  std::string report;
+  if (batchScans_ > 0) {
+    char text[320];
+    std::snprintf(
+        text, sizeof text,
+        "The card hands its scans over %.0f at a time every %.3f ms, whatever the command asks: the "
+        "control loop cannot take one scan per step of %.3f ms; the shortest step this card can pace "
+        "is %.3f ms.",
+        batchScans_, batchIntervalNs_ * 1e-6, cannotPacePeriodNs_ * 1e-6, batchIntervalNs_ * 1e-6);
+    report += text;
+  }
   if (skippedScans_ > 0) {
+    if (!report.empty()) report += ' ';
     report += "The control loop fell behind the card's clock: " + std::to_string(skippedScans_) +
               " scans of the inputs came while it was late and were passed over.";
   }
@@ -788,11 +964,6 @@ std::string ComediBackend::TakeTraceReport() {
     if (failures_ > 1) report += " (" + std::to_string(failures_) + " failures in all)";
     report += '.';
   }
-  skippedScans_ = 0;
-  overflows_ = driverErrors_ = driverEnds_ = lostScans_ = longestLagNs_ = 0;
-  failures_ = 0;
-  firstFailure_[0] = '\0';
-  requestedRate_ = actualRate_ = 0;
   return report;
 }
 

@@ -6,15 +6,33 @@
 // smallest range of the subdevice that covers the requested -10..10 V, inputs are referenced to ground, and
 // samples convert with the device's own calibration where it has one, else linearly over the range.
 //
-// Pacing: a clocked input task runs a comedi command that scans all its channels at the sample rate; each
-// read of one sample per channel waits for the next scan (up to the read's timeout), which paces the
-// control loop. When the loop has fallen behind and several scans wait, the newest is taken and the others
-// are counted; the count is part of the trace report. The output is not clocked by the card: each write
-// goes out at once. Without a clock (rate <= 0) reads and writes run on demand.
+// Pacing: a clocked input task runs a comedi command that scans all its channels at the sample rate and
+// asks the driver for a wake-up at the end of each scan (TRIG_WAKE_EOS: without it a driver may move its
+// FIFO only when half full, a thousand scans at a time); each read of one sample per channel waits for the
+// next scan (up to the read's timeout), which paces the control loop. When the loop has fallen behind and
+// several scans wait, the newest is taken and the others are counted; the count is part of the trace report.
+// The output is not clocked by the card: each write goes out at once. Without a clock (rate <= 0) reads and
+// writes run on demand.
 //
-// A read waits no longer than its timeout on the monotonic clock, whatever the device's poll says. While
-// part of a scan waits (a driver may move samples in transfers that end inside a scan) the descriptor polls
-// readable at once, so the read sleeps until the scan is due, then in growing steps, instead of polling.
+// A read (ReadNewestScan) goes through four phases: it waits for a whole scan, takes the end of the command
+// when it finds one, reads out every whole scan that waits, and decodes the newest.
+//
+// Waiting: no longer than the read's timeout on the monotonic clock, whatever the device's poll says. The
+// wait on the device's file is cut in slices of a few scan periods (at least a millisecond, each doubling
+// while the device says it runs, up to an eighth of a second); when a slice passes with nothing, the read
+// asks the device whether its command still runs. A card unplugged while the
+// read waits answers that with ENODEV (its poll() gives no event, and nothing would wake the read before its
+// timeout): the read then fails with kDeviceGoneStatus within a slice. An on-time read, woken by its scan
+// within the first slice, makes no call more. While part of a scan waits (a driver may move samples in
+// transfers that end inside a scan) the descriptor polls readable at once, so the read sleeps until the scan
+// is due, then in growing steps, instead of polling.
+//
+// A card that hands its scans over in batches whatever the command asks (a USB card's frames): reads that
+// each wait and are each woken by several scans at once, many in a row, show that the loop cannot take one
+// scan per step; the read that sees it fails with kCardCannotPaceStatus, and the trace report says how many
+// scans arrive how often and the shortest step this card can pace. A loop that was late (scans already
+// waiting when it came to read) is not taken for it, nor are batches closer than half a millisecond (the
+// late wake-ups of a loaded machine at a short step; a USB card's frames are a millisecond or longer).
 //
 // The command ends when the loop falls further behind than the kernel's buffer holds (any stall: an error
 // pause of the caller is one), and when the driver stops it on a hardware error or ends it as complete.
@@ -27,6 +45,13 @@
 // for the rest of a scan asks again when the scan is two periods overdue, then each time its lateness has
 // doubled, so a command that ends during that sleep is named by that read, not after its timeout. The scans
 // the trace has no reading for are counted in the trace report.
+//
+// A start that fails (the driver refuses the command, another program holds the subdevice, a subdevice
+// without command support) is said by the next trace report in one sentence: the card's device file and
+// board, the subdevice, and the system's text of the error.
+//
+// The read does not call comedi_poll: it would cost a system call on every on-time read, and the wake-up at
+// each scan has the driver move each scan as it ends.
 //
 // Every comedilib call goes through a ComediCalls table, so tests can put a simulated device behind the
 // same calls (FakeComedi.h).
@@ -199,6 +224,19 @@ class ComediBackend final : public Backend {
     std::size_t scanBytes = 0;
     std::vector<unsigned char> buffer;  // whole scans; sized at start, never during reads
     std::vector<comedi_subdinfo> info;  // the kernel's COMEDI_SUBDINFO answer; sized at start
+    // Reads in a row that each waited and were each woken by several scans at once.
+    std::uint64_t batchedReads = 0, batchedScans = 0, batchedSkipped = 0;
+    std::uint64_t firstBatchNs = 0;
+  };
+  // What one read's wait has learnt so far.
+  struct Wait {
+    std::uint64_t deadline = 0;   // set when the first wait begins, so an on-time read reads no clock first
+    bool polledReadable = false;  // the descriptor said readable
+    bool arrivedDuringRead = false;    // a query of this read found no whole scan: any found later is new
+    int runs = -1;                     // the kernel's answer: 1 running, 0 ended; -1 not asked
+    std::uint64_t partialSleepNs = 0;  // the next sleep while part of a scan waits
+    std::uint64_t askAgainLateNs = 0;  // how overdue the awaited scan must be before the state is asked again
+    std::uint64_t sliceNs = 0;         // the next slice of the wait on the device's file; 0: the first
   };
 
   static bool ParseChannels(std::string_view text, ChannelRequest& request);
@@ -213,7 +251,28 @@ class ComediBackend final : public Backend {
   std::int32_t AddChannels(TaskHandle task, std::string_view physicalChannel, bool input, double minVal,
                            double maxVal);
   std::int32_t StartCommand(Task& task);
+  // A clocked read: the four phases below.
   std::int32_t ReadNewestScan(Task& task, double timeoutS, double* data);
+  // Phase 1: until whole scans wait that may be used; their number in `scans`, or a failing status (an end
+  // of the command found on the way is taken, phase 2).
+  std::int32_t WaitForScans(Task& task, std::uint64_t timeoutNs, std::size_t& scans);
+  // While part of a scan waits: sleeps for the rest, asking again whether the command runs once it is
+  // overdue. 1 to go on waiting, or a failing status.
+  std::int32_t SleepForTheRestOfAScan(Task& task, Wait& wait, std::uint64_t now, bool askedThisPass);
+  // One slice of the wait on the device's file; 1 to go on waiting, or a failing status.
+  std::int32_t PollOneSlice(Task& task, Wait& wait, std::uint64_t now);
+  // Phase 3: reads every whole scan that waits; the newest is left at the end of the task's buffer, whose
+  // bytes up to it are `filled`.
+  std::int32_t ReadOut(Task& task, std::size_t scans, std::size_t& filled);
+  // Phase 4: the newest scan into volts.
+  void Decode(const Task& task, const unsigned char* scan, double* data) const;
+  // Keeps count of reads woken by several scans at once; kCardCannotPaceStatus once they show the card
+  // hands its scans over in batches, else 0.
+  std::int32_t NoteHowScansArrived(Task& task, std::size_t scans, bool waited);
+  // The sentence of the trace report for a start that failed.
+  void StartFailed(const Task& task, int error, const char* what);
+  // The report of a trace that ran.
+  std::string RunReport() const;
   // 1 while the task's command runs, 0 when it has ended, a status when the device cannot say. One ioctl
   // into the task's storage; allocates nothing.
   std::int32_t CommandStillRuns(Task& task);
@@ -250,6 +309,9 @@ class ComediBackend final : public Backend {
   std::uint64_t longestLagNs_ = 0;  // how far behind the loop was at the worst overflow
   std::uint64_t failures_ = 0;
   std::array<char, 256> firstFailure_{};
+  std::string startFailure_;  // why the last start failed, in one sentence for the report
+  // A card that cannot pace the loop: scans a batch, and the time between batches.
+  double batchScans_ = 0, batchIntervalNs_ = 0, cannotPacePeriodNs_ = 0;
   double requestedRate_ = 0, actualRate_ = 0;
 };
 

@@ -11,6 +11,8 @@ namespace Daq {
 namespace {
 FakeComedi* active = nullptr;
 constexpr int kFirstFd = 100;
+// The program under test, as the core tells the holder of a subdevice apart.
+constexpr ComediCoreModel::Owner kProgram = 1;
 }  // namespace
 
 struct FakeComedi::Impl {
@@ -34,6 +36,7 @@ struct FakeComedi::Impl {
     return -1;
   }
   static bool Gone() {
+    if (F().core_.Detached()) F().gone_ = true;
     if (F().gone_) {
       F().errno_ = ENODEV;
       errno = ENODEV;
@@ -75,9 +78,7 @@ struct FakeComedi::Impl {
     int flags = s.flags;
     if (device == f.runningDevice_ && subdevice == f.runningSubdevice_) {
       ++f.stateQueries_;
-      Update();
-      if (f.running_) flags |= SDF_RUNNING;
-      if (f.busy_) flags |= SDF_BUSY | SDF_BUSY_OWNER;
+      flags |= static_cast<int>(f.core_.RunFlags(kProgram));
     }
     return flags;
   }
@@ -186,6 +187,8 @@ struct FakeComedi::Impl {
   static int GenericTimed(comedi_t* dev, unsigned subdevice, comedi_cmd* cmd, unsigned n, unsigned periodNs) {
     const Subdevice* s = Sub(dev, subdevice);
     if (!s || s->type != COMEDI_SUBD_AI) return Error(EINVAL);
+    // The library asks the kernel's command test for the sources, which a subdevice without commands fails.
+    if (!F().Driver.supportsCommands) return Error(EIO);
     std::memset(cmd, 0, sizeof *cmd);
     cmd->subdev = subdevice;
     cmd->start_src = TRIG_NOW;
@@ -202,6 +205,7 @@ struct FakeComedi::Impl {
   static int CommandTest(comedi_t* dev, comedi_cmd* cmd) {
     FakeComedi& f = F();
     if (f.FailCommand) return Error(EINVAL);
+    if (!f.Driver.supportsCommands) return Error(EIO);
     const Subdevice* s = Sub(dev, cmd->subdev);
     if (!s || cmd->scan_begin_src != TRIG_TIMER || cmd->scan_begin_arg == 0) return Error(EINVAL);
     if (f.TimerStepNs > 1 && cmd->scan_begin_arg % f.TimerStepNs != 0) {
@@ -210,44 +214,47 @@ struct FakeComedi::Impl {
     }
     return 0;
   }
+  // The settings of the test, into the core before each of its answers.
+  static ComediCoreModel& Core() {
+    FakeComedi& f = F();
+    ComediCoreModel& c = f.core_;
+    c.kernel = f.KernelModel == Kernel::Mainline ? ComediCoreModel::Kernel::Mainline
+                                                 : ComediCoreModel::Kernel::Staging3;
+    c.driver = f.Driver;
+    if (f.ChunkBytes > 0) c.driver.chunkBytes = f.ChunkBytes;
+    c.bufferBytes = f.BufferBytes;
+    c.immediatePollNs = f.ImmediatePollNs;
+    c.runawayCalls = f.RunawayPolls;
+    if (f.gone_) c.Detach();
+    return c;
+  }
+  // errno of a core's answer, as the library leaves it.
+  static int CoreError(int negativeErrno) { return Error(-negativeErrno); }
   static int Command(comedi_t* dev, comedi_cmd* cmd) {
     FakeComedi& f = F();
     ++f.ioctls_;
     if (Gone()) return -1;
     const int d = IndexOf(dev);
     if (d < 0 || f.FailCommand) return Error(EINVAL);
-    if (f.busy_) return Error(EBUSY);
-    f.running_ = true;
-    f.busy_ = true;
-    f.inError_ = false;
-    f.silent_ = false;
-    f.writeCount_ = f.readCount_ = f.silentBytes_ = 0;
+    const Subdevice* s = Sub(dev, cmd->subdev);
+    if (!s) return Error(EINVAL);
+    const std::size_t sampleBytes = (s->flags & SDF_LSAMPL) ? sizeof(lsampl_t) : sizeof(sampl_t);
+    const int started =
+        Core().Start(kProgram, cmd->scan_begin_arg, cmd->chanlist_len, sampleBytes, cmd->flags);
+    if (started < 0) return CoreError(started);
     f.cachedScan_ = ~std::uint64_t{0};
-    f.pollsSinceData_ = 0;
-    ++f.commands_;
     f.runningDevice_ = d;
     f.runningSubdevice_ = cmd->subdev;
-    f.periodNs_ = cmd->scan_begin_arg;
-    f.startNs_ = f.NowNs();
     f.scansTaken_ = 0;
     f.chanlist_.assign(cmd->chanlist, cmd->chanlist + cmd->chanlist_len);
     return 0;
-  }
-  // The subdevice is freed: no command, the buffer emptied.
-  static void BecomeNonBusy() {
-    FakeComedi& f = F();
-    f.running_ = f.busy_ = false;
-    f.writeCount_ = f.readCount_ = 0;
   }
   static int Cancel(comedi_t*, unsigned) {
     FakeComedi& f = F();
     ++f.ioctls_;
     if (Gone()) return -1;
-    // A free subdevice: nothing to cancel, and no error.
-    if (!f.busy_) return 0;
-    ++f.cancels_;
-    BecomeNonBusy();
-    return 0;
+    const int r = Core().Cancel(kProgram);
+    return r < 0 ? CoreError(r) : 0;
   }
   static const Subdevice& RunningSub() {
     FakeComedi& f = F();
@@ -257,133 +264,50 @@ struct FakeComedi::Impl {
     return (RunningSub().flags & SDF_LSAMPL) ? sizeof(lsampl_t) : sizeof(sampl_t);
   }
   static std::size_t ScanBytes() { return F().chanlist_.size() * SampleBytes(); }
-  static std::size_t Chunk() { return F().ChunkBytes > 0 ? F().ChunkBytes : ScanBytes(); }
-  static std::uint64_t ScansDue() {
-    FakeComedi& f = F();
-    const std::uint64_t now = f.NowNs();
-    return now >= f.startNs_ ? (now - f.startNs_) / f.periodNs_ : 0;
-  }
-  // Bytes the driver has moved into the buffer by `ns` since the start, when nothing stops it.
-  static std::uint64_t DeliveredBy(std::uint64_t ns) {
-    FakeComedi& f = F();
-    const std::uint64_t n = f.chanlist_.size();
-    const std::uint64_t samples = ns / f.periodNs_ * n + ns % f.periodNs_ * n / f.periodNs_;
-    return samples * SampleBytes() / Chunk() * Chunk();
-  }
-  // The time since the start at which the buffer first holds more than `bytes`.
-  static std::uint64_t DeliveryAfter(std::uint64_t bytes) {
-    FakeComedi& f = F();
-    const std::uint64_t n = f.chanlist_.size();
-    const std::uint64_t target = (bytes / Chunk() + 1) * Chunk();
-    const std::uint64_t samples = (target + SampleBytes() - 1) / SampleBytes();
-    return samples / n * f.periodNs_ + (samples % n * f.periodNs_ + n - 1) / n;
-  }
-  // What the clock brought since the last call; the command ends when its buffer would overflow.
-  static void Update() {
-    FakeComedi& f = F();
-    if (!f.running_) return;
-    const std::uint64_t now = f.NowNs();
-    std::uint64_t delivered =
-        f.silent_ ? f.silentBytes_ : DeliveredBy(now > f.startNs_ ? now - f.startNs_ : 0);
-    const std::uint64_t capacity = f.BufferBytes / SampleBytes() * SampleBytes();
-    if (delivered - f.readCount_ > capacity) {
-      // The buffer is full: the driver cannot write the next sample and stops the command in error.
-      f.running_ = false;
-      f.inError_ = true;
-      delivered = f.readCount_ + capacity;
-      ++f.overflows_;
-    }
-    f.writeCount_ = delivered;
-  }
-  static std::uint64_t Available() {
-    FakeComedi& f = F();
-    Update();
-    return f.writeCount_ - f.readCount_;
-  }
-  // The driver stops the command with `ScansLeftAtEnd` scans waiting: in error, or as complete.
-  static void DriverEnds(bool inError) {
-    FakeComedi& f = F();
-    const std::uint64_t want = f.readCount_ + f.ScansLeftAtEnd * ScanBytes();
-    Update();
-    // The scans left must have been made: the clock moves on to them.
-    while (f.running_ && !f.RealTimeClock && !f.silent_ && f.writeCount_ < want) {
-      f.virtualNs_ = f.startNs_ + DeliveryAfter(f.writeCount_);
-      Update();
-    }
-    if (!f.running_) return;  // it overflowed first
-    if (f.writeCount_ > want) f.writeCount_ = want;
-    f.running_ = false;
-    f.inError_ = inError;
-    ++f.driverEnds_;
-  }
   static void MaybeFallBehind() {
     FakeComedi& f = F();
+    ComediCoreModel& core = Core();
     if (f.LateAtRead >= 0 && f.lateAppliedAt_ != f.LateAtRead &&
         f.reads_ == static_cast<std::uint64_t>(f.LateAtRead)) {
       f.lateAppliedAt_ = f.LateAtRead;
-      f.virtualNs_ += f.LateScans * f.periodNs_;
+      f.virtualNs_ += f.LateScans * core.PeriodNs();
     }
     if (f.VanishAtRead >= 0 && f.reads_ >= static_cast<std::uint64_t>(f.VanishAtRead)) f.gone_ = true;
-    if (f.running_ && !f.silent_ && f.SilentFromRead >= 0 &&
-        f.reads_ >= static_cast<std::uint64_t>(f.SilentFromRead)) {
-      Update();
-      if (f.running_) {
-        f.silent_ = true;
-        f.silentBytes_ = f.writeCount_ / ScanBytes() * ScanBytes() + (f.SilentMidScan ? ScanBytes() / 2 : 0);
-      }
+    if (f.SilentFromRead >= 0 && f.reads_ >= static_cast<std::uint64_t>(f.SilentFromRead) && !f.silenced_) {
+      f.silenced_ = true;
+      core.FallSilent(f.SilentMidScan ? ScanBytes() / 2 : 0);
     }
     if (!f.EndMidScan) MaybeEnd();
   }
   // The injected end of the command, at the read it names (once).
   static void MaybeEnd() {
     FakeComedi& f = F();
-    if (f.running_ && f.DriverErrorAtRead >= 0 && f.errorAppliedAt_ != f.DriverErrorAtRead &&
+    auto end = [&](bool inError) {
+      if (f.EndMidScan)
+        Core().EndNow(inError);
+      else
+        Core().EndAfter(f.ScansLeftAtEnd, inError);
+    };
+    if (f.DriverErrorAtRead >= 0 && f.errorAppliedAt_ != f.DriverErrorAtRead &&
         f.reads_ == static_cast<std::uint64_t>(f.DriverErrorAtRead)) {
       f.errorAppliedAt_ = f.DriverErrorAtRead;
-      f.EndMidScan ? EndsNow(true) : DriverEnds(true);
+      end(true);
     }
-    if (f.running_ && f.EndOfAcquisitionAtRead >= 0 && f.endAppliedAt_ != f.EndOfAcquisitionAtRead &&
+    if (f.EndOfAcquisitionAtRead >= 0 && f.endAppliedAt_ != f.EndOfAcquisitionAtRead &&
         f.reads_ == static_cast<std::uint64_t>(f.EndOfAcquisitionAtRead)) {
       f.endAppliedAt_ = f.EndOfAcquisitionAtRead;
-      f.EndMidScan ? EndsNow(false) : DriverEnds(false);
+      end(false);
     }
   }
-  // The driver stops the command with what it has moved into the buffer so far.
-  static void EndsNow(bool inError) {
-    FakeComedi& f = F();
-    Update();
-    if (!f.running_) return;  // it overflowed first
-    f.running_ = false;
-    f.inError_ = inError;
-    ++f.driverEnds_;
-  }
-  // COMEDI_BUFINFO asking nothing to be marked read: the bytes waiting, or how the command ended.
-  static int KernelBufferInfo(std::uint64_t& waiting) {
-    FakeComedi& f = F();
-    waiting = 0;
-    if (f.KernelModel == Kernel::Staging3) {
-      if (!f.busy_) return 0;  // the positions of an empty buffer
-      waiting = Available();
-      return 0;  // with nothing marked read it never takes the end
-    }
-    if (!f.busy_) return -EINVAL;
-    waiting = Available();
-    if (waiting == 0 && !f.running_) {
-      const bool inError = f.inError_;
-      BecomeNonBusy();
-      if (inError) return -EPIPE;
-    }
-    return 0;
-  }
-  // comedilib's comedi_get_buffer_contents.
+  // comedilib's comedi_get_buffer_contents: COMEDI_BUFINFO asking nothing to be marked read.
   static int BufferContents(comedi_t*, unsigned) {
     FakeComedi& f = F();
     ++f.contentsQueries_;
     ++f.ioctls_;
     if (f.runningDevice_ >= 0) MaybeFallBehind();
     if (Gone()) return -1;
-    std::uint64_t waiting = 0;
-    const int r = KernelBufferInfo(waiting);
+    std::uint64_t marked = 0, waiting = 0;
+    const int r = Core().BufInfo(kProgram, marked, waiting);
     if (r < 0) {
       errno = -r;
       f.errno_ = -r == EPIPE ? kComediLibBufferOverflow : -r;
@@ -404,83 +328,43 @@ struct FakeComedi::Impl {
   static const char* StrError(int e) {
     return e == kComediLibBufferOverflow ? "Buffer overflow" : std::strerror(e);
   }
-  // Waits as long as `ns`: the virtual clock moves on, the real-time one is slept through.
-  static void Wait(std::uint64_t ns) {
-    FakeComedi& f = F();
-    if (f.RealTimeClock) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
-    } else {
-      f.virtualNs_ += ns;
-    }
-  }
-  static void WaitUntil(std::uint64_t ns) {
-    FakeComedi& f = F();
-    if (f.NowNs() >= ns) return;
-    if (f.RealTimeClock) {
-      std::this_thread::sleep_until(f.origin_ + std::chrono::nanoseconds(ns));
-    } else {
-      f.virtualNs_ = ns;
-    }
-  }
   static void Sleep(std::uint64_t ns) {
     FakeComedi& f = F();
     ++f.sleeps_;
-    if (f.RunawayPolls > 0 && ++f.pollsSinceData_ > f.RunawayPolls) f.gone_ = true;
+    ComediCoreModel& core = Core();
+    core.CountCallWithoutData();
     if (f.EndMidScan && f.runningDevice_ >= 0) MaybeEnd();
-    Wait(ns);
-  }
-  // When the driver moves the next bytes into the buffer, or 0 when it will not.
-  static std::uint64_t NextDeliveryNs() {
-    FakeComedi& f = F();
-    if (!f.running_ || f.silent_) return 0;
-    return f.startNs_ + DeliveryAfter(f.writeCount_);
+    core.Advance(ns);
   }
   static int Poll(struct pollfd* fds, nfds_t count, int timeoutMs) {
     FakeComedi& f = F();
     if (count != 1) return Error(EINVAL);
     ++f.polls_;
-    if (f.RunawayPolls > 0 && ++f.pollsSinceData_ > f.RunawayPolls) f.gone_ = true;
     fds[0].revents = 0;
-    if (f.gone_) {
-      fds[0].revents = POLLERR;
-      return 1;
-    }
-    // Readable while any byte waits, once the command no longer runs, and once the subdevice is free.
-    const std::uint64_t waiting = f.busy_ ? Available() : 0;
-    if (!f.busy_ || !f.running_ || waiting > 0) {
-      if (waiting < ScanBytes()) Wait(f.ImmediatePollNs);
-      fds[0].revents = POLLIN;
-      return 1;
-    }
-    if (f.TimeoutAtRead >= 0 && f.timeoutAppliedAt_ != f.TimeoutAtRead &&
-        f.reads_ == static_cast<std::uint64_t>(f.TimeoutAtRead)) {
+    ComediCoreModel& core = Core();
+    if (core.Busy() && core.Running() && core.Available() == 0 && f.TimeoutAtRead >= 0 &&
+        f.timeoutAppliedAt_ != f.TimeoutAtRead && f.reads_ == static_cast<std::uint64_t>(f.TimeoutAtRead)) {
       f.timeoutAppliedAt_ = f.TimeoutAtRead;
       return 0;
     }
-    const std::uint64_t next = NextDeliveryNs();
-    const std::uint64_t limit =
-        timeoutMs >= 0 ? f.NowNs() + static_cast<std::uint64_t>(timeoutMs) * 1000000u : ~std::uint64_t{0};
-    if (next == 0 || next > limit) {
-      WaitUntil(limit);
-      return 0;
-    }
-    WaitUntil(next);
+    if (!core.Poll(kProgram, timeoutMs)) return 0;
     fds[0].revents = POLLIN;
     return 1;
   }
   // Copies `bytes` from the buffer's read position, producing each scan's codes as its first byte is read.
-  static void Copy(unsigned char* out, std::uint64_t bytes) {
+  static void Copy(unsigned char* out, std::uint64_t from, std::uint64_t bytes) {
     FakeComedi& f = F();
     const Subdevice& s = RunningSub();
     const std::size_t scanBytes = ScanBytes(), sampleBytes = SampleBytes();
-    for (std::uint64_t k = 0; k < bytes; ++k, ++f.readCount_) {
-      const std::uint64_t scan = f.readCount_ / scanBytes;
+    for (std::uint64_t k = 0; k < bytes; ++k) {
+      const std::uint64_t at = from + k;
+      const std::uint64_t scan = at / scanBytes;
       if (scan != f.cachedScan_) {
         f.cachedScan_ = scan;
         f.cachedCodes_.fill(0);
         ScanCodes(s, scan, f.chanlist_.data(), f.chanlist_.size(), f.cachedCodes_.data());
       }
-      const std::size_t within = f.readCount_ % scanBytes;
+      const std::size_t within = at % scanBytes;
       const lsampl_t code = f.cachedCodes_[within / sampleBytes];
       unsigned char sample[sizeof(lsampl_t)];
       if (sampleBytes == sizeof(lsampl_t)) {
@@ -498,35 +382,16 @@ struct FakeComedi::Impl {
     ++f.fileReads_;
     if (Gone()) return -1;
     if (f.runningDevice_ < 0 || fd != kFirstFd + f.runningDevice_) return Error(EBADF);
-    if (!f.busy_) {
-      if (f.KernelModel == Kernel::Staging3) return 0;
-      return Error(EINVAL);
-    }
-    std::uint64_t waiting = Available();
-    while (waiting == 0 && f.running_ && bytes > 0) {
-      // A blocking read waits for the driver; one that would wait for ever is refused instead.
-      const std::uint64_t next = NextDeliveryNs();
-      if (next == 0) return Error(EAGAIN);
-      WaitUntil(next);
-      waiting = Available();
-    }
-    if (waiting == 0) {
-      // The end is taken here: the subdevice is freed, and an end in error is said by EPIPE.
-      const bool inError = f.inError_;
-      if (inError || bytes > 0) BecomeNonBusy();
-      return inError ? Error(EPIPE) : 0;
-    }
-    const std::uint64_t n = std::min<std::uint64_t>(waiting, bytes);
-    const std::uint64_t firstScan = f.readCount_ / ScanBytes();
-    Copy(static_cast<unsigned char*>(buffer), n);
-    // The 3.x core frees the subdevice as soon as a read empties the buffer of a command that ended
-    // without an error.
-    if (f.KernelModel == Kernel::Staging3 && !f.running_ && !f.inError_ && f.readCount_ == f.writeCount_)
-      BecomeNonBusy();
-    f.pollsSinceData_ = 0;
+    ComediCoreModel& core = Core();
+    std::uint64_t from = 0;
+    const long n = core.Read(kProgram, bytes, from);
+    if (n <= 0) return n < 0 ? CoreError(static_cast<int>(n)) : 0;
+    const std::uint64_t firstScan = from / ScanBytes();
+    Copy(static_cast<unsigned char*>(buffer), from, static_cast<std::uint64_t>(n));
+    core.Consume(static_cast<std::uint64_t>(n));
     if (f.RecordLateness && f.LatenessNs.size() < f.LatenessNs.capacity()) {
       // Against the tick the loop waited for: the oldest scan of this read.
-      const std::uint64_t due = f.startNs_ + (firstScan + 1) * f.periodNs_;
+      const std::uint64_t due = core.StartNs() + (firstScan + 1) * core.PeriodNs();
       f.LatenessNs.push_back(static_cast<std::int64_t>(f.NowNs()) - static_cast<std::int64_t>(due));
     }
     ++f.reads_;
@@ -601,6 +466,19 @@ FakeComedi::~FakeComedi() {
 
 const ComediCalls& FakeComedi::Calls() const {
   return kFakeCalls;
+}
+
+ComediCoreModel& FakeComedi::Core() {
+  return Impl::Core();
+}
+
+void FakeComedi::TestClock::WaitUntil(std::uint64_t ns) {
+  if (fake_.NowNs() >= ns) return;
+  if (fake_.RealTimeClock) {
+    std::this_thread::sleep_until(fake_.origin_ + std::chrono::nanoseconds(ns));
+  } else {
+    fake_.virtualNs_ = ns;
+  }
 }
 
 std::uint64_t FakeComedi::NowNs() const {

@@ -1,30 +1,19 @@
 #pragma once
 // A simulated comedi device behind the ComediCalls table, for tests and benchmarks.
 //
-// It keeps a clock and the kernel's buffer of the input command as the comedi core does, and answers the
-// library calls as comedilib answers them over that core:
+// The comedi core - the command, its buffer, poll(), the overflow, the ends of a command and the detach - is
+// ComediCoreModel, the same model the kernel-level tests put under the real comedilib; this file answers the
+// library's calls over it as comedilib does:
 //
-// - The card: once a timed command runs, sample j of the inputs is converted at start + (j + 1) x period / n
-//   (n channels), so scan k is complete at start + (k + 1) x period. The driver moves converted samples into
-//   the buffer in transfers of ChunkBytes (a whole scan by default; a DMA or FIFO transfer may end inside a
-//   scan). The clock is virtual by default - a wait moves it straight to the next transfer - so tests run at
-//   once and see the exact schedule; in real-time mode it is the steady clock, and a wait sleeps.
-// - The ends of a command: the buffer holds BufferBytes; a loop further behind than that overflows it and
-//   the driver stops the command in error (COMEDI_CB_OVERFLOW). A driver may also stop it on a hardware
-//   error (COMEDI_CB_ERROR) or end it as complete (COMEDI_CB_EOA) with few scans waiting. What reached the
-//   buffer stays readable; the subdevice no longer runs (no SDF_RUNNING) but stays busy until the end is
-//   taken.
-// - The kernel, by KernelModel. Mainline: the buffer query (COMEDI_BUFINFO) and read() give data while any
-//   waits; with none left, the first of them takes the end - EPIPE after an error, else a plain 0 - and frees
-//   the subdevice; every later query and read() then fails with EINVAL. The 3.x staging core: the buffer
-//   query never takes the end and gives 0 once the subdevice is free; read() takes it (EPIPE after an error,
-//   else 0; a read that empties the buffer of a command complete without error frees it at once) and gives
-//   0 from then on. Both: poll() is readable while any byte waits, once the command no
-//   longer runs, and once the subdevice is free; a cancel of a free subdevice succeeds; a command while busy
-//   gets EBUSY.
+// - The card: sample j of the inputs is converted at start + (j + 1) x period / n (n channels), so scan k is
+//   complete at start + (k + 1) x period; the driver (Driver, and ChunkBytes for a transfer that may end
+//   inside a scan) decides when converted samples reach the buffer. The clock is virtual by default - a wait
+//   moves it straight to the next transfer - so tests run at once and see the exact schedule; in real-time
+//   mode it is the steady clock, and a wait sleeps.
 // - comedilib over it: comedi_get_buffer_contents turns the kernel's EPIPE into EBUF_OVR for
 //   comedi_errno() (errno keeps EPIPE); comedi_get_subdevice_flags allocates the answer of a COMEDI_SUBDINFO
-//   (counted in LibraryAllocations), the table's subdevice_info reads it into the caller's storage.
+//   (counted in LibraryAllocations), the table's subdevice_info reads it into the caller's storage;
+//   comedi_get_cmd_generic_timed fails with EIO on a subdevice without command support.
 //
 //   Daq::FakeComedi fake;                              // one device, /dev/comedi0, 16-bit, -10..10 V
 //   fake.Respond = [](std::uint64_t scan, double out, double* ai) { ai[0] = 0.5; ai[1] = out; };
@@ -40,6 +29,7 @@
 #include <vector>
 
 #include "ComediBackend.h"
+#include "ComediCoreModel.h"
 
 namespace Daq {
 
@@ -78,6 +68,11 @@ class FakeComedi {
   enum class Kernel { Mainline, Staging3 };
   Kernel KernelModel = Kernel::Mainline;
 
+  // How the card's driver moves its samples into the buffer, and how its commands start.
+  ComediCoreModel::Driver Driver;
+  // The comedi core under the library, for the events of a test (a driver's end, a silent card, a detach).
+  ComediCoreModel& Core();
+
   bool RealTimeClock = false;
   // Virtual clock in ns since the fake was made; moves only by waits and Advance.
   std::uint64_t NowNs() const;
@@ -106,7 +101,7 @@ class FakeComedi {
   // With EndMidScan the injected end comes instead while that read sleeps for the rest of a scan: at its
   // first sleep, with the part of the scan the driver has moved into the buffer by then, and nothing more.
   bool EndMidScan = false;
-  std::size_t ChunkBytes = 0;  // bytes of one transfer into the buffer; 0: one scan
+  std::size_t ChunkBytes = 0;  // bytes of every transfer into the buffer; 0: as the Driver moves them
   bool FailCommand = false;    // the timed command is refused
   unsigned TimerStepNs = 1;    // the timer makes only periods that are whole multiples of this
   bool RecordWrites = true;    // off for long runs, so writes allocate nothing
@@ -115,12 +110,12 @@ class FakeComedi {
   const std::vector<double>& WrittenVolts() const { return written_; }
   std::uint64_t ScansTaken() const { return scansTaken_; }
   std::uint64_t Reads() const { return reads_; }
-  unsigned CommandPeriodNs() const { return periodNs_; }
-  bool CommandRunning() const { return running_; }
-  std::uint64_t Commands() const { return commands_; }      // commands started
-  std::uint64_t Overflows() const { return overflows_; }    // commands ended by a full buffer
-  std::uint64_t DriverEnds() const { return driverEnds_; }  // commands ended by the driver otherwise
-  std::uint64_t Cancels() const { return cancels_; }        // cancels of a busy subdevice
+  unsigned CommandPeriodNs() const { return static_cast<unsigned>(core_.PeriodNs()); }
+  bool CommandRunning() { return core_.Running(); }
+  std::uint64_t Commands() const { return core_.Commands(); }      // commands started
+  std::uint64_t Overflows() const { return core_.Overflows(); }    // commands ended by a full buffer
+  std::uint64_t DriverEnds() const { return core_.DriverEnds(); }  // commands ended by the driver otherwise
+  std::uint64_t Cancels() const { return core_.Cancels(); }        // cancels of a busy subdevice
   std::uint64_t Polls() const { return polls_; }
   std::uint64_t Sleeps() const { return sleeps_; }
   std::uint64_t ContentsQueries() const { return contentsQueries_; }
@@ -147,28 +142,30 @@ class FakeComedi {
   struct Impl;
 
  private:
+  class TestClock final : public ComediCoreModel::Clock {
+   public:
+    explicit TestClock(FakeComedi& fake) : fake_(fake) {}
+    std::uint64_t NowNs() const override { return fake_.NowNs(); }
+    void WaitUntil(std::uint64_t ns) override;
+
+   private:
+    FakeComedi& fake_;
+  };
+
   std::vector<Device> devices_;
   std::uint64_t virtualNs_ = 0;
   std::chrono::steady_clock::time_point origin_;
+  TestClock clock_{*this};
+  ComediCoreModel core_{clock_};
   int openHandles_ = 0;
   bool gone_ = false;
+  bool silenced_ = false;
   int errno_ = 0;
-  // The command, as the core keeps it: running (SRF_RUNNING) while the card scans, in error (SRF_ERROR)
-  // once the driver stopped it on an overflow or error, busy from its start until it is cancelled or its
-  // end is taken. The buffer counts bytes written into it and read from it since the command's start.
-  bool running_ = false;
-  bool inError_ = false;
-  bool busy_ = false;
-  std::uint64_t writeCount_ = 0, readCount_ = 0;
-  std::uint64_t silentBytes_ = 0;  // what the card had delivered when it went silent
-  bool silent_ = false;
-  std::uint64_t commands_ = 0, overflows_ = 0, driverEnds_ = 0, cancels_ = 0, polls_ = 0, sleeps_ = 0;
-  std::uint64_t contentsQueries_ = 0, pollsSinceData_ = 0, stateQueries_ = 0, ioctls_ = 0, fileReads_ = 0;
+  std::uint64_t polls_ = 0, sleeps_ = 0;
+  std::uint64_t contentsQueries_ = 0, stateQueries_ = 0, ioctls_ = 0, fileReads_ = 0;
   std::uint64_t libraryAllocations_ = 0;
   int runningDevice_ = -1;
   unsigned runningSubdevice_ = 0;
-  unsigned periodNs_ = 0;
-  std::uint64_t startNs_ = 0;
   std::uint64_t scansTaken_ = 0;
   std::uint64_t reads_ = 0;
   std::uint64_t cachedScan_ = ~std::uint64_t{0};  // the scan whose codes are in cachedCodes_

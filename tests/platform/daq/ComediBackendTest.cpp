@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CardCaseRows.h"
 #include "CardTasks.h"
 #include "ComediBackend.h"
 #include "FakeComedi.h"
@@ -462,11 +464,13 @@ TEST(ComediBackend, ACardThatStopsDeliveringTimesOutEachReadOnTheClock) {
     const char* name;
     bool midScan;
     std::uint64_t maxPollsPerRead;
-    // Asked again as the missing half grows overdue: once per doubling, 2 ms to 10 s late at 1 kHz.
+    // Nothing more: the device asked between slices, from four periods doubling to 125 ms: 84 in 10 s at
+    // 1 kHz. Half a scan: asked again as the missing half grows overdue, once per doubling, 2 ms to 10 s
+    // late.
     std::uint64_t maxStateQueriesPerRead;
   };
   // Half a scan left behind keeps the descriptor readable: only the clock ends the wait.
-  for (const Case& c : std::vector<Case>{{"nothing more", false, 1, 0}, {"half a scan", true, 101, 14}}) {
+  for (const Case& c : std::vector<Case>{{"nothing more", false, 85, 84}, {"half a scan", true, 101, 14}}) {
     SCOPED_TRACE(c.name);
     FakeComedi fake;
     fake.SilentFromRead = 3;
@@ -501,76 +505,45 @@ const char* KernelName(FakeComedi::Kernel k) {
 
 }  // namespace
 
-TEST(ComediBackend, EachEndOfTheCommandFailsOneReadByNameAndTheNextReadsFreshScans) {
-  enum class End { Overflow, DriverError, EndOfAcquisition };
-  struct Case {
-    const char* name;
-    End end;
-    std::uint64_t scansLeft;  // waiting in the buffer when the driver ends the command
-    std::int32_t status;      // of the read that finds the end
-    const char* report;
-  };
-  constexpr std::int32_t O = kComediOverflow, E = kComediCommandEnded;
-  const std::vector<Case> cases = {
-      {"overflow", End::Overflow, 100, O, "Card: the input buffer overflowed: the loop fell 1.000 s behind"},
-      {"hardware error, 2 scans waiting", End::DriverError, 2, E,
-       "Card: the card's driver stopped the scan of the inputs on an error"},
-      {"hardware error, nothing waiting", End::DriverError, 0, E,
-       "Card: the card's driver stopped the scan of the inputs on an error"},
-      {"end of acquisition, 2 scans waiting", End::EndOfAcquisition, 2, E,
-       "Card: the card's driver ended the scan of the inputs as complete"},
-      {"end of acquisition, nothing waiting", End::EndOfAcquisition, 0, E,
-       "Card: the card's driver ended the scan of the inputs as complete"},
-  };
-  for (const FakeComedi::Kernel kernel : {FakeComedi::Kernel::Mainline, FakeComedi::Kernel::Staging3}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(KernelName(kernel)) + ", " + c.name);
-      FakeComedi fake;
-      fake.KernelModel = kernel;
-      fake.BufferBytes = 400;  // 100 scans of 4 bytes
-      if (c.end == End::Overflow) {
-        fake.LateAtRead = 5;
-        fake.LateScans = 1000;  // one second at 1 kHz
-      } else {
-        (c.end == End::DriverError ? fake.DriverErrorAtRead : fake.EndOfAcquisitionAtRead) = 5;
-        fake.ScansLeftAtEnd = c.scansLeft;
-      }
-      fake.Respond = [&](std::uint64_t scan, double, double* ai) {
-        ai[0] = 0.001 * static_cast<double>(scan);  // scan of the command that runs
-        ai[1] = 0.5 * static_cast<double>(fake.Commands());
-      };
-      ComediBackend b(fake.Calls());
-      Pair p = Open(b, 1000);
-      std::vector<std::int32_t> statuses;
-      std::vector<double> scans, commands;
-      std::vector<std::uint64_t> returnedAtNs;
-      for (int k = 0; k < 9; ++k) {
-        double v[2] = {-1, -1};
-        statuses.push_back(Read(b, p, v));
-        scans.push_back(std::round(v[0] * 1000));
-        commands.push_back(std::round(v[1] * 2));
-        returnedAtNs.push_back(fake.NowNs());
-      }
-      // One failure, named; nothing the ended command left is used; then the new command's scans from its
-      // first, each on its tick.
-      EXPECT_EQ(statuses, (std::vector<std::int32_t>{0, 0, 0, 0, 0, c.status, 0, 0, 0}));
-      EXPECT_EQ(scans, (std::vector<double>{0, 1, 2, 3, 4, -1000, 0, 1, 2}));
-      EXPECT_EQ(commands, (std::vector<double>{1, 1, 1, 1, 1, -2, 2, 2, 2}));
-      EXPECT_EQ(returnedAtNs[6], returnedAtNs[5] + 1000000u);
-      EXPECT_EQ(fake.Commands(), 2u);
-      // Bounded: one wait a read at most, never a spin.
-      EXPECT_LE(fake.Polls(), 10u);
-      EXPECT_LE(fake.Ioctls(), 9u * 4u);
-      Close(b, p);
-      EXPECT_FALSE(fake.CommandRunning());
-      const std::string report = b.TakeTraceReport();
-      EXPECT_NE(report.find(c.report), std::string::npos) << report;
-      EXPECT_EQ(report.find("failures"), std::string::npos) << report;
-      if (c.end != End::Overflow) {
-        EXPECT_EQ(report.find("fell"), std::string::npos) << report;
-      }
-    }
+namespace {
+
+// The library level of the card table: the simulated device behind the ComediCalls table.
+class LibraryLevel final : public CardCases::Level {
+ public:
+  const char* Name() const override { return "library level"; }
+  CardCases::Core& Install(const CardCases::Core::Driver& driver, CardCases::Core::Kernel kernel,
+                           std::size_t bufferBytes) override {
+    fake_.reset();  // one simulated device at a time
+    fake_ = std::make_unique<FakeComedi>();
+    FakeComedi& fake = *fake_;
+    fake.Driver = driver;
+    fake.KernelModel = kernel == CardCases::Core::Kernel::Mainline ? FakeComedi::Kernel::Mainline
+                                                                   : FakeComedi::Kernel::Staging3;
+    fake.BufferBytes = bufferBytes;
+    fake.RecordWrites = false;
+    fake.Respond = [&fake](std::uint64_t scan, double, double* ai) {
+      ai[0] = 0.001 * static_cast<double>(scan);
+      ai[1] = 0.5 * static_cast<double>(fake.Commands());
+    };
+    return fake.Core();
   }
+  const ComediCalls& Calls() override { return fake_->Calls(); }
+  std::uint64_t NowNs() override { return fake_->NowNs(); }
+  void Remove() override { fake_.reset(); }
+  Asked Count() override {
+    return {fake_->Ioctls(), fake_->Polls(), fake_->StateQueries(),
+            CountingAllocator::Count() + fake_->LibraryAllocations()};
+  }
+
+ private:
+  std::unique_ptr<FakeComedi> fake_;
+};
+
+}  // namespace
+
+TEST(CardTable, EveryRowThroughTheLibraryLevel) {
+  LibraryLevel level;
+  CardCases::RunAll(level);
 }
 
 TEST(ComediBackend, AnEndWhileAReadWaitsForTheRestOfAScanFailsThatReadByName) {
@@ -643,121 +616,7 @@ TEST(ComediBackend, AnEndWhileAReadWaitsForTheRestOfAScanFailsThatReadByName) {
   }
 }
 
-TEST(ComediBackend, ScansDeliveredInPiecesAreReadOnTimeWithoutAllocationOrSpin) {
-  struct Case {
-    const char* name;
-    std::size_t chunkBytes;   // of each transfer into the buffer; a scan is 4 bytes
-    std::int64_t maxLateNs;   // after the scan's tick: what the transfers impose, plus a little
-    std::uint64_t maxIoctls;  // a read
-  };
-  const std::vector<Case> cases = {
-      {"one sample a transfer", 2, 7500, 5},
-      // Scan k - 1 reaches the buffer with scan k, a period after its tick.
-      {"a scan and a half a transfer", 6, 30000 + 7500, 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeComedi fake;
-    fake.ChunkBytes = c.chunkBytes;
-    fake.RecordLateness = true;
-    fake.LatenessNs.reserve(256);
-    ComediBackend b(fake.Calls());
-    Pair p = Open(b, 1.0 / 30e-6);  // 30 us
-    double v[2] = {};
-    const std::uint64_t allocations = CountingAllocator::Count();
-    const std::uint64_t libraryAllocations = fake.LibraryAllocations();
-    std::uint64_t maxIoctls = 0, maxStateQueries = 0, maxPolls = 0;
-    for (int k = 0; k < 100; ++k) {
-      const std::uint64_t ioctls = fake.Ioctls(), states = fake.StateQueries(), polls = fake.Polls();
-      ASSERT_EQ(Read(b, p, v), 0) << k;
-      maxIoctls = std::max(maxIoctls, fake.Ioctls() - ioctls);
-      maxStateQueries = std::max(maxStateQueries, fake.StateQueries() - states);
-      maxPolls = std::max(maxPolls, fake.Polls() - polls);
-    }
-    EXPECT_EQ(CountingAllocator::Count(), allocations);
-    EXPECT_EQ(fake.LibraryAllocations(), libraryAllocations);
-    EXPECT_LE(maxIoctls, c.maxIoctls);
-    EXPECT_LE(maxStateQueries, 1u);
-    EXPECT_LE(maxPolls, 1u);
-    ASSERT_FALSE(fake.LatenessNs.empty());
-    EXPECT_LE(*std::max_element(fake.LatenessNs.begin(), fake.LatenessNs.end()), c.maxLateNs);
-    EXPECT_EQ(fake.Overflows() + fake.DriverEnds(), 0u);
-    Close(b, p);
-  }
-}
-
-// The simulated device's answers after the driver ends the command, as the comedi core and comedilib give
-// them: what the backend's recovery is built against.
-TEST(FakeComedi, AnEndedCommandIsAnsweredAsTheCoreAndTheLibraryAnswerIt) {
-  struct Step {
-    int contents;      // comedi_get_buffer_contents
-    int libraryErrno;  // comedi_errno() after it, when it failed
-    ssize_t read;      // read() of up to 64 bytes after it
-    int readErrno;
-  };
-  struct Case {
-    const char* name;
-    FakeComedi::Kernel kernel;
-    bool inError;
-    std::vector<Step> steps;
-  };
-  constexpr int OVR = kComediLibBufferOverflow;
-  const std::vector<Case> cases = {
-      // Data while any waits; with none, the buffer query takes the end (EPIPE, which the library calls
-      // EBUF_OVR) and frees the subdevice; from then on EINVAL.
-      {"mainline, in error",
-       FakeComedi::Kernel::Mainline,
-       true,
-       {{8, 0, 8, 0}, {-1, OVR, -1, EINVAL}, {-1, EINVAL, -1, EINVAL}}},
-      {"mainline, complete",
-       FakeComedi::Kernel::Mainline,
-       false,
-       {{8, 0, 8, 0}, {0, 0, -1, EINVAL}, {-1, EINVAL, -1, EINVAL}}},
-      // The buffer query never takes the end; read() does (EPIPE after an error), then gives 0.
-      {"3.x, in error", FakeComedi::Kernel::Staging3, true, {{8, 0, 8, 0}, {0, 0, -1, EPIPE}, {0, 0, 0, 0}}},
-      // A read that empties a complete command's buffer frees the subdevice.
-      {"3.x, complete", FakeComedi::Kernel::Staging3, false, {{8, 0, 8, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeComedi fake;
-    fake.KernelModel = c.kernel;
-    (c.inError ? fake.DriverErrorAtRead : fake.EndOfAcquisitionAtRead) = 0;
-    const ComediCalls& calls = fake.Calls();
-    comedi_t* dev = calls.open("/dev/comedi0");
-    ASSERT_NE(dev, nullptr);
-    unsigned chanlist[2] = {CR_PACK(0, 0, AREF_GROUND), CR_PACK(1, 0, AREF_GROUND)};
-    comedi_cmd cmd{};
-    ASSERT_EQ(calls.get_cmd_generic_timed(dev, 0, &cmd, 2, 1000000), 0);
-    cmd.chanlist = chanlist;
-    ASSERT_EQ(calls.command(dev, &cmd), 0);
-    comedi_subdinfo info[3]{};
-    for (const Step& step : c.steps) {
-      const int contents = calls.get_buffer_contents(dev, 0);
-      EXPECT_EQ(contents, step.contents);
-      if (contents < 0) {
-        EXPECT_EQ(calls.errno_(), step.libraryErrno);
-      }
-      // The command no longer runs from the driver's end on, whatever the buffer holds.
-      ASSERT_EQ(calls.subdevice_info(dev, info), 0);
-      EXPECT_EQ(info[0].subd_flags & SDF_RUNNING, 0u);
-      unsigned char buffer[64];
-      errno = 0;
-      const ssize_t got = calls.read(calls.fileno(dev), buffer, sizeof buffer);
-      EXPECT_EQ(got, step.read);
-      if (got < 0) {
-        EXPECT_EQ(errno, step.readErrno);
-      }
-      // Readable at once: no wait on an ended command.
-      pollfd p{calls.fileno(dev), POLLIN, 0};
-      EXPECT_EQ(calls.poll(&p, 1, 1000), 1);
-    }
-    // A free subdevice cancels without error and takes a new command; a busy one refuses it.
-    EXPECT_EQ(calls.cancel(dev, 0), 0);
-    EXPECT_EQ(calls.command(dev, &cmd), 0);
-    EXPECT_EQ(calls.command(dev, &cmd), -1);
-    EXPECT_EQ(calls.errno_(), EBUSY);
-    EXPECT_EQ(calls.cancel(dev, 0), 0);
-    calls.close(dev);
-  }
+TEST(CardTable, TheLibrarysAnswersAfterAnEndThroughTheLibraryLevel) {
+  LibraryLevel level;
+  CardCases::CheckAnswersAfterAnEnd(level);
 }

@@ -42,94 +42,55 @@ constexpr comedi_krange kInputRanges[] = {{-10000000, 10000000, UNIT_volt}, {-50
 constexpr comedi_krange kOutputRanges[] = {{-10000000, 10000000, UNIT_volt}};
 constexpr unsigned kSubdevices = 2;  // 0: analog input, 1: analog output
 
+// The virtual monotonic clock, moved by the calls that wait and by the test.
+class VirtualClock final : public Daq::ComediCoreModel::Clock {
+ public:
+  std::uint64_t NowNs() const override { return nowNs; }
+  void WaitUntil(std::uint64_t ns) override { nowNs = std::max(nowNs, ns); }
+  std::uint64_t nowNs = 1000000000000ull;
+};
+
 struct State {
   bool installed = false;
   Config config;
   Counters count;
-  std::uint64_t nowNs = 1000000000000ull;
+  VirtualClock clock;
+  Daq::ComediCoreModel core{clock};
   int openFds[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-  // The input command, as the core keeps it.
-  int busyFd = -1;  // s->busy: the file that holds the subdevice; -1: free
-  bool running = false, inError = false;
-  std::uint64_t writeCount = 0, readCount = 0;
-  std::uint64_t startNs = 0, periodNs = 0;
-  unsigned channels = 0;
   unsigned chanlist[16] = {};
-  std::uint64_t endAtBytes = ~0ull;  // the driver stops the command when this much has reached the buffer
-  bool endInError = false;
-  std::uint64_t waitsSinceData = 0;
-  bool gone = false;
   double lastOut = 0;
 };
-State gState;
+State* gState = nullptr;
+
+// The test's settings, into the core before each of its answers.
+Daq::ComediCoreModel& Core() {
+  Daq::ComediCoreModel& c = gState->core;
+  const Config& config = gState->config;
+  c.kernel = config.kernel == Kernel::Mainline ? Daq::ComediCoreModel::Kernel::Mainline
+                                               : Daq::ComediCoreModel::Kernel::Staging3;
+  c.driver = config.driver;
+  if (config.chunkBytes > 0) c.driver.chunkBytes = config.chunkBytes;
+  c.bufferBytes = config.bufferBytes;
+  c.runawayCalls = config.runawayWaits;
+  return c;
+}
 
 bool IsModelFd(int fd) {
-  if (!gState.installed || fd < 0) return false;
-  for (int f : gState.openFds)
+  if (!gState || !gState->installed || fd < 0) return false;
+  for (int f : gState->openFds)
     if (f == fd) return true;
   return false;
 }
 
-std::uint64_t ChunkBytes() {
-  const std::uint64_t scan = std::uint64_t{gState.channels} * kSampleBytes;
-  return gState.config.chunkBytes ? gState.config.chunkBytes : std::max<std::uint64_t>(scan, 1);
-}
-
-// Bytes the card has moved into the buffer by `t` if nothing stops it.
-std::uint64_t DeliveredBy(std::uint64_t t) {
-  if (t <= gState.startNs || gState.periodNs == 0) return 0;
-  const std::uint64_t samples = (t - gState.startNs) * gState.channels / gState.periodNs;
-  const std::uint64_t chunk = ChunkBytes();
-  return samples * kSampleBytes / chunk * chunk;
-}
-
-// The moment `bytes` have reached the buffer.
-std::uint64_t TimeOfBytes(std::uint64_t bytes) {
-  const std::uint64_t chunk = ChunkBytes();
-  const std::uint64_t whole = (bytes + chunk - 1) / chunk * chunk;
-  const std::uint64_t samples = (whole + kSampleBytes - 1) / kSampleBytes;
-  return gState.startNs + (samples * gState.periodNs + gState.channels - 1) / gState.channels;
-}
-
-// The card and the driver up to now: transfers into the buffer, and the events that stop the command.
-void Update() {
-  if (!gState.running) return;
-  const std::uint64_t delivered = std::min(DeliveredBy(gState.nowNs), gState.endAtBytes);
-  if (delivered - gState.readCount > gState.config.bufferBytes) {
-    // COMEDI_CB_OVERFLOW: the transfer that did not fit is lost, the command stops in error.
-    const std::uint64_t chunk = ChunkBytes();
-    gState.writeCount = (gState.readCount + gState.config.bufferBytes) / chunk * chunk;
-    gState.running = false;
-    gState.inError = true;
-    return;
-  }
-  gState.writeCount = delivered;
-  if (delivered >= gState.endAtBytes) {
-    gState.running = false;
-    gState.inError = gState.endInError;
-  }
-}
-
-std::uint64_t Available() {
-  Update();
-  return gState.writeCount - gState.readCount;
-}
-
-void BecomeNonBusy() {
-  gState.busyFd = -1;
-  gState.running = false;
-  gState.inError = false;
-  gState.writeCount = gState.readCount = 0;
-}
-
 // One sample of the stream of the command, by its index from the command's start.
 sampl_t SampleAt(std::uint64_t index) {
-  const std::uint64_t scan = index / gState.channels;
-  const unsigned chan = CR_CHAN(gState.chanlist[index % gState.channels]);
+  const unsigned channels = std::max(1u, gState->core.Channels());
+  const std::uint64_t scan = index / channels;
+  const unsigned chan = CR_CHAN(gState->chanlist[index % channels]);
   const double volts = chan == 0   ? 0.001 * static_cast<double>(scan)
-                       : chan == 1 ? 0.5 * static_cast<double>(gState.count.commands)
+                       : chan == 1 ? 0.5 * static_cast<double>(gState->core.Commands())
                                    : 0.0;
-  const comedi_krange& r = kInputRanges[CR_RANGE(gState.chanlist[index % gState.channels])];
+  const comedi_krange& r = kInputRanges[CR_RANGE(gState->chanlist[index % channels])];
   const double lo = r.min * 1e-6, hi = r.max * 1e-6;
   const double code = std::round((volts - lo) / (hi - lo) * kMaxdata);
   return static_cast<sampl_t>(std::clamp(code, 0.0, static_cast<double>(kMaxdata)));
@@ -143,41 +104,21 @@ void CopyOut(unsigned char* out, std::uint64_t from, std::uint64_t bytes) {
   }
 }
 
-// Every call on the device, and every sleep, since the caller was last handed data; a loop that never
-// gets any ends with the device gone instead of spinning for ever.
-void CountCallWithoutData() {
-  if (++gState.waitsSinceData > gState.config.runawayWaits) gState.gone = true;
-}
-
-// A blocking wait of the caller for the next transfer, up to `limitNs` (absolute); false when it ran out.
-bool WaitForData(std::uint64_t limitNs) {
-  CountCallWithoutData();
-  if (gState.gone) return false;
-  const std::uint64_t next = TimeOfBytes(gState.writeCount + 1);
-  if (next > limitNs) {
-    gState.nowNs = std::max(gState.nowNs, limitNs);
-    return false;
-  }
-  gState.nowNs = std::max(gState.nowNs, next);
-  return true;
-}
-
 int Fail(int e) {
   errno = e;
   return -1;
+}
+int FailNegative(long negativeErrno) {
+  return Fail(static_cast<int>(-negativeErrno));
 }
 
 // --- ioctls, as drivers/comedi/comedi_fops.c answers them ---------------------------------------------
 
 unsigned SubdeviceFlags(unsigned i, int fd) {
-  unsigned flags = i == 0 ? SDF_READABLE | SDF_GROUND | SDF_CMD_READ | SDF_CMD : SDF_WRITABLE | SDF_GROUND;
-  if (i == 0) {
-    if (gState.busyFd >= 0) flags |= SDF_BUSY;
-    if (gState.busyFd == fd) flags |= SDF_BUSY_OWNER;
-    Update();
-    if (gState.running) flags |= SDF_RUNNING;
-  }
-  return flags;
+  if (i != 0) return SDF_WRITABLE | SDF_GROUND;
+  unsigned flags = SDF_READABLE | SDF_GROUND;
+  if (gState->config.driver.supportsCommands) flags |= SDF_CMD_READ | SDF_CMD;
+  return flags | Core().RunFlags(fd);
 }
 
 int DevInfo(comedi_devinfo* d) {
@@ -192,7 +133,7 @@ int DevInfo(comedi_devinfo* d) {
 }
 
 int SubdInfo(comedi_subdinfo* s, int fd) {
-  ++gState.count.subdinfos;
+  ++gState->count.subdinfos;
   for (unsigned i = 0; i < kSubdevices; ++i) {
     std::memset(&s[i], 0, sizeof(s[i]));
     s[i].type = i == 0 ? COMEDI_SUBD_AI : COMEDI_SUBD_AO;
@@ -229,67 +170,35 @@ int RangeInfo(comedi_rangeinfo* r) {
 int BufConfig(comedi_bufconfig* b) {
   if (b->subdevice != 0) return Fail(EINVAL);
   if (b->size) {
-    if (gState.busyFd >= 0) return Fail(EBUSY);
-    gState.config.bufferBytes = b->size;
+    if (gState->core.Busy()) return Fail(EBUSY);
+    gState->config.bufferBytes = b->size;
   }
-  b->size = static_cast<unsigned>(gState.config.bufferBytes);
+  b->size = static_cast<unsigned>(gState->config.bufferBytes);
   b->maximum_size = 1u << 20;
   return 0;
 }
 
-void FillCounts(comedi_bufinfo* b) {
-  const std::uint64_t size = gState.config.bufferBytes;
-  b->buf_write_count = static_cast<unsigned>(gState.writeCount);
-  b->buf_read_count = static_cast<unsigned>(gState.readCount);
-  b->buf_write_ptr = static_cast<unsigned>(gState.writeCount % size);
-  b->buf_read_ptr = static_cast<unsigned>(gState.readCount % size);
-  b->bytes_written = 0;
-}
-
 int BufInfo(comedi_bufinfo* b, int fd) {
-  ++gState.count.bufinfos;
+  ++gState->count.bufinfos;
   if (b->subdevice != 0) return Fail(EINVAL);
-  Update();
-  if (gState.config.kernel == Kernel::Staging3) {
-    if (gState.busyFd < 0) {
-      b->bytes_read = 0;
-      b->buf_write_count = b->buf_write_ptr = b->buf_read_count = b->buf_read_ptr = 0;
-      b->bytes_written = 0;
-      return 0;
-    }
-    if (gState.busyFd != fd) return Fail(EACCES);
-    if (b->bytes_read) {
-      const std::uint64_t n = std::min<std::uint64_t>(b->bytes_read, Available());
-      gState.readCount += n;
-      b->bytes_read = static_cast<unsigned>(n);
-      if (!gState.running && !gState.inError && gState.readCount == gState.writeCount) {
-        FillCounts(b);
-        BecomeNonBusy();
-        return 0;
-      }
-    }
-    FillCounts(b);
-    return 0;
-  }
-  if (gState.busyFd != fd) return Fail(EINVAL);
-  if (b->bytes_read) {
-    const std::uint64_t n = std::min<std::uint64_t>(b->bytes_read, Available());
-    gState.readCount += n;
-    b->bytes_read = static_cast<unsigned>(n);
-  }
-  const bool stopped = !gState.running;
-  if (Available() == 0 && stopped && (b->bytes_read == 0 || !gState.inError)) {
-    const bool error = gState.inError;
-    BecomeNonBusy();
-    if (error) return Fail(EPIPE);
-  }
-  FillCounts(b);
+  Daq::ComediCoreModel& core = Core();
+  std::uint64_t marked = b->bytes_read, waiting = 0;
+  const int r = core.BufInfo(fd, marked, waiting);
+  if (r < 0) return Fail(-r);
+  const std::uint64_t size = gState->config.bufferBytes;
+  const std::uint64_t readCount = core.BytesRead(), writeCount = readCount + waiting;
+  b->bytes_read = static_cast<unsigned>(marked);
+  b->buf_write_count = static_cast<unsigned>(writeCount);
+  b->buf_read_count = static_cast<unsigned>(readCount);
+  b->buf_write_ptr = static_cast<unsigned>(writeCount % size);
+  b->buf_read_ptr = static_cast<unsigned>(readCount % size);
+  b->bytes_written = 0;
   return 0;
 }
 
 // Steps 1-4 of a driver's do_cmdtest: the sources it has, single sources, the arguments, the timer.
 int CommandTest(comedi_cmd* c) {
-  if (c->subdev != 0) return Fail(EIO);
+  if (c->subdev != 0 || !gState->config.driver.supportsCommands) return Fail(EIO);
   int err = 0;
   auto source = [&err](unsigned& src, unsigned allowed) {
     const unsigned was = src;
@@ -319,7 +228,7 @@ int CommandTest(comedi_cmd* c) {
   fix(c->scan_end_arg, c->chanlist_len);
   if (c->stop_src == TRIG_NONE) fix(c->stop_arg, 0);
   if (err) return 3;
-  const unsigned step = gState.config.timerStepNs ? gState.config.timerStepNs : 1;
+  const unsigned step = gState->config.timerStepNs ? gState->config.timerStepNs : 1;
   const unsigned rounded = (c->scan_begin_arg + step / 2) / step * step;
   fix(c->scan_begin_arg, std::max(rounded, step));
   if (err) return 4;
@@ -332,45 +241,35 @@ int CommandTest(comedi_cmd* c) {
 
 int Command(comedi_cmd* c, int fd) {
   if (c->subdev != 0) return Fail(EIO);
-  if (gState.busyFd >= 0) return Fail(EBUSY);
   comedi_cmd checked = *c;
+  if (gState->core.Busy()) return Fail(EBUSY);
   if (!c->chanlist || CommandTest(&checked) != 0) {
     *c = checked;
     return Fail(EAGAIN);
   }
-  gState.busyFd = fd;
-  gState.running = true;
-  gState.inError = false;
-  gState.writeCount = gState.readCount = 0;
-  gState.startNs = gState.nowNs;
-  gState.periodNs = c->scan_begin_arg;
-  gState.channels = c->chanlist_len;
-  std::copy(c->chanlist, c->chanlist + c->chanlist_len, gState.chanlist);
-  gState.endAtBytes = ~0ull;
-  ++gState.count.commands;
+  const int r = Core().Start(fd, c->scan_begin_arg, c->chanlist_len, kSampleBytes, c->flags);
+  if (r < 0) return Fail(-r);
+  std::copy(c->chanlist, c->chanlist + c->chanlist_len, gState->chanlist);
   return 0;
 }
 
 int Cancel(unsigned subdev, int fd) {
   if (subdev != 0) return Fail(EINVAL);
-  if (gState.busyFd < 0) return 0;
-  if (gState.busyFd != fd) return Fail(EBUSY);
-  ++gState.count.cancels;
-  BecomeNonBusy();
-  return 0;
+  const int r = Core().Cancel(fd);
+  return r < 0 ? Fail(-r) : 0;
 }
 
 int Insn(comedi_insn* insn) {
   if (insn->insn == INSN_GTOD) {  // answered by the core itself, in microseconds of the clock
     if (insn->n != 2) return Fail(EINVAL);
-    insn->data[0] = static_cast<lsampl_t>(gState.nowNs / 1000000000ull);
-    insn->data[1] = static_cast<lsampl_t>(gState.nowNs % 1000000000ull / 1000);
+    insn->data[0] = static_cast<lsampl_t>(gState->clock.nowNs / 1000000000ull);
+    insn->data[1] = static_cast<lsampl_t>(gState->clock.nowNs % 1000000000ull / 1000);
     return 2;
   }
   if (insn->subdev >= kSubdevices) return Fail(EINVAL);
   if (insn->insn == INSN_READ) {
     if (insn->subdev != 0) return Fail(EINVAL);
-    if (gState.busyFd >= 0) return Fail(EBUSY);
+    if (gState->core.Busy()) return Fail(EBUSY);
     for (unsigned i = 0; i < insn->n; ++i) insn->data[i] = kMaxdata / 2;
     return static_cast<int>(insn->n);
   }
@@ -378,16 +277,17 @@ int Insn(comedi_insn* insn) {
     if (insn->subdev != 1) return Fail(EINVAL);
     const comedi_krange& r = kOutputRanges[0];
     for (unsigned i = 0; i < insn->n; ++i)
-      gState.lastOut = r.min * 1e-6 + (r.max - r.min) * 1e-6 * insn->data[i] / kMaxdata;
+      gState->lastOut = r.min * 1e-6 + (r.max - r.min) * 1e-6 * insn->data[i] / kMaxdata;
     return static_cast<int>(insn->n);
   }
   return Fail(EINVAL);
 }
 
 int ModelIoctl(int fd, unsigned long request, void* arg) {
-  ++gState.count.ioctls;
-  CountCallWithoutData();
-  if (gState.gone) return Fail(ENODEV);
+  ++gState->count.ioctls;
+  Daq::ComediCoreModel& core = Core();
+  core.CountCallWithoutData();
+  if (core.Detached()) return Fail(ENODEV);
   // The kernel takes the request as 32 bits: comedilib passes some as a sign-extended int.
   switch (static_cast<std::uint32_t>(request)) {
     case COMEDI_DEVINFO:
@@ -410,8 +310,10 @@ int ModelIoctl(int fd, unsigned long request, void* arg) {
       return Command(static_cast<comedi_cmd*>(arg), fd);
     case COMEDI_CANCEL:
       return Cancel(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(arg)), fd);
-    case COMEDI_POLL:
-      return static_cast<int>(Available());
+    case COMEDI_POLL: {
+      const int r = core.PollIoctl(fd);
+      return r < 0 ? Fail(-r) : r;
+    }
     case COMEDI_INSN:
       return Insn(static_cast<comedi_insn*>(arg));
     case COMEDI_INSNLIST: {
@@ -421,7 +323,7 @@ int ModelIoctl(int fd, unsigned long request, void* arg) {
       return static_cast<int>(list->n_insns);
     }
     default:
-      ++gState.count.unknownIoctls;
+      ++gState->count.unknownIoctls;
       std::fprintf(stderr, "kernel model: unknown ioctl 0x%lx\n", request);
       return Fail(ENOTTY);
   }
@@ -430,76 +332,40 @@ int ModelIoctl(int fd, unsigned long request, void* arg) {
 // --- read() and poll(), as comedi_read and comedi_poll answer ------------------------------------------
 
 ssize_t ModelRead(int fd, void* buffer, size_t bytes) {
-  ++gState.count.reads;
-  CountCallWithoutData();
-  if (gState.gone) return Fail(ENODEV);
-  const bool staging = gState.config.kernel == Kernel::Staging3;
-  if (staging) {
-    if (!bytes || gState.busyFd < 0) return 0;
-    if (gState.busyFd != fd) return Fail(EACCES);
-  } else if (gState.busyFd != fd) {
-    return Fail(EINVAL);
-  }
-  for (;;) {
-    std::uint64_t n = std::min<std::uint64_t>(Available(), bytes);
-    if (staging) {  // only up to the end of the ring
-      const std::uint64_t size = gState.config.bufferBytes;
-      n = std::min(n, size - gState.readCount % size);
-    }
-    if (n == 0) {
-      if (!gState.running) {
-        const bool error = gState.inError;
-        if (error || bytes || staging) BecomeNonBusy();
-        return error ? Fail(EPIPE) : 0;
-      }
-      if (!bytes) return 0;
-      if (!WaitForData(~0ull)) return Fail(ENODEV);
-      continue;
-    }
-    CopyOut(static_cast<unsigned char*>(buffer), gState.readCount, n);
-    gState.readCount += n;
-    gState.waitsSinceData = 0;
-    if (staging && !gState.running && !gState.inError && gState.readCount == gState.writeCount)
-      BecomeNonBusy();
-    return static_cast<ssize_t>(n);
-  }
+  ++gState->count.reads;
+  Daq::ComediCoreModel& core = Core();
+  core.CountCallWithoutData();
+  std::uint64_t from = 0;
+  const long n = core.Read(fd, bytes, from);
+  if (n <= 0) return n < 0 ? FailNegative(n) : 0;
+  CopyOut(static_cast<unsigned char*>(buffer), from, static_cast<std::uint64_t>(n));
+  core.Consume(static_cast<std::uint64_t>(n));
+  return static_cast<ssize_t>(n);
 }
 
-bool Readable(int fd) {
-  Update();
-  return gState.busyFd != fd || !gState.running || Available() > 0;
-}
-
-int ModelPoll(struct pollfd* fds, nfds_t count, int timeoutMs) {
-  ++gState.count.polls;
-  CountCallWithoutData();
-  if (gState.gone) {
-    for (nfds_t i = 0; i < count; ++i) fds[i].revents = POLLERR;
-    return static_cast<int>(count);
+// Not inlined into poll(), where the compiler cannot see that the caller filled the descriptors.
+[[gnu::noinline]] int ModelPoll(struct pollfd* fds, nfds_t count, int timeoutMs) {
+  ++gState->count.polls;
+  // The model has one subdevice that streams: every descriptor on it answers alike.
+  const bool readable = Core().Poll(fds[0].fd, timeoutMs);
+  int ready = 0;
+  for (nfds_t i = 0; i < count; ++i) {
+    fds[i].revents = readable ? static_cast<short>(fds[i].events & (POLLIN | POLLRDNORM)) : 0;
+    if (fds[i].revents) ++ready;
   }
-  const std::uint64_t limit =
-      timeoutMs < 0 ? ~0ull : gState.nowNs + static_cast<std::uint64_t>(timeoutMs) * 1000000ull;
-  for (;;) {
-    int ready = 0;
-    for (nfds_t i = 0; i < count; ++i) {
-      fds[i].revents = Readable(fds[i].fd) ? static_cast<short>(fds[i].events & (POLLIN | POLLRDNORM)) : 0;
-      if (fds[i].revents) ++ready;
-    }
-    if (ready || timeoutMs == 0) return ready;
-    if (!WaitForData(limit)) return gState.gone ? Fail(ENODEV) : 0;
-  }
+  return ready;
 }
 
 int ModelOpen(const char* path) {
-  if (!gState.installed || std::strcmp(path, "/dev/comedi0") != 0) return Fail(ENOENT);
+  if (!gState || !gState->installed || std::strcmp(path, "/dev/comedi0") != 0) return Fail(ENOENT);
   using OpenFn = int (*)(const char*, int, ...);
   static OpenFn real = nullptr;
   const int fd = Next(real, "open")("/dev/null", 02 /* O_RDWR */);
   if (fd < 0) return fd;
-  for (int& f : gState.openFds)
+  for (int& f : gState->openFds)
     if (f < 0) {
       f = fd;
-      ++gState.count.opens;
+      ++gState->count.opens;
       return fd;
     }
   return Fail(EMFILE);
@@ -512,56 +378,53 @@ bool IsComediPath(const char* path) {
 }  // namespace
 
 Config& Install() {
-  gState = State{};
-  gState.installed = true;
-  return gState.config;
+  delete gState;
+  gState = new State;
+  gState->installed = true;
+  return gState->config;
 }
 
 void Remove() {
-  gState.installed = false;
+  if (gState) gState->installed = false;
 }
 
 const Counters& Count() {
-  return gState.count;
+  gState->count.commands = gState->core.Commands();
+  gState->count.cancels = gState->core.Cancels();
+  return gState->count;
 }
 std::uint64_t NowNs() {
-  return gState.nowNs;
+  return gState->clock.nowNs;
 }
 void Advance(std::uint64_t ns) {
-  gState.nowNs += ns;
+  gState->clock.nowNs += ns;
+}
+Daq::ComediCoreModel& TheCore() {
+  return Core();
 }
 
-static void EndAfter(std::uint64_t scansLeft, bool error) {
-  Update();
-  if (!gState.running) return;
-  gState.endAtBytes = gState.readCount + scansLeft * gState.channels * kSampleBytes;
-  gState.endInError = error;
-  gState.nowNs = std::max(gState.nowNs, TimeOfBytes(gState.endAtBytes));
-  Update();
-}
 void EndWithError(std::uint64_t scansLeft) {
-  EndAfter(scansLeft, true);
+  Core().EndAfter(scansLeft, true);
 }
 void EndOfAcquisition(std::uint64_t scansLeft) {
-  EndAfter(scansLeft, false);
+  Core().EndAfter(scansLeft, false);
 }
 
 std::uint64_t CommandStartNs() {
-  return gState.startNs;
+  return gState->core.StartNs();
 }
 std::uint64_t BytesRead() {
-  return gState.readCount;
+  return gState->core.BytesRead();
 }
 
 bool Busy() {
-  return gState.busyFd >= 0;
+  return gState->core.Busy();
 }
 bool Running() {
-  Update();
-  return gState.running;
+  return Core().Running();
 }
 double LastWrittenVolts() {
-  return gState.lastOut;
+  return gState->lastOut;
 }
 std::uint64_t Allocations() {
   return gAllocations.load(std::memory_order_relaxed);
@@ -650,8 +513,8 @@ int openat(int dirfd, const char* path, int flags, ...) {
 int close(int fd) {
   if (IsModelFd(fd)) {
     // comedi_close of the core: a command this file holds is cancelled.
-    if (gState.busyFd == fd) BecomeNonBusy();
-    for (int& f : gState.openFds)
+    Core().Cancel(fd);
+    for (int& f : gState->openFds)
       if (f == fd) f = -1;
   }
   return Next(realClose, "close")(fd);
@@ -691,24 +554,24 @@ int munmap(void* address, size_t length) {
 }
 
 int clock_gettime(clockid_t clock, struct timespec* t) {
-  if (gState.installed && clock == CLOCK_MONOTONIC) {
-    t->tv_sec = static_cast<time_t>(gState.nowNs / 1000000000ull);
-    t->tv_nsec = static_cast<long>(gState.nowNs % 1000000000ull);
+  if (gState && gState->installed && clock == CLOCK_MONOTONIC) {
+    t->tv_sec = static_cast<time_t>(gState->clock.nowNs / 1000000000ull);
+    t->tv_nsec = static_cast<long>(gState->clock.nowNs % 1000000000ull);
     return 0;
   }
   return Next(realClock, "clock_gettime")(clock, t);
 }
 
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, struct timespec* remain) {
-  if (gState.installed && clock == CLOCK_MONOTONIC) {
-    ++gState.count.sleeps;
-    CountCallWithoutData();
+  if (gState && gState->installed && clock == CLOCK_MONOTONIC) {
+    ++gState->count.sleeps;
+    Core().CountCallWithoutData();
     const std::uint64_t ns = static_cast<std::uint64_t>(request->tv_sec) * 1000000000ull +
                              static_cast<std::uint64_t>(request->tv_nsec);
     if (flags & TIMER_ABSTIME)
-      gState.nowNs = std::max(gState.nowNs, ns);
+      gState->clock.nowNs = std::max(gState->clock.nowNs, ns);
     else
-      gState.nowNs += ns;
+      gState->clock.nowNs += ns;
     if (remain) *remain = timespec{};
     return 0;
   }

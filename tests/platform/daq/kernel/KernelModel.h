@@ -9,22 +9,16 @@
 // the test, so the tests see the exact schedule and never depend on the machine's speed.
 //
 // The card: one analog-input subdevice (2 channels, 16 bit, -10..10 V and -5..5 V) and one analog-output
-// subdevice (1 channel). A timed command converts sample j at start + (j + 1) x period / n and moves
-// converted samples into the buffer in transfers of ChunkBytes (0: one scan). Sample values: channel 0
-// reads 0.001 V x the scan's index within its command, channel 1 reads 0.5 V x the number of commands
-// started, so a test sees which command and which scan each reading came from.
-//
-// The ends of a command, as the core's comedi_event takes them: a full buffer (COMEDI_CB_OVERFLOW) and a
-// hardware error (COMEDI_CB_ERROR) stop it in error, an end of acquisition (COMEDI_CB_EOA) stops it
-// without. The kernel: Mainline is the core since its move out of staging (COMEDI_BUFINFO and read() of a
-// subdevice this file does not hold busy: EINVAL; the query or read() that finds nothing left of a stopped
-// command frees the subdevice, with EPIPE once after an error). Staging3 is the 3.x staging core (the buffer
-// query of a free subdevice gives zeros, never EPIPE; read() of a free subdevice gives 0; read() takes the
-// end; a read() that empties the buffer of a command complete without error frees it at once).
+// subdevice (1 channel). Sample values: channel 0 reads 0.001 V x the scan's index within its command,
+// channel 1 reads 0.5 V x the number of commands started, so a test sees which command and which scan each
+// reading came from. The comedi core's rules and the driver's transfers are ComediCoreModel's, the same the
+// library-level FakeComedi answers by; this file decodes the system calls into it.
 #include <comedi.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "ComediCoreModel.h"
 
 namespace KernelModel {
 
@@ -40,8 +34,9 @@ struct Counters {
 struct Config {
   Kernel kernel = Kernel::Mainline;
   std::size_t bufferBytes = 65536;  // the command's buffer (COMEDI_BUFCONFIG)
-  std::size_t chunkBytes = 0;       // bytes of one transfer into the buffer; 0: one scan
-  unsigned timerStepNs = 1;         // periods are rounded to a multiple of this
+  std::size_t chunkBytes = 0;  // bytes of one transfer into the buffer whatever is asked; 0: the driver's
+  Daq::ComediCoreModel::Driver driver;  // how the driver moves samples and starts commands
+  unsigned timerStepNs = 1;             // periods are rounded to a multiple of this
   // A loop that calls on the device or sleeps this often without being handed a byte would run for
   // ever: the device then answers ENODEV, so such a fault ends a test instead of hanging it.
   std::uint64_t runawayWaits = 100000;
@@ -55,6 +50,9 @@ void Remove();
 const Counters& Count();
 std::uint64_t NowNs();
 void Advance(std::uint64_t ns);  // a stall of the caller: the card runs on
+
+// The core under the device file, for a test's events (a silent card, a detach, another program's command).
+Daq::ComediCoreModel& TheCore();
 
 // The driver ends the running command: after `scansLeft` more whole scans reach the buffer (counted from
 // what has been read), in error or as complete. The clock moves to the moment of the end.

@@ -10,6 +10,7 @@
 #include "ComediBackend.h"
 #include "KernelModel.h"
 #include "bench/CountingAllocator.h"
+#include "platform/daq/CardCaseRows.h"
 #include "platform/daq/CardTasks.h"
 
 using namespace Daq;
@@ -26,10 +27,6 @@ Pair Open(Backend& b, double rate) {
   EXPECT_EQ(p.aiStatus, 0);
   EXPECT_EQ(p.aoStatus, 0);
   return p;
-}
-
-const char* Name(KernelModel::Kernel k) {
-  return k == KernelModel::Kernel::Mainline ? "mainline" : "3.x staging";
 }
 
 class KernelStack : public ::testing::Test {
@@ -61,166 +58,40 @@ TEST_F(KernelStack, TheRealLibraryOpensTheModelledCard) {
   EXPECT_EQ(KernelModel::Count().unknownIoctls, 0u);
 }
 
-TEST_F(KernelStack, EachEndOfTheCommandFailsOneReadByNameAndTheNextReadsFreshScans) {
-  enum class End { Overflow, DriverError, EndOfAcquisition };
-  struct Case {
-    const char* name;
-    End end;
-    std::uint64_t scansLeft;
-    std::int32_t status;
-  };
-  constexpr std::int32_t O = kComediOverflow, E = kComediCommandEnded;
-  const std::vector<Case> cases = {
-      {"overflow", End::Overflow, 0, O},
-      {"hardware error, 2 scans waiting", End::DriverError, 2, E},
-      {"hardware error, nothing waiting", End::DriverError, 0, E},
-      {"end of acquisition, 2 scans waiting", End::EndOfAcquisition, 2, E},
-      {"end of acquisition, nothing waiting", End::EndOfAcquisition, 0, E},
-  };
-  for (const KernelModel::Kernel kernel : {KernelModel::Kernel::Mainline, KernelModel::Kernel::Staging3}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(Name(kernel)) + ", " + c.name);
-      KernelModel::Config& config = KernelModel::Install();
-      config.kernel = kernel;
-      config.bufferBytes = 400;  // 100 scans of 4 bytes
-      ComediBackend b;
-      Pair p = Open(b, 1000);
-      ASSERT_EQ(p.startStatus, 0);
-      std::vector<std::int32_t> statuses;
-      std::vector<double> scans, commands;
-      std::vector<std::uint64_t> returnedAtNs;
-      std::uint64_t maxIoctls = 0, maxPolls = 0;
-      for (int k = 0; k < 9; ++k) {
-        if (k == 5) {
-          if (c.end == End::Overflow) KernelModel::Advance(1000000000);  // a stall of one second
-          if (c.end == End::DriverError) KernelModel::EndWithError(c.scansLeft);
-          if (c.end == End::EndOfAcquisition) KernelModel::EndOfAcquisition(c.scansLeft);
-        }
-        const KernelModel::Counters before = KernelModel::Count();
-        double v[2] = {-1, -1};
-        statuses.push_back(Read(b, p, v));
-        scans.push_back(std::round(v[0] * 1000));
-        commands.push_back(std::round(v[1] * 2));
-        returnedAtNs.push_back(KernelModel::NowNs());
-        maxIoctls = std::max(maxIoctls, KernelModel::Count().ioctls - before.ioctls);
-        maxPolls = std::max(maxPolls, KernelModel::Count().polls - before.polls);
-      }
-      EXPECT_EQ(statuses, (std::vector<std::int32_t>{0, 0, 0, 0, 0, c.status, 0, 0, 0}));
-      EXPECT_EQ(scans, (std::vector<double>{0, 1, 2, 3, 4, -1000, 0, 1, 2}));
-      EXPECT_EQ(commands, (std::vector<double>{1, 1, 1, 1, 1, -2, 2, 2, 2}));
-      EXPECT_EQ(returnedAtNs[6], returnedAtNs[5] + 1000000u);
-      EXPECT_EQ(KernelModel::Count().commands, 2u);
-      EXPECT_LE(maxIoctls, 6u);
-      EXPECT_LE(maxPolls, 1u);
-      EXPECT_EQ(KernelModel::Count().unknownIoctls, 0u);
-      Close(b, p);
-      EXPECT_FALSE(KernelModel::Busy());
-      KernelModel::Remove();
-    }
+namespace {
+
+// The system-call level of the card table: the real comedilib over the kernel model.
+class KernelLevel final : public CardCases::Level {
+ public:
+  const char* Name() const override { return "kernel level"; }
+  CardCases::Core& Install(const CardCases::Core::Driver& driver, CardCases::Core::Kernel kernel,
+                           std::size_t bufferBytes) override {
+    KernelModel::Config& config = KernelModel::Install();
+    config.kernel = kernel == CardCases::Core::Kernel::Mainline ? KernelModel::Kernel::Mainline
+                                                                : KernelModel::Kernel::Staging3;
+    config.driver = driver;
+    config.bufferBytes = bufferBytes;
+    return KernelModel::TheCore();
   }
+  const ComediCalls& Calls() override { return SystemComediCalls(); }
+  std::uint64_t NowNs() override { return KernelModel::NowNs(); }
+  void Remove() override { KernelModel::Remove(); }
+  Asked Count() override {
+    const KernelModel::Counters& c = KernelModel::Count();
+    // malloc counts operator new too: the heap's calls are the program's and the library's.
+    return {c.ioctls, c.polls, c.subdinfos, KernelModel::Allocations()};
+  }
+};
+
+}  // namespace
+
+TEST_F(KernelStack, EveryRowOfTheCardTableThroughTheRealLibrary) {
+  KernelLevel level;
+  CardCases::RunAll(level);
+  EXPECT_EQ(KernelModel::Count().unknownIoctls, 0u);
 }
 
-TEST_F(KernelStack, ScansDeliveredInPiecesAreReadOnTimeWithoutAllocation) {
-  struct Case {
-    const char* name;
-    std::size_t chunkBytes;    // a scan is 4 bytes
-    std::int64_t maxLateNs;    // after the tick of the oldest scan the read took
-    std::uint64_t maxIoctls;   // a read
-    std::uint64_t maxSkipped;  // of 100 reads
-  };
-  const std::vector<Case> cases = {
-      {"one sample a transfer", 2, 7500, 5, 0},
-      // Scan k - 1 reaches the buffer with scan k, a period after its tick; the newer is used.
-      {"a scan and a half a transfer", 6, 30000 + 7500, 8, 50},
-  };
-  for (const KernelModel::Kernel kernel : {KernelModel::Kernel::Mainline, KernelModel::Kernel::Staging3}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(Name(kernel)) + ", " + c.name);
-      KernelModel::Config& config = KernelModel::Install();
-      config.kernel = kernel;
-      config.chunkBytes = c.chunkBytes;
-      ComediBackend b;
-      Pair p = Open(b, 1.0 / 30e-6);  // 30 us
-      ASSERT_EQ(p.startStatus, 0);
-      const std::uint64_t startNs = KernelModel::CommandStartNs();
-      double v[2] = {};
-      std::vector<std::int64_t> lateNs;
-      lateNs.reserve(128);
-      const std::uint64_t news = CountingAllocator::Count(), mallocs = KernelModel::Allocations();
-      std::uint64_t maxIoctls = 0, maxPolls = 0;
-      for (int k = 0; k < 100; ++k) {
-        const KernelModel::Counters before = KernelModel::Count();
-        const std::uint64_t oldest = KernelModel::BytesRead() / 4;  // the scan the read waits for
-        ASSERT_EQ(Read(b, p, v), 0) << k;
-        lateNs.push_back(static_cast<std::int64_t>(KernelModel::NowNs() - startNs) -
-                         static_cast<std::int64_t>(oldest + 1) * 30000);
-        maxIoctls = std::max(maxIoctls, KernelModel::Count().ioctls - before.ioctls);
-        maxPolls = std::max(maxPolls, KernelModel::Count().polls - before.polls);
-      }
-      EXPECT_EQ(CountingAllocator::Count(), news);
-      EXPECT_EQ(KernelModel::Allocations(), mallocs);
-      EXPECT_LE(maxIoctls, c.maxIoctls);
-      EXPECT_LE(maxPolls, 1u);
-      EXPECT_GE(*std::min_element(lateNs.begin(), lateNs.end()), 0);
-      EXPECT_LE(*std::max_element(lateNs.begin(), lateNs.end()), c.maxLateNs)
-          << ::testing::PrintToString(lateNs);
-      EXPECT_LE(b.SkippedScans(), c.maxSkipped);
-      // The reading is the newest scan in the buffer.
-      EXPECT_NEAR(v[0], 0.001 * static_cast<double>(KernelModel::BytesRead() / 4 - 1), 20.0 / 65535);
-      EXPECT_EQ(KernelModel::Count().commands, 1u);
-      Close(b, p);
-      KernelModel::Remove();
-    }
-  }
-}
-
-// What comedilib itself makes of the core's answers after an end, asked directly: the names the backend's
-// recovery is built on (comedi_errno() EBUF_OVR for the kernel's EPIPE, EINVAL for a freed subdevice).
-TEST_F(KernelStack, TheLibraryPassesOnTheCoresAnswersAfterAnEnd) {
-  struct Case {
-    KernelModel::Kernel kernel;
-    bool error;
-    // comedi_get_buffer_contents, then comedi_errno() where it failed, for three queries in a row
-    std::vector<int> contents, errnos;
-  };
-  constexpr int kNone = 0, kOvr = kComediLibBufferOverflow;
-  const std::vector<Case> cases = {
-      {KernelModel::Kernel::Mainline, true, {-1, -1, -1}, {kOvr, EINVAL, EINVAL}},
-      {KernelModel::Kernel::Mainline, false, {0, -1, -1}, {kNone, EINVAL, EINVAL}},
-      {KernelModel::Kernel::Staging3, true, {0, 0, 0}, {kNone, kNone, kNone}},
-      {KernelModel::Kernel::Staging3, false, {0, 0, 0}, {kNone, kNone, kNone}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(Name(c.kernel)) + (c.error ? ", error" : ", end of acquisition"));
-    KernelModel::Install().kernel = c.kernel;
-    comedi_t* dev = comedi_open("/dev/comedi0");
-    ASSERT_NE(dev, nullptr);
-    comedi_cmd cmd{};
-    ASSERT_EQ(comedi_get_cmd_generic_timed(dev, 0, &cmd, 2, 1000000), 0);
-    unsigned chanlist[2] = {CR_PACK(0, 0, AREF_GROUND), CR_PACK(1, 0, AREF_GROUND)};
-    cmd.chanlist = chanlist;
-    cmd.chanlist_len = 2;
-    cmd.stop_src = TRIG_NONE;
-    cmd.stop_arg = 0;
-    ASSERT_EQ(comedi_command(dev, &cmd), 0);
-    EXPECT_EQ(comedi_command(dev, &cmd), -1);  // while busy
-    EXPECT_EQ(errno, EBUSY);
-    if (c.error)
-      KernelModel::EndWithError(0);
-    else
-      KernelModel::EndOfAcquisition(0);
-    std::vector<int> contents, errnos;
-    for (int k = 0; k < 3; ++k) {
-      const int n = comedi_get_buffer_contents(dev, 0);
-      contents.push_back(n);
-      errnos.push_back(n < 0 ? comedi_errno() : kNone);
-    }
-    EXPECT_EQ(contents, c.contents);
-    EXPECT_EQ(errnos, c.errnos);
-    EXPECT_FALSE(KernelModel::Busy() && c.kernel == KernelModel::Kernel::Mainline);
-    EXPECT_EQ(comedi_cancel(dev, 0), 0);  // of a subdevice no longer busy
-    EXPECT_FALSE(KernelModel::Busy());
-    comedi_close(dev);
-    KernelModel::Remove();
-  }
+TEST_F(KernelStack, TheLibrarysAnswersAfterAnEndThroughTheRealLibrary) {
+  KernelLevel level;
+  CardCases::CheckAnswersAfterAnEnd(level);
 }

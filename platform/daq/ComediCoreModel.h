@@ -1,0 +1,154 @@
+#pragma once
+// The comedi core's rules for the input command of a card, and the ways a driver moves a card's samples into
+// its buffer: the one model behind both simulated devices of the tests (FakeComedi at comedilib's level, the
+// kernel model at the level of the system calls), so both answer by the same rules.
+//
+// The rules, as drivers/comedi's comedi_fops.c and comedi_buf.c apply them:
+// - A command holds the subdevice busy for the file that started it; another file's command or cancel gets
+//   EBUSY. Sample j of a timed scan of n channels is converted at start + (j + 1) x period / n.
+// - The driver moves converted samples into the buffer in transfers (see Driver). A transfer that does not
+// fit
+//   writes the whole samples that do and stops the command in error (comedi_buf_write_samples' "buffer
+//   overrun", COMEDI_CB_OVERFLOW). A driver may also stop it on a hardware error (COMEDI_CB_ERROR) or end it
+//   as complete (COMEDI_CB_EOA). What reached the buffer stays readable; the subdevice no longer runs but
+//   stays busy until the end is taken.
+// - Mainline core: the buffer query (COMEDI_BUFINFO) and read() give data while any waits; with none left,
+//   the first of them takes the end - EPIPE after an error, else a plain 0 - and frees the subdevice; later
+//   ones get EINVAL. The 3.x staging core: the buffer query never takes the end and gives zeros once the
+//   subdevice is free; read() takes it (EPIPE after an error, else 0; a read that empties the buffer of a
+//   command complete without error frees it at once) and gives 0 from then on.
+// - poll() is readable while any byte waits, once the command no longer runs, and once the subdevice is not
+//   the caller's. A detached device (a card unplugged, its driver unloaded) answers every ioctl and read()
+//   with ENODEV, and its poll() gives no event: a waiter sleeps its whole timeout, as nothing wakes it.
+// - COMEDI_POLL: 0 for a free subdevice, EBUSY for another's, the bytes waiting where the driver has a poll
+//   (which moves the samples converted so far, as ni_ai_poll does), else EINVAL.
+#include <cstddef>
+#include <cstdint>
+
+namespace Daq {
+
+class ComediCoreModel {
+ public:
+  // The simulation's monotonic clock: virtual (moved by waits) or real (waits sleep).
+  class Clock {
+   public:
+    virtual ~Clock() = default;
+    virtual std::uint64_t NowNs() const = 0;
+    virtual void WaitUntil(std::uint64_t ns) = 0;
+  };
+
+  enum class Kernel { Mainline, Staging3 };
+
+  // How the driver moves converted samples into the buffer; the defaults move each scan as it ends.
+  struct Driver {
+    const char* name = "simulated";
+    // Bytes of every transfer, whatever the command asks: a DMA transfer that may end inside a scan. 0: none.
+    std::size_t chunkBytes = 0;
+    // Samples moved at once unless the command asks for a wake-up at each scan (CMDF_WAKE_EOS): a FIFO
+    // moved when half full, as ni_mio_common.c's ni_ai_cmd sets AIMODE_HALF_FULL without that flag. 0: none.
+    std::size_t batchSamplesUnlessWakeEos = 0;
+    // The period of the frames a USB card hands its samples over in, whatever the command asks. 0: none.
+    std::uint64_t framePeriodNs = 0;
+    bool hasPoll = true;           // s->poll: COMEDI_POLL answers the bytes waiting, else EINVAL
+    bool supportsCommands = true;  // s->do_cmd: without it the command test and the command get EIO
+    int commandErrno = 0;          // the driver's do_cmd fails with this (EIO: the hardware did not start)
+  };
+
+  // Who holds the subdevice: the program under test (the kernel model gives its file descriptor) or another.
+  using Owner = long;
+  static constexpr Owner kNobody = 0;
+  static constexpr Owner kAnotherProgram = -2;
+
+  explicit ComediCoreModel(Clock& clock) : clock_(clock) {}
+
+  Kernel kernel = Kernel::Mainline;
+  Driver driver;
+  std::size_t bufferBytes = 65536;
+  // A poll() that finds no whole scan and returns at once still takes this long on the clock, so a loop that
+  // polls without waiting moves the virtual clock on.
+  std::uint64_t immediatePollNs = 0;
+  // Calls and waits that hand the caller no data, in a row, before the device is taken away: a loop that
+  // would spin for ever ends a test instead. 0: never.
+  std::uint64_t runawayCalls = 0;
+
+  // --- the command ------------------------------------------------------------------------------------
+  // 0, or the negative errno of COMEDI_CMD.
+  int Start(Owner owner, std::uint64_t periodNs, unsigned channels, std::size_t sampleBytes, unsigned flags);
+  // COMEDI_CANCEL: 0, or the negative errno.
+  int Cancel(Owner owner);
+  // The subdevice is taken by another program (its command runs), from now until it is cancelled.
+  void TakenByAnotherProgram();
+
+  // --- what the driver does -----------------------------------------------------------------------------
+  // Ends the running command after `scansLeft` more whole scans than were read reach the buffer; the clock
+  // moves on to that moment.
+  void EndAfter(std::uint64_t scansLeft, bool inError);
+  // Ends it with what the driver has moved so far.
+  void EndNow(bool inError);
+  // The card delivers nothing more from now on (`extraBytes` more, e.g. half a scan), while it still runs.
+  void FallSilent(std::size_t extraBytes);
+  // The device is detached now, or when the clock passes `ns` (while a caller waits).
+  void Detach() { detached_ = true; }
+  void DetachAt(std::uint64_t ns) { detachAtNs_ = ns; }
+  bool Detached();
+
+  // --- what the core answers ----------------------------------------------------------------------------
+  // COMEDI_BUFINFO asking `bytesRead` to be marked read; `waiting` gets the bytes left. 0 or a negative
+  // errno.
+  int BufInfo(Owner owner, std::uint64_t& bytesRead, std::uint64_t& waiting);
+  // read(): the bytes the caller may take from `from` on (the shim copies them, then calls Consume), 0 at the
+  // end, or a negative errno. A blocking read waits for the driver's next transfer.
+  long Read(Owner owner, std::size_t bytes, std::uint64_t& from);
+  void Consume(std::uint64_t bytes);
+  // poll(): true when readable; waits up to `timeoutMs` (negative: for ever) for it.
+  bool Poll(Owner owner, int timeoutMs);
+  int PollIoctl(Owner owner);      // COMEDI_POLL
+  unsigned RunFlags(Owner owner);  // SDF_BUSY, SDF_BUSY_OWNER, SDF_RUNNING
+  void CountCallWithoutData();     // for the runaway guard
+  void Advance(std::uint64_t ns);  // a stall of the caller: the card runs on
+
+  // --- inspection ---------------------------------------------------------------------------------------
+  bool Busy() const { return busy_ != kNobody; }
+  bool Running();
+  std::uint64_t Available();
+  std::uint64_t StartNs() const { return startNs_; }
+  std::uint64_t PeriodNs() const { return periodNs_; }
+  unsigned Channels() const { return channels_; }
+  std::size_t ScanBytes() const { return channels_ * sampleBytes_; }
+  std::uint64_t BytesRead() const { return readCount_; }
+  unsigned Flags() const { return flags_; }
+  std::uint64_t Commands() const { return commands_; }
+  std::uint64_t Overflows() const { return overflows_; }
+  std::uint64_t DriverEnds() const { return driverEnds_; }
+  std::uint64_t Cancels() const { return cancels_; }
+  Clock& TheClock() { return clock_; }
+
+ private:
+  void Update();
+  std::uint64_t DeliveredBy(std::uint64_t t) const;
+  std::uint64_t NextDeliveryNs() const;  // 0: none coming
+  std::uint64_t SamplesBy(std::uint64_t t) const;
+  std::uint64_t TimeOfSample(std::uint64_t samples) const;
+  std::size_t TransferBytes() const;
+  void BecomeNonBusy();
+  void WaitUntil(std::uint64_t ns);
+
+  Clock& clock_;
+  Owner busy_ = kNobody;
+  bool running_ = false, inError_ = false;
+  bool detached_ = false;
+  std::uint64_t detachAtNs_ = ~std::uint64_t{0};
+  std::uint64_t writeCount_ = 0, readCount_ = 0;
+  std::uint64_t endAtBytes_ = ~std::uint64_t{0};  // the driver stops the command when this much has arrived
+  std::uint64_t silentAtBytes_ = ~std::uint64_t{0};  // the card delivers no more than this
+  std::uint64_t movedByPoll_ = 0;                    // what COMEDI_POLL moved ahead of the driver's transfers
+  bool endInError_ = false;
+  std::uint64_t startNs_ = 0, periodNs_ = 0;
+  unsigned channels_ = 0;
+  std::size_t sampleBytes_ = 2;
+  unsigned flags_ = 0;
+  std::uint64_t callsWithoutData_ = 0;
+  std::uint64_t commands_ = 0, overflows_ = 0, driverEnds_ = 0, cancels_ = 0;
+};
+
+}  // namespace Daq

@@ -1,0 +1,186 @@
+#pragma once
+// The rows of the one card table (CardCases.h); included once by each level's test program.
+#include "CardCases.h"
+
+namespace CardCases {
+
+inline std::vector<Row> Rows() {
+  using Daq::kCardCannotPaceStatus;
+  using Daq::kComediCallFailed;
+  using Daq::kComediCommandEnded;
+  using Daq::kComediOverflow;
+  using Daq::kComediTimeout;
+  using Daq::kDeviceGoneStatus;
+  constexpr double k33kHz = 1e9 / 30000;  // 0.03 ms steps
+  const auto none = [](Core&, int) {};
+  std::vector<Row> rows = {
+      {"NI-like card at 0.03 ms", NiLike(), k33kHz, 300, none, 65536,
+       [](const Outcome& o) {
+         // Each read takes the scan of its own tick: 300 reads span 300 periods, none passed over; an
+         // on-time read waits once, asks the buffer twice and allocates nothing.
+         EXPECT_EQ(o.statuses, std::vector<std::int32_t>(300, kOk));
+         EXPECT_LE(o.PeriodsSpanned(), 301.0);
+         EXPECT_EQ(o.skipped, 0u);
+         EXPECT_EQ(o.scans.back(), 299);
+         EXPECT_EQ(o.maxLateNs, 0);
+         EXPECT_LE(o.maxPolls, 1u);
+         EXPECT_LE(o.maxIoctls, 2u);
+         EXPECT_EQ(o.maxStateQueries, 0u);
+         EXPECT_EQ(o.allocations, 0u);
+       }},
+      {"USB card in 1 ms frames at 0.03 ms", UsbFrames(), k33kHz, 300, none, 65536,
+       [](const Outcome& o) {
+         // Ended within a few dozen frames, by a status of its own, the cause named; never "fell behind".
+         ASSERT_FALSE(o.statuses.empty());
+         EXPECT_EQ(o.statuses.back(), kCardCannotPaceStatus);
+         EXPECT_LE(o.statuses.size(), 40u);
+         EXPECT_TRUE(Contains(o.report, "33 at a time every 1.000 ms")) << o.report;
+         EXPECT_TRUE(Contains(o.report, "shortest step this card can pace is 1.000 ms")) << o.report;
+         EXPECT_FALSE(Contains(o.report, "fell behind")) << o.report;
+       }},
+      {"USB card in 1 ms frames at 1 ms", UsbFrames(), 1000, 50, none, 65536,
+       [](const Outcome& o) {
+         // One scan a frame: it paces this loop.
+         EXPECT_EQ(o.statuses, std::vector<std::int32_t>(50, kOk));
+         EXPECT_EQ(o.skipped, 0u);
+       }},
+      {"transfers of three scans at 0.03 ms",
+       [] {
+         Core::Driver d;
+         d.chunkBytes = 12;
+         return d;
+       }(),
+       k33kHz, 100, none, 65536,
+       [](const Outcome& o) {
+         // Batches every 0.09 ms look like a loaded machine's late wake-ups, not a card's frames: the trace
+         // goes on, the scans passed over counted as today.
+         EXPECT_EQ(o.statuses, std::vector<std::int32_t>(100, kOk));
+         EXPECT_GE(o.skipped, 60u);
+         EXPECT_FALSE(Contains(o.report, "hands its scans over")) << o.report;
+       }},
+  };
+  // A DMA transfer that ends inside a scan: the read sleeps for the rest of it and is on time all the same.
+  struct Pieces {
+    const char* name;
+    std::size_t chunkBytes;  // a scan is 4 bytes
+    std::int64_t maxLateNs;  // after the tick of the oldest scan the read took
+    std::uint64_t maxIoctls, maxSkipped;
+  };
+  for (const Pieces& c : std::vector<Pieces>{
+           {"one sample a transfer", 2, 7500, 5, 0},
+           // Scan k - 1 reaches the buffer with scan k, a period after its tick; the newer is used.
+           {"a scan and a half a transfer", 6, 30000 + 7500, 8, 50}}) {
+    Core::Driver d;
+    d.chunkBytes = c.chunkBytes;
+    const Pieces pieces = c;
+    rows.push_back({c.name, d, k33kHz, 100, none, 65536, [pieces](const Outcome& o) {
+                      EXPECT_EQ(o.statuses, std::vector<std::int32_t>(100, kOk));
+                      EXPECT_GE(o.minLateNs, 0);
+                      EXPECT_LE(o.maxLateNs, pieces.maxLateNs);
+                      EXPECT_LE(o.maxIoctls, pieces.maxIoctls);
+                      EXPECT_LE(o.maxPolls, 1u);
+                      EXPECT_LE(o.maxStateQueries, 1u);
+                      EXPECT_EQ(o.allocations, 0u);
+                      EXPECT_LE(o.skipped, pieces.maxSkipped);
+                    }});
+  }
+  struct StartFailure {
+    const char* name;
+    Core::Driver driver;
+    bool takenByAnother;
+    int error;
+  };
+  for (const StartFailure& f :
+       std::vector<StartFailure>{{"start fails: EIO", StartFails(EIO), false, EIO},
+                                 {"start fails: EBUSY", Core::Driver{}, true, EBUSY},
+                                 {"start fails: no commands", NoCommands(), false, EIO}}) {
+    const int error = f.error;
+    const bool taken = f.takenByAnother;
+    rows.push_back({f.name, f.driver, 1000, 1,
+                    [taken](Core& core, int k) {
+                      if (taken && k == -1) core.TakenByAnotherProgram();
+                    },
+                    65536,
+                    [error](const Outcome& o) {
+                      EXPECT_LT(o.startStatus, 0);
+                      EXPECT_TRUE(Contains(o.report, "/dev/comedi0")) << o.report;
+                      EXPECT_TRUE(Contains(o.report, "subdevice 0")) << o.report;
+                      EXPECT_TRUE(Contains(o.report, std::strerror(error))) << o.report;
+                    }});
+  }
+  rows.push_back(
+      {"a card that falls silent", Core::Driver{}, 1000, 7,
+       [](Core& core, int k) {
+         if (k == 5) core.FallSilent(0);
+       },
+       65536,
+       [](const Outcome& o) {
+         EXPECT_EQ(o.statuses, (std::vector<std::int32_t>{0, 0, 0, 0, 0, kComediTimeout, kComediTimeout}));
+         // The read's whole timeout, 10 s, and no more.
+         EXPECT_GE(o.tookNs[5], 10000 * kMs);
+         EXPECT_LE(o.tookNs[5], 10010 * kMs);
+       }});
+  rows.push_back({"the command ends and another program takes the subdevice", Core::Driver{}, 1000, 9,
+                  [](Core& core, int k) {
+                    if (k == 5) core.EndAfter(0, true);
+                    if (k == 6) core.TakenByAnotherProgram();
+                  },
+                  65536,
+                  [](const Outcome& o) {
+                    ASSERT_EQ(o.statuses.size(), 9u);
+                    EXPECT_EQ(o.statuses[5], kComediCommandEnded);
+                    for (std::size_t k = 6; k < 9; ++k) {
+                      EXPECT_EQ(o.statuses[k], kComediCallFailed) << k;
+                      EXPECT_LE(o.tookNs[k], kMs) << k;  // refused at once, no wait
+                    }
+                    EXPECT_TRUE(Contains(o.report, std::strerror(EBUSY))) << o.report;
+                  }});
+  rows.push_back({"unplugged while a read waits in poll()", Core::Driver{}, 1000, 8,
+                  [](Core& core, int k) {
+                    if (k == 5) core.DetachAt(core.TheClock().NowNs() + 500000);
+                  },
+                  65536,
+                  [](const Outcome& o) {
+                    ASSERT_EQ(o.statuses.size(), 6u);
+                    EXPECT_EQ(o.statuses.back(), kDeviceGoneStatus);
+                    // Learnt within a slice of the unplug, half a period into the read: four scan periods.
+                    EXPECT_LE(o.tookNs.back(), 500000 + 4 * kMs);
+                  }});
+  struct End {
+    const char* name;
+    int kind;  // 0 overflow, 1 hardware error, 2 end of acquisition
+    std::uint64_t scansLeft;
+  };
+  for (const End& e : std::vector<End>{{"overflow", 0, 0},
+                                       {"hardware error, 2 scans waiting", 1, 2},
+                                       {"hardware error, nothing waiting", 1, 0},
+                                       {"end of acquisition, 2 scans waiting", 2, 2},
+                                       {"end of acquisition, nothing waiting", 2, 0}}) {
+    const int kind = e.kind;
+    const std::uint64_t left = e.scansLeft;
+    rows.push_back({e.name, Core::Driver{}, 1000, 9,
+                    [kind, left](Core& core, int k) {
+                      if (k != 5) return;
+                      if (kind == 0) core.Advance(1000 * kMs);  // a stall of one second
+                      if (kind > 0) core.EndAfter(left, kind == 1);
+                    },
+                    400,  // 100 scans of 4 bytes
+                    [kind](const Outcome& o) {
+                      const char* said[] = {"the input buffer overflowed: the loop fell 1.000 s behind",
+                                            "the card's driver stopped the scan of the inputs on an error",
+                                            "the card's driver ended the scan of the inputs as complete"};
+                      EXPECT_TRUE(Contains(o.report, said[kind])) << o.report;
+                      EXPECT_FALSE(Contains(o.report, "failures")) << o.report;
+                      // One failure, named; nothing the ended command left is used; then the new command's
+                      // scans from its first, each on its tick.
+                      const std::int32_t failed = kind == 0 ? kComediOverflow : kComediCommandEnded;
+                      EXPECT_EQ(o.statuses, (std::vector<std::int32_t>{0, 0, 0, 0, 0, failed, 0, 0, 0}));
+                      EXPECT_EQ(o.scans, (std::vector<double>{0, 1, 2, 3, 4, -1000, 0, 1, 2}));
+                      EXPECT_EQ(o.commands, (std::vector<double>{1, 1, 1, 1, 1, -2, 2, 2, 2}));
+                      EXPECT_EQ(o.tookNs[6], kMs);
+                    }});
+  }
+  return rows;
+}
+
+}  // namespace CardCases
