@@ -14,8 +14,8 @@
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
+#include "platform/ui/AnswerQuestions.h"
 #include "platform/ui/DirectoryListBox.h"
-#include "platform/ui/Question.h"
 #include "recordings/Init_DC.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/DataDirectories.h"
@@ -50,16 +50,6 @@ std::vector<double> YValues(const TChartSeries* s) {
   for (int k = 0; k < s->Count(); ++k) y.push_back(s->YValue(k));
   return y;
 }
-
-// Answers the questions the windows ask while it lives; the message box is back after it, however the test
-// ends.
-struct AnswerQuestions {
-  explicit AnswerQuestions(Question::Hook hook) : saved(Question::SetHook(std::move(hook))) {}
-  ~AnswerQuestions() { Question::SetHook(saved); }
-  AnswerQuestions(const AnswerQuestions&) = delete;
-  AnswerQuestions& operator=(const AnswerQuestions&) = delete;
-  Question::Hook saved;
-};
 
 // The stored value of a trace file: three decimals.
 double Stored(double v) {

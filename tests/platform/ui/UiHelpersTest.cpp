@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "AnswerQuestions.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/DirectoryListBox.h"
 #include "platform/ui/FileListBox.h"
@@ -52,14 +53,13 @@ TEST(Question, NoIsTheDefaultAndTheHookAnswersInstead) {
     }
   }
   std::vector<QString> asked;
-  const Question::Hook previous = Question::SetHook([&](const QString& title, const QString& text) {
+  const AnswerQuestions answers([&](const QString& title, const QString& text) {
     asked.push_back(title + ": " + text);
     return asked.size() == 2;
   });
   EXPECT_FALSE(Question::AskYesNo(nullptr, "T", "first?"));
   EXPECT_TRUE(Question::AskYesNo(nullptr, "T", "second?"));
   EXPECT_EQ(asked, (std::vector<QString>{"T: first?", "T: second?"}));
-  Question::SetHook(previous);
 }
 
 TEST(TRadioGroup, SettingTheIndexFromCodeRunsTheClickHandler) {
