@@ -6,8 +6,9 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 TSAN_BUILD ?= build-tsan
-# Clampdeck makes its dated cell directories under the directory it starts in.
-DATA_DIR ?= $(HOME)/ClampdeckData
+# Clampdeck makes its dated cell directories under the directory it starts in, DATA_ROOT unless DATA_DIR is given.
+DATA_ROOT := $(HOME)/ClampdeckData
+DATA_DIR ?= $(DATA_ROOT)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
@@ -22,22 +23,37 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Said before anything is set up or built: without a display the program cannot start. xvfb-run -a takes a
+# free display number, so it also works while another xvfb-run runs.
+define need-display
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "Clampdeck needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty); try: xvfb-run make run"; \
+	  echo "$(1) needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty); try: xvfb-run -a make $(2)"; \
 	  echo "(xvfb-run comes with the package xvfb: apt-get install xvfb)"; \
 	  exit 1; \
 	fi
+endef
+
+run:
+	$(call need-display,Clampdeck,run)
+	@$(MAKE) --no-print-directory build
 	@mkdir -p "$(DATA_DIR)" && cd "$(DATA_DIR)" && echo "Recordings go under $(DATA_DIR)" && "$(CURDIR)/$(BUILD)/apps/clampdeck/clampdeck"
 
-# Tracedeck lists the recordings of the directory it starts in: point DATA_DIR at a cell directory.
-run-tracedeck: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "Tracedeck needs a display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty); try: xvfb-run make run-tracedeck"; \
-	  echo "(xvfb-run comes with the package xvfb: apt-get install xvfb)"; \
-	  exit 1; \
-	fi
-	@mkdir -p "$(DATA_DIR)" && cd "$(DATA_DIR)" && echo "Tracedeck reads $(DATA_DIR)" && "$(CURDIR)/$(BUILD)/apps/tracedeck/tracedeck"
+# Tracedeck lists the recordings of the directory it starts in: DATA_DIR when given, else the newest cell
+# directory under the data root that holds a "ListOfFiles".
+run-tracedeck:
+	$(call need-display,Tracedeck,run-tracedeck)
+	@$(MAKE) --no-print-directory build
+	@dir="$(DATA_DIR)"; \
+	if [ "$(origin DATA_DIR)" = file ]; then \
+	  dir=$$(bash tools/newest_cell.sh "$(DATA_DIR)") || dir="$(DATA_DIR)"; \
+	fi; \
+	mkdir -p "$$dir" && cd "$$dir" && echo "Tracedeck reads $$dir" && \
+	if [ ! -f ListOfFiles ]; then \
+	  echo "There is no \"ListOfFiles\" in $$dir: the list of files stays empty. make run records into"; \
+	  echo "$(DATA_ROOT)/<year>_<month>_<day>/Cell_1; start Tracedeck in such a cell directory with"; \
+	  echo "DATA_DIR=<cell directory> make run-tracedeck"; \
+	fi && \
+	"$(CURDIR)/$(BUILD)/apps/tracedeck/tracedeck"
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -471,13 +471,19 @@ bool LoadRecording(const std::string& traceName) {
   return loaded;
 }
 
-bool DeleteRecording(int row, const std::vector<std::string>& shownNames) {
+bool DeleteRecording(int row, const std::vector<std::string>& shownNames,
+                     const std::function<bool(const std::string& question)>& confirm) {
   if (row < 0 || !TryHold()) return false;
   bool deleted = false;
   {
+    // Held while the user is asked, so no trace starts and writes meanwhile.
     Hold hold(false);
     std::string message;
-    deleted = Reading::DeleteRecordings({row}, shownNames, message);
+    const std::string question = Reading::DeletionQuestion({row}, shownNames, message);
+    if (!question.empty()) {
+      if (confirm && !confirm(question)) return false;
+      deleted = Reading::DeleteRecordings({row}, shownNames, message);
+    }
     Tell(message);
     std::vector<std::string> lines;
     std::string error;

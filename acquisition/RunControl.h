@@ -115,8 +115,11 @@ void EndThreadTrace();
 // loaded.
 bool LoadRecording(const std::string& traceName);
 // Deletes the recording at `row` of the list showing `shownNames` (its trace and parameter files and its two
-// lines of "ListOfFiles"); the list is then shown anew. False when busy or nothing was deleted.
-bool DeleteRecording(int row, const std::vector<std::string>& shownNames);
+// lines of "ListOfFiles") once `confirm`, when given, has said yes to the question naming the recording and
+// its files; the list is then shown anew. A list that no longer matches is only reported and shown anew; a no
+// leaves everything as it was. False when busy, declined or nothing was deleted.
+bool DeleteRecording(int row, const std::vector<std::string>& shownNames,
+                     const std::function<bool(const std::string& question)>& confirm = {});
 
 // The step index of the last step the last trace ran; RunOnce and the others make i_end this value when Stop
 // lowered it, so the recording keeps every step that ran.

@@ -434,17 +434,11 @@ void ProtocolCommand(double t, double& I, double& g, double& C) {
 // ---- Deleting recordings
 // ------------------------------------------------------------------------------------
 
-bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
-                      std::string& message) {
+bool PlanDeletion(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
+                  const std::vector<std::string>& lines, DeletionPlan& plan, std::string& message) {
+  plan = {};
   message.clear();
   if (selectedRows.empty()) return false;
-  ListOfFilesLock lock;
-  FileSafety::RemoveLeftoverTemporaries(".");
-  std::vector<std::string> lines;
-  if (!ReadListOfFilesLines(lines, message)) {
-    if (message.empty()) message = "There is no \"ListOfFiles\" here; nothing was deleted.";
-    return false;
-  }
   const std::vector<RecordingPair> pairs = PairsOf(lines);
   std::set<std::size_t> chosen;
   for (int row : selectedRows) {
@@ -456,47 +450,99 @@ bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<st
     }
     chosen.insert(r);
   }
-  std::vector<std::string> remaining;
   std::set<std::string> stillNamed;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (chosen.count(i)) continue;
-    remaining.push_back(pairs[i].trace);
+    plan.remaining.push_back(pairs[i].trace);
     // An odd last line stays odd: no parameter line is invented.
-    if (2 * i + 1 < lines.size()) remaining.push_back(pairs[i].par);
+    if (2 * i + 1 < lines.size()) plan.remaining.push_back(pairs[i].par);
     stillNamed.insert(pairs[i].trace);
     stillNamed.insert(pairs[i].par);
     stillNamed.insert(TraceFormat::ParFileNameOf(pairs[i].trace));
   }
-  if (!WriteListOfFilesLines(remaining, message)) {
-    message += " Nothing was deleted.";
-    return false;
-  }
-  std::vector<std::string> problems;
-  auto remove = [&](const std::string& name) {
+  auto take = [&](const std::string& name, std::vector<std::string>& files) {
     if (name.empty() || stillNamed.count(name)) return;
     if (!TraceFormat::IsPlainFileName(name)) {
-      problems.push_back("\"" + name + "\" is not a plain file name; it was not deleted.");
+      plan.problems.push_back("\"" + name + "\" is not a plain file name");
       return;
     }
     // A list line may name anything, "ListOfFiles" itself included: only a recording's own files go.
     if (!TraceFormat::IsTraceFileName(name) && !TraceFormat::IsParFileName(name)) {
-      problems.push_back("\"" + name +
-                         "\" is not the name of a trace file or a parameter file; it was not deleted.");
+      plan.problems.push_back("\"" + name + "\" is not the name of a trace file or a parameter file");
       return;
     }
-    std::error_code ec;
-    std::filesystem::remove(name, ec);  // a file already gone is no failure
+    files.push_back(name);
     stillNamed.insert(name);
   };
   for (std::size_t r : chosen) {
-    remove(pairs[r].trace);
-    remove(pairs[r].par);
-  }
-  for (const std::string& p : problems) {
-    if (!message.empty()) message += '\n';
-    message += p;
+    DeletionPlan::Recording& doomed = plan.recordings.emplace_back();
+    doomed.name = pairs[r].trace;
+    take(pairs[r].trace, doomed.files);
+    take(pairs[r].par, doomed.files);
   }
   return true;
+}
+
+namespace {
+
+// PlanDeletion on the current directory's "ListOfFiles".
+bool PlanDeletionHere(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
+                      DeletionPlan& plan, std::string& message) {
+  std::vector<std::string> lines;
+  if (!ReadListOfFilesLines(lines, message)) {
+    if (message.empty()) message = "There is no \"ListOfFiles\" here; nothing was deleted.";
+    return false;
+  }
+  return PlanDeletion(selectedRows, shownNames, lines, plan, message);
+}
+
+}  // namespace
+
+bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
+                      std::string& message) {
+  message.clear();
+  if (selectedRows.empty()) return false;
+  ListOfFilesLock lock;
+  FileSafety::RemoveLeftoverTemporaries(".");
+  DeletionPlan plan;
+  if (!PlanDeletionHere(selectedRows, shownNames, plan, message)) return false;
+  if (!WriteListOfFilesLines(plan.remaining, message)) {
+    message += " Nothing was deleted.";
+    return false;
+  }
+  for (const DeletionPlan::Recording& doomed : plan.recordings)
+    for (const std::string& name : doomed.files) {
+      std::error_code ec;
+      std::filesystem::remove(name, ec);  // a file already gone is no failure
+    }
+  for (const std::string& p : plan.problems) {
+    if (!message.empty()) message += '\n';
+    message += p + "; it was not deleted.";
+  }
+  return true;
+}
+
+std::string DeletionQuestion(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
+                             std::string& message) {
+  message.clear();
+  if (selectedRows.empty()) return {};
+  DeletionPlan plan;
+  if (!PlanDeletionHere(selectedRows, shownNames, plan, message)) return {};
+  const std::size_t n = plan.recordings.size();
+  std::string q = n == 1 ? "Delete this recording and its files?"
+                         : "Delete these " + std::to_string(n) + " recordings and their files?";
+  q += " Deleted files cannot be brought back.\n";
+  for (const DeletionPlan::Recording& doomed : plan.recordings) {
+    q += '\n' + doomed.name + ": ";
+    if (doomed.files.empty()) {
+      q += "no file is deleted, its lines leave \"ListOfFiles\"";
+      continue;
+    }
+    for (std::size_t k = 0; k < doomed.files.size(); ++k) q += (k ? ", \"" : "\"") + doomed.files[k] + '"';
+  }
+  if (!plan.problems.empty()) q += '\n';
+  for (const std::string& p : plan.problems) q += '\n' + p + "; it is not deleted.";
+  return q;
 }
 
 void DeleteSelectedRecordings(const std::vector<int>& selectedRows) {

@@ -123,17 +123,38 @@ void ProtocolCommand(double t, double& I, double& g, double& C);
 // ---- Deleting recordings
 // ------------------------------------------------------------------------------------
 
-// Deletes the recordings at `selectedRows` (0-based rows of a list showing `shownNames`, the trace names in
-// the order of "ListOfFiles"). Nothing is deleted unless every selected row still names the same trace in
-// "ListOfFiles". "ListOfFiles" is rewritten first; then the trace files are deleted, and a parameter file (or
-// trace file) only when no remaining line names it. Only names of the form of a trace file or a parameter
-// file (TraceFormat::IsTraceFileName, IsParFileName) inside the current directory are deleted, never
-// "ListOfFiles" itself; the rest stay, and the message names them. All of it holds the list's lock. Returns
-// false when nothing was deleted; `message` explains a refusal or lists what could not be deleted.
+// What deleting the recordings at `selectedRows` (0-based rows of a list showing `shownNames`, the trace
+// names in the order of "ListOfFiles") does to a list of `lines`: the list's lines after, each chosen
+// recording with the files that go with it, and the names that stay on disk with the reason. Nothing is
+// planned unless every selected row still names the same trace in `lines` (false, `message` says why; an
+// empty selection gives false and no message). A parameter file (or trace file) goes only when no remaining
+// line names it, and only names of the form of a trace file or a parameter file
+// (TraceFormat::IsTraceFileName, IsParFileName) inside the current directory go, never "ListOfFiles" itself.
+struct DeletionPlan {
+  struct Recording {
+    std::string name;                // its trace name, as listed
+    std::vector<std::string> files;  // in the order they are deleted
+  };
+  std::vector<Recording> recordings;
+  std::vector<std::string> remaining;
+  std::vector<std::string> problems;  // a name that stays and why, without the full stop
+};
+bool PlanDeletion(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
+                  const std::vector<std::string>& lines, DeletionPlan& plan, std::string& message);
+
+// Carries out PlanDeletion on the current directory's "ListOfFiles": the list is rewritten first, then the
+// files are deleted. All of it holds the list's lock. Returns false when nothing was deleted; `message`
+// explains a refusal or lists what could not be deleted.
 bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
                       std::string& message);
 
-// The viewer's key "d": DeleteRecordings on FileList, then ReadListOfFiles.
+// The question to ask before DeleteRecordings with the same rows: every recording by name with the files
+// that would go, then the names that would stay. Empty when DeleteRecordings would refuse, with its reason
+// in `message` (none for an empty selection).
+std::string DeletionQuestion(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
+                             std::string& message);
+
+// The viewer's key "d", once the user has said yes: DeleteRecordings on FileList, then ReadListOfFiles.
 void DeleteSelectedRecordings(const std::vector<int>& selectedRows);
 
 // ---- Stimulus times

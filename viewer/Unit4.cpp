@@ -14,6 +14,7 @@
 #include "ViewerWindows.h"
 #include "analysis/main.h"
 #include "platform/ui/Beep.h"
+#include "platform/ui/Question.h"
 #include "platform/ui/WindowPlacement.h"
 #include "recordings/Reading.h"
 
@@ -63,7 +64,18 @@ void TForm4::Button1Click() {
 void TForm4::ListBox1KeyPress(char key) {
   if (key != 'd') return;
   if (windows_->Form1->RecordingsLocked()) return;
-  Reading::DeleteSelectedRecordings(SelectedRows());
+  const std::vector<int> rows = SelectedRows();
+  std::string refusal;
+  const std::string question = Reading::DeletionQuestion(rows, Reading::FileList, refusal);
+  // Nothing is deleted without a yes: a list that no longer matches is only reported and read again.
+  if (question.empty()) {
+    if (!refusal.empty()) windows_->Warning(refusal);
+    Reading::ReadListOfFiles();
+    return;
+  }
+  if (!Question::AskYesNo(this, "Delete recordings", QString::fromStdString(question))) return;
+  if (windows_->Form1->RecordingsLocked()) return;
+  Reading::DeleteSelectedRecordings(rows);
 }
 
 bool TForm4::eventFilter(QObject* watched, QEvent* event) {

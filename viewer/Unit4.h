@@ -1,6 +1,7 @@
 #pragma once
 // "Form4: List of files": one row per recording of "ListOfFiles". A click runs the firing-clamp batch on the
-// rows selected (ProcessSelectedFiles); "d" deletes the selected recordings; "Refresh" reads the list again.
+// rows selected (ProcessSelectedFiles); "d" deletes the selected recordings once the user has said yes to a
+// question naming them and their files; "Refresh" reads the list again.
 #include <QWidget>
 #include <string>
 #include <vector>

@@ -16,6 +16,7 @@
 #include "DCUnit1.h"
 #include "DCUnit2.h"
 #include "DCUnit9.h"
+#include "Question.h"
 #include "QueuedCall.h"
 #include "RunControl.h"
 
@@ -168,7 +169,11 @@ void TRunControl::ListBox1KeyPress(QKeyEvent* event) {
   shown.reserve(static_cast<std::size_t>(list->count()));
   for (int i = 0; i < list->count(); ++i) shown.push_back(list->item(i)->text().toStdString());
   const int row = list->row(selected.front());
-  Guarded(form1_, [&] { RunControl::DeleteRecording(row, shown); });
+  Guarded(form1_, [&] {
+    RunControl::DeleteRecording(row, shown, [this](const std::string& question) {
+      return Question::AskYesNo(form1_, "Delete recording", QString::fromStdString(question));
+    });
+  });
 }
 
 void TRunControl::StopAll() {

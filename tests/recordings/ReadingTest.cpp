@@ -433,6 +433,53 @@ TEST_F(DeletingRecordings, OnlyTheFilesOfARecordingByTheirForm) {
     EXPECT_TRUE(Said(named)) << named;
 }
 
+// The question asked before "d" names exactly what DeleteRecordings then deletes, and what it leaves; a
+// list that no longer matches gives no question but the refusal, and nothing is touched.
+TEST_F(DeletingRecordings, TheQuestionNamesWhatGoesAndWhatStays) {
+  WriteText("a_trace2_Err0.cc", "x");
+  WriteText("ListOfFiles",
+            "a_trace1_Err0.cc\r\na.par\r\na_trace2_Err0.cc\r\na.par\r\nc_trace1_Err0.cc\r\nListOfFiles\r\n"
+            "b_trace1_Err0.cc\r\nb.par\r\n");
+  Reading::ReadListOfFiles();
+  const std::string listBefore = ReadText("ListOfFiles");
+  std::string message;
+  const std::string q = Reading::DeletionQuestion({0, 2, 3}, Reading::FileList, message);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(q,
+            "Delete these 3 recordings and their files? Deleted files cannot be brought back.\n"
+            "\na_trace1_Err0.cc: \"a_trace1_Err0.cc\""  // "a.par" stays with the second recording
+            "\nc_trace1_Err0.cc: \"c_trace1_Err0.cc\""
+            "\nb_trace1_Err0.cc: \"b_trace1_Err0.cc\", \"b.par\"\n"
+            "\n\"ListOfFiles\" is not the name of a trace file or a parameter file; it is not deleted.");
+  EXPECT_EQ(ReadText("ListOfFiles"), listBefore);
+  for (const char* f : {"a_trace1_Err0.cc", "a.par", "b_trace1_Err0.cc", "b.par", "c_trace1_Err0.cc"})
+    EXPECT_TRUE(Exists(f)) << f;
+  EXPECT_EQ(Reading::DeletionQuestion({1}, Reading::FileList, message),
+            "Delete this recording and its files? Deleted files cannot be brought back.\n"
+            "\na_trace2_Err0.cc: \"a_trace2_Err0.cc\"");
+
+  struct Refusal {
+    std::vector<int> rows;
+    const char* list;  // null: no "ListOfFiles"
+    const char* why;
+  };
+  for (const Refusal& c : {Refusal{{}, "a_trace1_Err0.cc\r\na.par\r\n", ""},
+                           Refusal{{3}, "a_trace1_Err0.cc\r\na.par\r\n", "has changed"},
+                           Refusal{{0}, "b_trace1_Err0.cc\r\nb.par\r\n", "has changed"},
+                           Refusal{{0}, nullptr, "There is no \"ListOfFiles\" here"}}) {
+    if (c.list)
+      WriteText("ListOfFiles", c.list);
+    else
+      std::filesystem::remove("ListOfFiles");
+    message = "stale";
+    EXPECT_EQ(Reading::DeletionQuestion(c.rows, Reading::FileList, message), "") << c.why;
+    EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    if (!*c.why) {
+      EXPECT_EQ(message, "");
+    }
+  }
+}
+
 TEST(RecordingNames, TraceAndParameterFileForms) {
   for (const char* trace : {"14_5_9_trace3_Err2.cc", "14_5_9_2_trace12_Err-3.us", "1_0_0_trace0_Err0.NaK",
                             "1_0_0_trace1_Err0", "a_trace1_Err0.VC", "1_0_0_trace1_Err0.smc"})

@@ -1,6 +1,6 @@
 // The edge cases of the viewer's small windows and of its run procedures, through the windows' own events:
-// "d" on the list of files, "Refresh" in another format, the F-I curves hidden by a click and shown again,
-// the warnings window's directory list, "Filter" and the "Lissajous" tab.
+// "d" on the list of files (asked first), "Refresh" in another format, the F-I curves hidden by a click and
+// shown again, the warnings window's directory list, "Filter" and the "Lissajous" tab.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +14,7 @@
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
+#include "platform/ui/AnswerQuestions.h"
 #include "platform/ui/DirectoryListBox.h"
 #include "recordings/Init_DC.h"
 #include "viewer/DDSpinEdit.h"
@@ -57,22 +58,53 @@ double Stored(double v) {
 
 }  // namespace
 
-TEST_F(ViewerFixture, DOnThreeSelectedRowsDeletesThoseRecordingsAndListsTheRest) {
+// "d" asks first, naming every selected recording and its files: No (the default) leaves the files, the list
+// and the selection as they were; Yes deletes those recordings and lists the rest.
+TEST_F(ViewerFixture, DAsksBeforeItDeletesTheSelectedRecordings) {
   std::vector<std::string> names;
   for (int k = 1; k <= 4; ++k) names.push_back(WriteRecording(k, 20 * (k - 1), 401));
+  const std::string listBefore = ReadText("ListOfFiles");
   Start();
   QListWidget* list = W().Form4->ListBox1;
   ASSERT_EQ(list->count(), 4);
   ClickRow(0);
   ClickRow(2, Qt::ControlModifier);
   ClickRow(3, Qt::ControlModifier);
-  ASSERT_EQ(W().Form4->SelectedRows(), (std::vector<int>{0, 2, 3}));
+  const std::vector<int> selected{0, 2, 3};
+  ASSERT_EQ(W().Form4->SelectedRows(), selected);
+  std::vector<std::string> asked;
+  bool answer = false;
+  const AnswerQuestions answers([&](const QString&, const QString& text) {
+    asked.push_back(text.toStdString());
+    return answer;
+  });
   KeyPress(list, Qt::Key_X, "x");  // any other key: nothing
+  EXPECT_TRUE(asked.empty());
   EXPECT_EQ(list->count(), 4);
+
   KeyPress(list, Qt::Key_D, "d");
+  ASSERT_EQ(asked.size(), 1u);
+  for (int k : selected) {
+    EXPECT_NE(
+        asked[0].find(names[k] + ": \"" + names[k] + "\", \"" + TraceFormat::ParFileNameOf(names[k]) + '"'),
+        std::string::npos)
+        << asked[0];
+  }
+  EXPECT_EQ(asked[0].find(names[1]), std::string::npos) << asked[0];
+  EXPECT_EQ(W().Form4->Names(), names);
+  EXPECT_EQ(W().Form4->SelectedRows(), selected);
+  EXPECT_EQ(ReadText("ListOfFiles"), listBefore);
+  for (const std::string& n : names) {
+    EXPECT_TRUE(fs::exists(n)) << n;
+    EXPECT_TRUE(fs::exists(TraceFormat::ParFileNameOf(n))) << n;
+  }
+
+  answer = true;
+  KeyPress(list, Qt::Key_D, "d");
+  EXPECT_EQ(asked.size(), 2u);
   ASSERT_EQ(list->count(), 1);
   EXPECT_EQ(list->item(0)->text().toStdString(), names[1]);
-  for (int k : {0, 2, 3}) {
+  for (int k : selected) {
     EXPECT_FALSE(fs::exists(names[k])) << names[k];
     EXPECT_FALSE(fs::exists(TraceFormat::ParFileNameOf(names[k]))) << names[k];
   }

@@ -47,6 +47,7 @@
 #include "WindowPlacement.h"
 #include "Writing.h"
 #include "acquisition/WarningLines.h"
+#include "platform/ui/AnswerQuestions.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
@@ -220,16 +221,40 @@ TEST_F(Clampdeck, ClickingARecordingLoadsAndPlotsIt) {
   EXPECT_GT(form().LineSeries2->Count(), 0);
 }
 
-TEST_F(Clampdeck, TheKeyDDeletesExactlyTheSelectedRecording) {
+// "d" asks first, naming the recording and its files: No (the default) leaves everything as it was, Yes
+// deletes that recording alone.
+TEST_F(Clampdeck, TheKeyDDeletesExactlyTheSelectedRecordingAfterAYes) {
   Start();
   ShortTraces();
   for (int k = 0; k < 3; ++k) form().Button1->click();
   const std::vector<std::string> names = Listed();
   ASSERT_EQ(names.size(), 3u);
+  std::vector<std::string> asked;
+  bool answer = false;
+  const AnswerQuestions answers([&](const QString&, const QString& text) {
+    asked.push_back(text.toStdString());
+    return answer;
+  });
   form().ListBox1->setCurrentRow(1);
   Key(form().ListBox1, Qt::Key_D, "D");  // upper case does nothing
+  EXPECT_TRUE(asked.empty());
   EXPECT_EQ(Listed().size(), 3u);
   Key(form().ListBox1, Qt::Key_D, "d");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(
+      asked[0].find(names[1] + ": \"" + names[1] + "\", \"" + TraceFormat::ParFileNameOf(names[1]) + '"'),
+      std::string::npos)
+      << asked[0];
+  EXPECT_EQ(Listed(), names);
+  EXPECT_EQ(InListOfFiles(), names);
+  EXPECT_EQ(form().ListBox1->currentRow(), 1);
+  EXPECT_TRUE(form().ListBox1->item(1)->isSelected());
+  EXPECT_TRUE(fs::exists(names[1]) && fs::exists(TraceFormat::ParFileNameOf(names[1])));
+  EXPECT_FALSE(RunControl::Running());
+
+  answer = true;
+  Key(form().ListBox1, Qt::Key_D, "d");
+  EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(Listed(), (std::vector<std::string>{names[0], names[2]}));
   EXPECT_EQ(InListOfFiles(), Listed());
   EXPECT_FALSE(fs::exists(names[1]));
@@ -240,17 +265,38 @@ TEST_F(Clampdeck, TheKeyDDeletesExactlyTheSelectedRecording) {
   }
 }
 
+// A list changed behind the window's back is reported and shown anew without a question; a line that names
+// the list itself is named in the question as staying, and stays.
 TEST_F(Clampdeck, TheKeyDNeverDeletesTheListItself) {
   Start();
   ShortTraces();
   for (int k = 0; k < 2; ++k) form().Button1->click();
   const std::vector<std::string> names = Listed();
   ASSERT_EQ(names.size(), 2u);
+  std::vector<std::string> asked;
+  const AnswerQuestions answers([&](const QString&, const QString& text) {
+    asked.push_back(text.toStdString());
+    return true;
+  });
   // A list whose first recording names the list as its parameter file.
   const std::string secondPar = TraceFormat::ParFileNameOf(names[1]);
-  WriteText("ListOfFiles", names[0] + "\r\nListOfFiles\r\n" + names[1] + "\r\n" + secondPar + "\r\n");
+  WriteText("ListOfFiles", names[1] + "\r\n" + secondPar + "\r\n");
   form().ListBox1->setCurrentRow(0);
   Key(form().ListBox1, Qt::Key_D, "d");
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(Listed(), (std::vector<std::string>{names[1]}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("has changed"), std::string::npos) << warnings[0];
+  EXPECT_TRUE(fs::exists(names[0]));
+  warnings.clear();
+
+  WriteText("ListOfFiles", names[0] + "\r\nListOfFiles\r\n" + names[1] + "\r\n" + secondPar + "\r\n");
+  Writing::LoadListOfFiles();
+  ASSERT_EQ(Listed(), names);
+  form().ListBox1->setCurrentRow(0);
+  Key(form().ListBox1, Qt::Key_D, "d");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("\"ListOfFiles\" is not the name of a trace file"), std::string::npos) << asked[0];
   EXPECT_EQ(Listed(), (std::vector<std::string>{names[1]}));
   EXPECT_EQ(ReadText("ListOfFiles"), names[1] + "\r\n" + secondPar + "\r\n");
   EXPECT_FALSE(fs::exists(names[0]));

@@ -4,14 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <vector>
 
+#include "AnswerQuestions.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/DirectoryListBox.h"
 #include "platform/ui/FileListBox.h"
+#include "platform/ui/Question.h"
 #include "platform/ui/RadioGroup.h"
 
 namespace {
@@ -25,6 +29,37 @@ TEST(Beep, HookReplacesTheSystemBeepAndCanBeRestored) {
   Beep::SetHook(previous);
   Beep::SystemBeep();  // back to the platform's beep
   EXPECT_EQ(beeps, 2);
+}
+
+// No is what Enter and Escape answer; a long question keeps its beginning in sight and the whole under the
+// details; the hook answers instead of the box and can be taken back.
+TEST(Question, NoIsTheDefaultAndTheHookAnswersInstead) {
+  for (int lines : {3, 200}) {
+    QStringList text;
+    for (int k = 1; k <= lines; ++k) text << QString("line %1 <b>").arg(k);
+    const auto box = Question::MakeYesNoBox(nullptr, "Delete recordings", text.join('\n'));
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box->text().startsWith("line 1 <b>\nline 2 <b>\n"));
+    if (lines > 24) {
+      EXPECT_EQ(box->detailedText(), text.join('\n'));
+      EXPECT_FALSE(box->text().contains("line 25 "));
+      EXPECT_TRUE(box->text().contains("176 more lines")) << box->text().toStdString();
+    } else {
+      EXPECT_EQ(box->text(), text.join('\n'));
+      EXPECT_TRUE(box->detailedText().isEmpty());
+    }
+  }
+  std::vector<QString> asked;
+  const AnswerQuestions answers([&](const QString& title, const QString& text) {
+    asked.push_back(title + ": " + text);
+    return asked.size() == 2;
+  });
+  EXPECT_FALSE(Question::AskYesNo(nullptr, "T", "first?"));
+  EXPECT_TRUE(Question::AskYesNo(nullptr, "T", "second?"));
+  EXPECT_EQ(asked, (std::vector<QString>{"T: first?", "T: second?"}));
 }
 
 TEST(TRadioGroup, SettingTheIndexFromCodeRunsTheClickHandler) {
