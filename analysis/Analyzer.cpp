@@ -234,19 +234,6 @@ void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k
   SpikeVAHPfast[kk] = V[std::min(m, spanEnd)];
 }
 
-void SpikeThresholdByCurvature(std::int32_t i, std::int32_t n, std::int32_t k, std::int32_t previousPeak) {
-  const double* V = SweepV(n);
-  if (!V) return;
-  SpikeThresholdByCurvature(V, Init::SweepLength[static_cast<std::size_t>(n)], Init::SweepDt, i, k,
-                            previousPeak);
-}
-
-void SpikeFeatures(std::int32_t n) {
-  const double* V = SweepV(n);
-  if (!V) return;
-  SpikeFeatures(V, Init::SweepLength[static_cast<std::size_t>(n)], Init::SweepDt, SpikeCount);
-}
-
 namespace {
 
 // The sample of the highest potential from a detection on: the detector fires near the peak, on the sample
@@ -319,18 +306,18 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
 }
 
 DetectResult DetectSpikes(std::int32_t n, bool firingClampSweep) {
-  // Whatever is not analysed here has no spikes past the limit to speak of: the count belongs to the sweep
-  // before it.
-  SpikesBeyondLimit = 0;
-  if (firingClampSweep) return DetectResult::FiringClamp;
-  // Without a sweep there are no spikes: the count of the sweep before would be read as this one's.
-  const auto none = [] {
+  // A sweep not analysed has no spikes: left alone, the count and the message about spikes past the limit
+  // would be read as this sweep's, though they belong to the sweep analysed before.
+  const auto none = [](DetectResult why) {
     SpikeCount = 0;
-    return DetectResult::NoSweep;
+    SpikesBeyondLimit = 0;
+    return why;
   };
-  if (n < 1 || n > Init::kMaxSweeps || !(Init::SweepDt > 0) || !std::isfinite(Init::SweepDt)) return none();
+  if (firingClampSweep) return none(DetectResult::FiringClamp);
+  if (n < 1 || n > Init::kMaxSweeps || !(Init::SweepDt > 0) || !std::isfinite(Init::SweepDt))
+    return none(DetectResult::NoSweep);
   const double* V = SweepV(n);
-  if (!V) return none();
+  if (!V) return none(DetectResult::NoSweep);
   DetectSpikes(V, std::clamp(Init::SweepLength[static_cast<std::size_t>(n)], 0, Init::kSweepLastIndex),
                Init::SweepDt);
   return DetectResult::Analysed;
@@ -348,11 +335,8 @@ std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double,
   if (Init::NumberOfSweeps < 1) return 0;
   const std::int32_t n = std::clamp(sweep, std::int32_t{1}, std::min(Init::NumberOfSweeps, Init::kMaxSweeps));
   Init::CurrentSweep = n;
-  // A firing-clamp sweep is not analysed: the arrays still hold the spikes of the sweep before it, which
-  // must not fold this one. With no spikes of its own every sample lies before the first spike.
-  const std::int32_t count = DetectSpikes(n, firingClampSweep) == DetectResult::Analysed
-                                 ? std::clamp(SpikeCount, std::int32_t{0}, kMaxSpikes)
-                                 : 0;
+  DetectSpikes(n, firingClampSweep);
+  const std::int32_t count = std::clamp(SpikeCount, std::int32_t{0}, kMaxSpikes);
   const double* V = SweepV(n);
   if (!V || !(Init::SweepDt > 0)) return 0;
   const std::int32_t last =

@@ -169,16 +169,16 @@ TEST_F(AnalyzerTest, PlantedSpikesOnNoiseAreEachCountedOnce) {
     EXPECT_NEAR(SpikePeakTime[k + 1], (planted[k] + 20) * kDt, 2 * kDt) << k;
 }
 
-TEST_F(AnalyzerTest, FiringClampSweepLeavesTheArraysAsTheyWere) {
+TEST_F(AnalyzerTest, FiringClampSweepAfterASweepWithSpikesCountsNone) {
   sweeps::StoreSweep(1, Train(3000, 1000, 400, 2), kDt);
   Init::WindowEnd = 150;
   DetectSpikes(1);
   ASSERT_EQ(SpikeCount, 2);
   const SpikeArray peaks = SpikePeakTime;
-  sweeps::StoreSweep(2, Train(3000, 1000, 400, 0), kDt);
+  sweeps::StoreSweep(2, Train(3000, 1000, 400, 2), kDt);
   EXPECT_EQ(DetectSpikes(2, /*firingClampSweep=*/true), DetectResult::FiringClamp);
-  EXPECT_EQ(SpikeCount, 2);
-  EXPECT_EQ(SpikePeakTime, peaks);
+  EXPECT_EQ(SpikeCount, 0);
+  EXPECT_EQ(SpikePeakTime, peaks);  // nothing else is touched
 }
 
 TEST_F(AnalyzerTest, EachSpikePastTheLimitIsMeasuredIntoTheLastEntry) {
@@ -243,18 +243,17 @@ TEST_F(AnalyzerTest, TheEntryPastTheLimitTakesNoWidthOfAnEarlierSpike) {
   EXPECT_NEAR(SpikeWidthAP[kMaxSpikes - 1], (5 + 50.0 / 11) * 0.05, 1e-9);
 }
 
-// After a sweep with spikes past the limit, the next sweep, not analysed, says nothing of them; with no
-// sample interval it has no spikes at all.
+// After a sweep with spikes past the limit, the next sweep, not analysed, says nothing of them and has no
+// spikes at all.
 TEST_F(AnalyzerTest, ASweepNotAnalysedSpeaksOfNoSpikeOfTheSweepBefore) {
   struct Case {
     const char* name;
     bool firingClamp;
     double dt;
     DetectResult result;
-    std::int32_t count;
   };
-  const Case cases[] = {{"firing clamp", true, kDt, DetectResult::FiringClamp, kMaxSpikes},
-                        {"no sample interval", false, 0.0, DetectResult::NoSweep, 0}};
+  const Case cases[] = {{"firing clamp", true, kDt, DetectResult::FiringClamp},
+                        {"no sample interval", false, 0.0, DetectResult::NoSweep}};
   const std::int32_t last = 100 * (kMaxSpikes + 2);
   const std::vector<double> busy = PiecewiseLinear(last, CompactSpikes(kMaxSpikes + 1));
   for (const Case& c : cases) {
@@ -268,7 +267,7 @@ TEST_F(AnalyzerTest, ASweepNotAnalysedSpeaksOfNoSpikeOfTheSweepBefore) {
     Init::SweepDt = c.dt;
     EXPECT_EQ(DetectSpikes(2, c.firingClamp), c.result);
     EXPECT_EQ(DetectMessage(), "");
-    EXPECT_EQ(SpikeCount, c.count);
+    EXPECT_EQ(SpikeCount, 0);
   }
 }
 
