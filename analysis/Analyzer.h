@@ -58,15 +58,13 @@ void SpikeDetectorStep(const DetectorCriteria& c, TSpikeDetector& d, double t, d
 void SpikeDetectorStep(double& LastSpikeTime, std::int32_t& State, double t, double V, double V1, double V2);
 
 // Spike detected at sample i of the potential V[0..last], sampled every dt seconds, spike number k: SpikeVT,
-// SpikeVTTime and SpikeVTIndex of entry k. previousPeak is the peak sample of the spike before it in the
-// sweep
-// (-1 for none): the search starts after it.
+// SpikeVTTime and SpikeVTIndex of entry k. rearmed is the first sample below V_min after the spike before it
+// in the sweep (-1 for none): the threshold lies at or after it, never on that spike.
 void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i, std::int32_t k,
-                               std::int32_t previousPeak = -1);
-// Peak, width, AHP and fast AHP of spike k of V[0..last]; its threshold must be known. detected is the sample
-// where the sweep's detector registered the spike (-1 when unknown): the span of the spike then ends before
-// the next upstroke that detector will see.
-void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k, std::int32_t detected = -1);
+                               std::int32_t rearmed);
+// Peak, width, AHP and fast AHP of spike k of V[0..last], detected at sample `detected`; its threshold must
+// be known. The span of the spike ends before the next upstroke the sweep's detector will see.
+void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k, std::int32_t detected);
 
 enum class DetectResult {
   Analysed,     // the arrays describe the sweep

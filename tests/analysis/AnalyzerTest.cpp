@@ -169,6 +169,8 @@ TEST_F(AnalyzerTest, PlantedSpikesOnNoiseAreEachCountedOnce) {
     EXPECT_NEAR(SpikePeakTime[k + 1], (planted[k] + 20) * kDt, 2 * kDt) << k;
 }
 
+// A firing-clamp sweep is not analysed, but its count is its own: no reader can take the spikes of the sweep
+// analysed before for its.
 TEST_F(AnalyzerTest, FiringClampSweepAfterASweepWithSpikesCountsNone) {
   sweeps::StoreSweep(1, Train(3000, 1000, 400, 2), kDt);
   Init::WindowEnd = 150;
@@ -522,18 +524,19 @@ TEST_F(AnalyzerTest, EverySpikeOfAFastTrainIsMeasuredOnItsOwnPeak) {
 
 namespace {
 
-// A Hodgkin-Huxley membrane (squid kinetics run twice as fast as at 6.3 degrees) kicked into a spike by a
+// A Hodgkin-Huxley membrane (squid kinetics run phi times as fast as at 6.3 degrees) kicked into a spike by a
 // 0.5 ms current pulse at each onset (ms): a fast upstroke from about -45 mV, a rounded peak near +40 mV and
-// an undershoot below rest, the shape of a real train. Integrated every 1 us and sampled every 0.01 ms from
-// 0 to tEnd (ms).
-std::vector<double> HHTrain(const std::vector<double>& onsets, double tEnd) {
-  constexpr double h = 0.001, phi = 2.0, pulse = 80.0;  // ms, -, uA/cm2
-  constexpr long long kPerSample = 10;
+// an undershoot below rest, the shape of a real train; at phi 6 a fast-spiking cell that follows onsets 2 ms
+// apart. Integrated every 1 us and sampled every `usPerSample` us from 0 to tEnd (ms).
+std::vector<double> HHTrain(const std::vector<double>& onsets, double tEnd, double phi = 2.0,
+                            long long usPerSample = 10) {
+  constexpr double h = 0.001, pulse = 80.0;  // ms, uA/cm2
+  const long long kPerSample = usPerSample;
   const long long steps = std::llround(tEnd / h);
   auto rate = [](double scale, double y) {
     return std::fabs(y) < 1e-7 ? scale : scale * y / (1.0 - std::exp(-y));
   };
-  auto gate = [](double x, double a, double b) {
+  auto gate = [phi](double x, double a, double b) {
     const double inf = a / (a + b);
     return inf + (x - inf) * std::exp(-phi * (a + b) * h);
   };
@@ -559,8 +562,9 @@ std::vector<double> HHTrain(const std::vector<double>& onsets, double tEnd) {
 }
 
 struct MeasuredSpike {
-  double detected;  // s
-  double peak;      // s
+  double detected;              // s
+  double peak;                  // s
+  std::int32_t threshold = -1;  // sample
 };
 
 // The plain rule, kept here to count what it gets wrong (window from 0): the detector; the threshold by
@@ -604,7 +608,7 @@ std::vector<MeasuredSpike> PlainRuleSpikes(const std::vector<double>& V, double 
       seen = seen || own.State == 2;
       if (j == i0 + nWin || (own.State == 1 && seen) || j * dt > windowEnd / 1000.0) break;
     }
-    spikes.push_back({i * dt, tpeak});
+    spikes.push_back({i * dt, tpeak, i0});
   }
   return spikes;
 }
@@ -615,7 +619,8 @@ std::vector<MeasuredSpike> AnalysedSpikes() {
   double detected = Init::WindowStart / 1000.0;
   for (std::int32_t k = 1; k <= SpikeCount; ++k) {
     detected += SpikeISI[static_cast<std::size_t>(k)];
-    spikes.push_back({detected, SpikePeakTime[static_cast<std::size_t>(k)]});
+    const auto i = static_cast<std::size_t>(k);
+    spikes.push_back({detected, SpikePeakTime[i], SpikeVTIndex[i]});
   }
   return spikes;
 }
@@ -759,6 +764,118 @@ TEST_F(AnalyzerTest, FortyHertzTrainAtHalfAMillisecondKeepsEachSpikeOnItsOwnPeak
     EXPECT_GT(SpikeWidthAP[k], 0.5);
     if (k > 1) {
       EXPECT_NEAR(SpikeISI[k], 0.025, 1e-12);
+    }
+  }
+}
+
+namespace {
+
+// What a counted spike's own samples are, from the planted onsets and the samples alone: its peak is the
+// highest sample after its onset up to the next onset; the spike before it lasts until that spike's
+// potential is first back below V_min after its peak.
+struct OwnSamples {
+  bool ownSpike = false;  // in a planted spike no other counted spike is in
+  std::int32_t peak = -1;
+  std::int32_t firstAfterPrevious = 0;
+};
+
+std::vector<OwnSamples> OwnSamplesOf(const PlantedTrain& train, const std::vector<double>& v, double dt,
+                                     const std::vector<MeasuredSpike>& spikes) {
+  const auto last = static_cast<std::int32_t>(v.size()) - 1;
+  auto firstLaterThan = [&](double ms) {
+    std::int32_t j = 0;
+    while (j <= last && !(j * dt * 1000.0 > ms)) ++j;
+    return j;
+  };
+  std::vector<int> planted;
+  for (const MeasuredSpike& s : spikes) planted.push_back(train.SpikeAt(s.detected));
+  std::vector<OwnSamples> own(spikes.size());
+  std::int32_t previousEnd = 0;
+  for (std::size_t k = 0; k < spikes.size(); ++k) {
+    const int p = planted[k];
+    const bool alone = (k == 0 || planted[k - 1] != p) && (k + 1 == spikes.size() || planted[k + 1] != p);
+    if (p < 0 || !alone) continue;
+    const auto next = static_cast<std::size_t>(p) + 1;
+    const std::int32_t from = firstLaterThan(train.onsets[next - 1]);
+    const std::int32_t to = next < train.onsets.size() ? firstLaterThan(train.onsets[next]) - 1 : last;
+    std::int32_t peak = from;
+    for (std::int32_t j = from; j <= to; ++j)
+      if (v[static_cast<std::size_t>(j)] > v[static_cast<std::size_t>(peak)]) peak = j;
+    own[k] = {true, peak, previousEnd};
+    previousEnd = peak;
+    while (previousEnd < last && !(v[static_cast<std::size_t>(previousEnd)] < Init::SpikeCriteria[0]))
+      ++previousEnd;
+  }
+  return own;
+}
+
+// Neither threshold nor peak on the spike before, the threshold not after the peak. When the detector sees
+// every spike of the train, the peak is the highest sample of the spike's own; a spike it never sees is no
+// spike to the analysis, which measures it as part of the one before (and looks back over it for a
+// threshold).
+bool OnItsOwnSamples(const MeasuredSpike& s, const OwnSamples& own, double dt, bool everySpikeSeen) {
+  const auto peak = static_cast<std::int32_t>(std::llround(s.peak / dt));
+  return own.ownSpike && (peak == own.peak || !everySpikeSeen) && s.threshold >= own.firstAfterPrevious &&
+         s.threshold <= peak;
+}
+
+}  // namespace
+
+// Fast trains of smooth and of fast-spiking Hodgkin-Huxley spikes, 2 to 25 ms apart, clean and on 1-3 mV of
+// noise, sampled every 0.02 to 0.5 ms: no spike's threshold or peak lies on the spike before it, and each
+// peak is the highest sample of its own spike. Where the threshold the rule finds in the full look-back lies
+// on the spike's own samples, it is the threshold measured.
+TEST_F(AnalyzerTest, NoisyFastTrainsMeasureEverySpikeOnItsOwnSamples) {
+  int row = 0;
+  for (bool hh : {false, true}) {
+    for (double spacing : {2.0, 2.5, 3.0, 4.0, 5.0, 8.0, 12.0, 25.0}) {
+      std::vector<double> onsets;
+      for (int s = 0; s < 30; ++s) onsets.push_back(10.0 + s * spacing + 0.037 * (s % 7));
+      const double tEnd = onsets.back() + spacing;
+      const std::vector<double> fine = hh ? HHTrain(onsets, tEnd, 6.0, 1) : std::vector<double>{};
+      for (int us : {20, 33, 50, 100, 200, 300, 500}) {
+        const double dt = us * 1e-6;
+        std::vector<double> clean;
+        if (hh) {
+          for (std::size_t j = 0; j < fine.size(); j += static_cast<std::size_t>(us))
+            clean.push_back(fine[j]);
+        } else {
+          clean = SmoothTrain(onsets, dt, tEnd);
+        }
+        for (double noiseMv : {0.0, 1.0, 2.0, 3.0}) {
+          SCOPED_TRACE(testing::Message()
+                       << (hh ? "fast-spiking Hodgkin-Huxley" : "smooth") << ", " << spacing
+                       << " ms apart, sampled every " << us / 1000.0 << " ms, noise " << noiseMv << " mV");
+          sweeps::Lcg noise;
+          noise.state += static_cast<std::uint64_t>(++row);
+          std::vector<double> v = clean;
+          for (double& x : v) x += noiseMv * noise.Uniform();
+          const PlantedTrain train(onsets, v, dt);
+          Init::WindowEnd = tEnd;
+          DetectSpikes(v.data(), static_cast<std::int32_t>(v.size()) - 1, dt);
+
+          const std::vector<MeasuredSpike> ours = AnalysedSpikes();
+          const std::vector<OwnSamples> own = OwnSamplesOf(train, v, dt, ours);
+          const bool everySpikeSeen = ours.size() == onsets.size();
+          int off = 0;
+          for (std::size_t k = 0; k < ours.size(); ++k)
+            off += !OnItsOwnSamples(ours[k], own[k], dt, everySpikeSeen);
+          EXPECT_EQ(off, 0) << off << " of " << SpikeCount << " spikes off their own samples";
+          if (us <= 100) {
+            EXPECT_EQ(SpikeCount, 30);
+          }
+          // Below 0.2 ms a sample both smoothings settle, as the rule has them.
+          if (us < 200) {
+            const std::vector<MeasuredSpike> plain = PlainRuleSpikes(v, dt, tEnd);
+            ASSERT_EQ(plain.size(), ours.size());
+            for (std::size_t k = 0; k < ours.size(); ++k)
+              if (OnItsOwnSamples({ours[k].detected, ours[k].peak, plain[k].threshold}, own[k], dt,
+                                  everySpikeSeen)) {
+                EXPECT_EQ(ours[k].threshold, plain[k].threshold) << k;
+              }
+          }
+        }
+      }
     }
   }
 }
