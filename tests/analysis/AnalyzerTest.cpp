@@ -661,7 +661,7 @@ struct PlantedTrain {
 
 // Trains of smooth spikes and of Hodgkin-Huxley spikes (clean and on noise), 5 to 25 ms apart, sampled every
 // 0.02 to 0.5 ms: every counted spike is measured on its own peak, its threshold on its own rise after the
-// peak before it - and nowhere does the analysis get more spikes wrong than the plain rule.
+// peak before it. Each shape's table holds hard cases: trains where the plain rule gets some spike wrong.
 TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
   struct Shape {
     const char* name;
@@ -671,6 +671,8 @@ TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
   const Shape shapes[] = {
       {"smooth", false, 0.0}, {"Hodgkin-Huxley", true, 0.0}, {"Hodgkin-Huxley on noise", true, 0.5}};
   for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    int plainWrong = 0;
     for (double spacing : {5.0, 8.0, 10.0, 15.0, 25.0}) {
       // 30 spikes, each onset a little later in its period than the one before, so that the samples meet the
       // spikes at every phase.
@@ -697,7 +699,7 @@ TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
         const int plain = train.OffTheirOwnPeak(PlainRuleSpikes(v, dt, tEnd));
         EXPECT_EQ(wrong, 0) << SpikeCount << " spikes, " << wrong << " not on their own peak; the plain rule "
                             << plain;
-        EXPECT_LE(wrong, plain);
+        plainWrong += plain;
         // Down to 0.3 ms a sample every spike is seen; coarser, a narrow peak can fall between samples.
         if (dt <= 0.0003) {
           EXPECT_EQ(SpikeCount, 30);
@@ -718,6 +720,7 @@ TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
         }
       }
     }
+    EXPECT_GT(plainWrong, 0);
   }
 }
 
