@@ -90,19 +90,21 @@ void SpikeDetectorStep(double& LastSpikeTime, std::int32_t& State, double t, dou
 }
 
 void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i, std::int32_t k,
-                               std::int32_t previousPeak) {
+                               std::int32_t rearmed) {
   const double delta = dt * 1000.0;
   const std::int32_t fromWindow = TruncIndex(Init::WindowStart / 1000.0 / dt, -kFarIndex, kFarIndex) + 5;
-  std::int32_t start = std::max(fromWindow, i - TruncIndex(kThresholdLookBack / dt, 0, i));
-  // In a fast train 8 ms reach back over the previous spike, whose upstroke has the larger curvature: this
-  // spike would take that spike's threshold and, from there, its peak and AHP. The threshold sample (one
-  // before the sample of maximal curvature) therefore lies after the previous peak.
-  if (previousPeak >= 0 && previousPeak < kFarIndex) start = std::max(start, previousPeak + 2);
   // The search reads one sample either side of each step: it starts at sample 1 and ends one short of the
   // sweep's last sample.
-  start = std::clamp(start, std::int32_t{1}, std::max(last, std::int32_t{1}));
+  const std::int32_t start = std::clamp(std::max(fromWindow, i - TruncIndex(kThresholdLookBack / dt, 0, i)),
+                                        std::int32_t{1}, std::max(last, std::int32_t{1}));
   const std::int32_t end = std::min(i, last - 1);
-  std::int32_t best = start;
+  // In a fast train 8 ms reach back over the spike before, whose upstroke and top have the larger curvature:
+  // this spike would take that spike's threshold and, from there, its peak and AHP. Only samples after that
+  // spike has fallen back below V_min may hold this one's threshold (one sample before the sample of maximal
+  // curvature). The smoothed derivatives still run from the start of the look-back: started afresh on the
+  // noisy top of the spike before, they would see its noise as the sharpest bend of the sweep.
+  const std::int32_t first = rearmed >= 0 && rearmed < kFarIndex ? std::max(start, rearmed + 1) : start;
+  std::int32_t best = first;
   if (start <= end) {
     double d1 = (V[start + 1] - V[start]) / delta;
     double d2 = (V[start + 1] - 2 * V[start] + V[start - 1]) / (delta * delta);
@@ -113,7 +115,7 @@ void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, st
     for (std::int32_t j = start; j <= end; ++j) {
       d2 += ((V[j + 1] - 2 * V[j] + V[j - 1]) / (delta * delta) - d2) * a2;
       d1 += ((V[j + 1] - V[j]) / delta - d1) * a1;
-      if (d1 > 1e-6) {
+      if (j >= first && d1 > 1e-6) {
         const double kappa = d2 / MathMy::PowerReal(s2 + d1 * d1, 1.5);
         if (kappa > kappaMax) {
           kappaMax = kappa;
@@ -155,31 +157,22 @@ void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k
   std::int32_t j = i0;
   if (i0 < last) {
     const DetectorCriteria c = CriteriaFor(dt);
-    // A private detector finds the next upstroke. Started from this spike's own detection it repeats what
-    // the sweep's detector does next; without it, it starts rising at the threshold and must see this spike
-    // first.
-    const bool fromDetection = detected > i0 && detected <= last;
+    // A private detector, started from this spike's own detection, repeats what the sweep's detector does
+    // next and so finds the next upstroke.
+    const std::int32_t from = std::clamp(detected, i0 + 1, last);
     TSpikeDetector private_{1, -888};
-    bool seen = false;
     for (j = i0 + 1;; ++j) {
       const double tj = j * dt;
-      if (fromDetection) {
-        if (j == detected) private_ = {2, tj};
-        if (j > detected) SpikeDetectorStep(c, private_, tj, V[j], V[j - 1], V[j - 2]);
-        seen = j > detected;
-      } else {
-        SpikeDetectorStep(c, private_, tj, V[j], V[j - 1], V[j >= 2 ? j - 2 : 0]);
-        if (private_.State == 2) seen = true;
-      }
-      if (private_.State == 1 && seen) {
+      if (j == from) private_ = {2, tj};
+      if (j > from) SpikeDetectorStep(c, private_, tj, V[j], V[j - 1], V[j - 2]);
+      if (j > from && private_.State == 1) {
         // The sample where the detector sees the next upstroke can be the next spike's peak itself (at
         // 0.4-0.5 ms a sample), and the samples rising steeply into it are that spike's too: the span
         // ends on the last sample before them, so that no sample of the next spike is measured as this
         // one's.
         const double steep = c.dVdt_min * c.dt_ms;
-        const std::int32_t floor = fromDetection ? detected : i0;
         --j;
-        while (j > floor && V[j] - V[j - 1] > steep) --j;
+        while (j > from && V[j] - V[j - 1] > steep) --j;
         break;
       }
       if (static_cast<std::int64_t>(j) - i0 == nWin || tj > windowEnd || j == last) break;
@@ -234,30 +227,6 @@ void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k
   SpikeVAHPfast[kk] = V[std::min(m, spanEnd)];
 }
 
-void SpikeThresholdByCurvature(std::int32_t i, std::int32_t n, std::int32_t k, std::int32_t previousPeak) {
-  const double* V = SweepV(n);
-  if (!V) return;
-  SpikeThresholdByCurvature(V, Init::SweepLength[static_cast<std::size_t>(n)], Init::SweepDt, i, k,
-                            previousPeak);
-}
-
-void SpikeFeatures(std::int32_t n) {
-  const double* V = SweepV(n);
-  if (!V) return;
-  SpikeFeatures(V, Init::SweepLength[static_cast<std::size_t>(n)], Init::SweepDt, SpikeCount);
-}
-
-namespace {
-
-// The sample of the highest potential from a detection on: the detector fires near the peak, on the sample
-// where the upstroke has turned, so the peak is this sample or one of the rising samples right after it.
-std::int32_t PeakFrom(const double* V, std::int32_t last, std::int32_t j) {
-  while (j < last && V[j + 1] >= V[j]) ++j;
-  return j;
-}
-
-}  // namespace
-
 void DetectSpikes(const double* V, std::int32_t last, double dt) {
   for (SpikeArray* a : {&SpikePeakTime, &SpikeISI, &SpikeWidthAP, &SpikeVpeak, &SpikeVT}) a->fill(0.0);
   const double windowStart = Init::WindowStart / 1000.0;
@@ -275,8 +244,10 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
   // spike past the limit, always measured from the detection of spike 4099.
   double isiBefore = 0;
   double isiSum = 0;
-  // Peak sample of the last spike detected in this sweep, counted or not; -1 before the first.
-  std::int32_t previousPeak = -1;
+  // The first sample below V_min after the last spike detected in this sweep, counted or not: the spike
+  // before is over there. -1 while there is none.
+  std::int32_t rearmed = -1;
+  std::int32_t lastDetected = -1;
   const double vavSlope = 5.0 * c.dt_ms;  // |dV| per sample below 5 mV/ms
 
   const std::int32_t nEnd = std::min(TruncIndex(Init::WindowEnd / 1000.0 / dt, -1, kFarIndex), last);
@@ -285,6 +256,8 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
     const double Vj = V[j];
     const double V1 = V[j - 1];
     SpikeDetectorStep(c, d, t, Vj, V1, V[j >= 2 ? j - 2 : 0]);
+    // After a spike the detector arms only at a sample below V_min.
+    if (d.State == 3 && rearmed < lastDetected) rearmed = j;
     if (d.State == 2) {
       if (t > windowStart) {
         if (nAv > 0) SpikeVav[static_cast<std::size_t>(SpikeCount)] = vavSum / static_cast<double>(nAv);
@@ -297,13 +270,10 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
         const auto k = static_cast<std::size_t>(SpikeCount);
         SpikeISI[k] = t - windowStart - isiBefore;
         isiSum = isiBefore + SpikeISI[k];
-        SpikeThresholdByCurvature(V, last, dt, j, SpikeCount, previousPeak);
+        SpikeThresholdByCurvature(V, last, dt, j, SpikeCount, rearmed);
         SpikeFeatures(V, last, dt, SpikeCount, j);
-        const std::int32_t peak = TruncIndex(std::round(SpikePeakTime[k] / dt), 0, last);
-        previousPeak = std::max(j, peak);
-      } else {
-        previousPeak = PeakFrom(V, last, j);
       }
+      lastDetected = j;
       nAv = 0;
       vavSum = 0;
       SpikeVav[static_cast<std::size_t>(SpikeCount)] = 0;
@@ -319,18 +289,18 @@ void DetectSpikes(const double* V, std::int32_t last, double dt) {
 }
 
 DetectResult DetectSpikes(std::int32_t n, bool firingClampSweep) {
-  // Whatever is not analysed here has no spikes past the limit to speak of: the count belongs to the sweep
-  // before it.
-  SpikesBeyondLimit = 0;
-  if (firingClampSweep) return DetectResult::FiringClamp;
-  // Without a sweep there are no spikes: the count of the sweep before would be read as this one's.
-  const auto none = [] {
+  // A sweep not analysed has no spikes: left alone, the count and the message about spikes past the limit
+  // would be read as this sweep's, though they belong to the sweep analysed before.
+  const auto none = [](DetectResult why) {
     SpikeCount = 0;
-    return DetectResult::NoSweep;
+    SpikesBeyondLimit = 0;
+    return why;
   };
-  if (n < 1 || n > Init::kMaxSweeps || !(Init::SweepDt > 0) || !std::isfinite(Init::SweepDt)) return none();
+  if (firingClampSweep) return none(DetectResult::FiringClamp);
+  if (n < 1 || n > Init::kMaxSweeps || !(Init::SweepDt > 0) || !std::isfinite(Init::SweepDt))
+    return none(DetectResult::NoSweep);
   const double* V = SweepV(n);
-  if (!V) return none();
+  if (!V) return none(DetectResult::NoSweep);
   DetectSpikes(V, std::clamp(Init::SweepLength[static_cast<std::size_t>(n)], 0, Init::kSweepLastIndex),
                Init::SweepDt);
   return DetectResult::Analysed;
@@ -348,11 +318,8 @@ std::int32_t SuperimposeSpikes(std::int32_t sweep, std::vector<std::pair<double,
   if (Init::NumberOfSweeps < 1) return 0;
   const std::int32_t n = std::clamp(sweep, std::int32_t{1}, std::min(Init::NumberOfSweeps, Init::kMaxSweeps));
   Init::CurrentSweep = n;
-  // A firing-clamp sweep is not analysed: the arrays still hold the spikes of the sweep before it, which
-  // must not fold this one. With no spikes of its own every sample lies before the first spike.
-  const std::int32_t count = DetectSpikes(n, firingClampSweep) == DetectResult::Analysed
-                                 ? std::clamp(SpikeCount, std::int32_t{0}, kMaxSpikes)
-                                 : 0;
+  DetectSpikes(n, firingClampSweep);
+  const std::int32_t count = std::clamp(SpikeCount, std::int32_t{0}, kMaxSpikes);
   const double* V = SweepV(n);
   if (!V || !(Init::SweepDt > 0)) return 0;
   const std::int32_t last =

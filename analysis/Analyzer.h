@@ -57,29 +57,24 @@ void SpikeDetectorStep(const DetectorCriteria& c, TSpikeDetector& d, double t, d
 // The same with the criteria of Init::SpikeCriteria and Init::SweepDt.
 void SpikeDetectorStep(double& LastSpikeTime, std::int32_t& State, double t, double V, double V1, double V2);
 
-// Spike detected at sample i of sweep n, spike number k: SpikeVT, SpikeVTTime and SpikeVTIndex of entry k.
-// previousPeak is the peak sample of the spike before it in the sweep (-1 for none): the search starts after
-// it.
-void SpikeThresholdByCurvature(std::int32_t i, std::int32_t n, std::int32_t k,
-                               std::int32_t previousPeak = -1);
-// Peak, width, AHP and fast AHP of spike k = SpikeCount of sweep n; its threshold must be known.
-void SpikeFeatures(std::int32_t n);
-
-// The same on a sweep given as its potential samples V[0..last] with the interval dt (s).
+// Spike detected at sample i of the potential V[0..last], sampled every dt seconds, spike number k: SpikeVT,
+// SpikeVTTime and SpikeVTIndex of entry k. rearmed is the first sample below V_min after the spike before it
+// in the sweep (-1 for none): the threshold lies at or after it, never on that spike.
 void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, std::int32_t i, std::int32_t k,
-                               std::int32_t previousPeak = -1);
-// detected is the sample where the sweep's detector registered the spike (-1 when unknown): the span of the
-// spike then ends before the next upstroke that detector will see.
-void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k, std::int32_t detected = -1);
+                               std::int32_t rearmed);
+// Peak, width, AHP and fast AHP of spike k of V[0..last], detected at sample `detected`; its threshold must
+// be known. The span of the spike ends before the next upstroke the sweep's detector will see.
+void SpikeFeatures(const double* V, std::int32_t last, double dt, std::int32_t k, std::int32_t detected);
 
 enum class DetectResult {
   Analysed,     // the arrays describe the sweep
-  FiringClamp,  // a firing-clamp sweep: arrays left as they were
+  FiringClamp,  // a firing-clamp sweep, not analysed: SpikeCount 0, the arrays' entries left
   NoSweep       // no such sweep, or no sample interval: SpikeCount 0, the arrays' entries left
 };
 
 // Every spike of sweep n within [WindowStart, WindowEnd] into the per-spike arrays. A sweep recorded with the
-// firing clamp is not analysed (the caller knows: Main::IsFiringClampSweep). The window draws the arrays.
+// firing clamp is not analysed (the caller knows: Main::IsFiringClampSweep). Whatever the result, SpikeCount
+// is that of sweep n: entries 1..SpikeCount describe it. The window draws the arrays.
 DetectResult DetectSpikes(std::int32_t n, bool firingClampSweep = false);
 // The core: V[0..last] at dt seconds a sample, with the analysis window of Init.
 void DetectSpikes(const double* V, std::int32_t last, double dt);

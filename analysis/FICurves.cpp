@@ -315,6 +315,7 @@ bool BuildFICurvesInRun() {
     }
     Init::CurrentSweep = n;
     if (IsFiringClampSweep()) {
+      Analyzer::DetectSpikes(n, /*firingClampSweep=*/true);
       if (FISinks.ShowSweep) FISinks.ShowSweep(n);
       Tell("Sweep " + std::to_string(n) + " was recorded with the firing clamp: it has no F-I lines.");
       ProcessEvents();

@@ -428,10 +428,7 @@ void DrawSpikes() {
   SeriesPoints& ahpFast = Points(Series::VAHPfast);
   const bool align = Options.AlignToStimuli && static_cast<bool>(hooks.TimeSinceLastStimulus);
   std::int32_t stimulus = 0;
-  // A firing-clamp sweep is not analysed for spikes: the arrays still describe the sweep before it, whose
-  // spikes must not be drawn over this one.
-  const std::int32_t count =
-      IsFiringClampSweep() ? 0 : std::clamp<std::int32_t>(Analyzer::SpikeCount, 0, Analyzer::kMaxSpikes);
+  const std::int32_t count = std::clamp<std::int32_t>(Analyzer::SpikeCount, 0, Analyzer::kMaxSpikes);
   for (std::int32_t k = 1; k <= count; ++k) {
     const auto i = static_cast<std::size_t>(k);
     double x = Analyzer::SpikePeakTime[i] * 1000.0;

@@ -169,16 +169,18 @@ TEST_F(AnalyzerTest, PlantedSpikesOnNoiseAreEachCountedOnce) {
     EXPECT_NEAR(SpikePeakTime[k + 1], (planted[k] + 20) * kDt, 2 * kDt) << k;
 }
 
-TEST_F(AnalyzerTest, FiringClampSweepLeavesTheArraysAsTheyWere) {
+// A firing-clamp sweep is not analysed, but its count is its own: no reader can take the spikes of the sweep
+// analysed before for its.
+TEST_F(AnalyzerTest, FiringClampSweepAfterASweepWithSpikesCountsNone) {
   sweeps::StoreSweep(1, Train(3000, 1000, 400, 2), kDt);
   Init::WindowEnd = 150;
   DetectSpikes(1);
   ASSERT_EQ(SpikeCount, 2);
   const SpikeArray peaks = SpikePeakTime;
-  sweeps::StoreSweep(2, Train(3000, 1000, 400, 0), kDt);
+  sweeps::StoreSweep(2, Train(3000, 1000, 400, 2), kDt);
   EXPECT_EQ(DetectSpikes(2, /*firingClampSweep=*/true), DetectResult::FiringClamp);
-  EXPECT_EQ(SpikeCount, 2);
-  EXPECT_EQ(SpikePeakTime, peaks);
+  EXPECT_EQ(SpikeCount, 0);
+  EXPECT_EQ(SpikePeakTime, peaks);  // nothing else is touched
 }
 
 TEST_F(AnalyzerTest, EachSpikePastTheLimitIsMeasuredIntoTheLastEntry) {
@@ -243,18 +245,17 @@ TEST_F(AnalyzerTest, TheEntryPastTheLimitTakesNoWidthOfAnEarlierSpike) {
   EXPECT_NEAR(SpikeWidthAP[kMaxSpikes - 1], (5 + 50.0 / 11) * 0.05, 1e-9);
 }
 
-// After a sweep with spikes past the limit, the next sweep, not analysed, says nothing of them; with no
-// sample interval it has no spikes at all.
+// After a sweep with spikes past the limit, the next sweep, not analysed, says nothing of them and has no
+// spikes at all.
 TEST_F(AnalyzerTest, ASweepNotAnalysedSpeaksOfNoSpikeOfTheSweepBefore) {
   struct Case {
     const char* name;
     bool firingClamp;
     double dt;
     DetectResult result;
-    std::int32_t count;
   };
-  const Case cases[] = {{"firing clamp", true, kDt, DetectResult::FiringClamp, kMaxSpikes},
-                        {"no sample interval", false, 0.0, DetectResult::NoSweep, 0}};
+  const Case cases[] = {{"firing clamp", true, kDt, DetectResult::FiringClamp},
+                        {"no sample interval", false, 0.0, DetectResult::NoSweep}};
   const std::int32_t last = 100 * (kMaxSpikes + 2);
   const std::vector<double> busy = PiecewiseLinear(last, CompactSpikes(kMaxSpikes + 1));
   for (const Case& c : cases) {
@@ -268,7 +269,7 @@ TEST_F(AnalyzerTest, ASweepNotAnalysedSpeaksOfNoSpikeOfTheSweepBefore) {
     Init::SweepDt = c.dt;
     EXPECT_EQ(DetectSpikes(2, c.firingClamp), c.result);
     EXPECT_EQ(DetectMessage(), "");
-    EXPECT_EQ(SpikeCount, c.count);
+    EXPECT_EQ(SpikeCount, 0);
   }
 }
 
@@ -523,18 +524,19 @@ TEST_F(AnalyzerTest, EverySpikeOfAFastTrainIsMeasuredOnItsOwnPeak) {
 
 namespace {
 
-// A Hodgkin-Huxley membrane (squid kinetics run twice as fast as at 6.3 degrees) kicked into a spike by a
+// A Hodgkin-Huxley membrane (squid kinetics run phi times as fast as at 6.3 degrees) kicked into a spike by a
 // 0.5 ms current pulse at each onset (ms): a fast upstroke from about -45 mV, a rounded peak near +40 mV and
-// an undershoot below rest, the shape of a real train. Integrated every 1 us and sampled every 0.01 ms from
-// 0 to tEnd (ms).
-std::vector<double> HHTrain(const std::vector<double>& onsets, double tEnd) {
-  constexpr double h = 0.001, phi = 2.0, pulse = 80.0;  // ms, -, uA/cm2
-  constexpr long long kPerSample = 10;
+// an undershoot below rest, the shape of a real train; at phi 6 a fast-spiking cell that follows onsets 2 ms
+// apart. Integrated every 1 us and sampled every `usPerSample` us from 0 to tEnd (ms).
+std::vector<double> HHTrain(const std::vector<double>& onsets, double tEnd, double phi = 2.0,
+                            long long usPerSample = 10) {
+  constexpr double h = 0.001, pulse = 80.0;  // ms, uA/cm2
+  const long long kPerSample = usPerSample;
   const long long steps = std::llround(tEnd / h);
   auto rate = [](double scale, double y) {
     return std::fabs(y) < 1e-7 ? scale : scale * y / (1.0 - std::exp(-y));
   };
-  auto gate = [](double x, double a, double b) {
+  auto gate = [phi](double x, double a, double b) {
     const double inf = a / (a + b);
     return inf + (x - inf) * std::exp(-phi * (a + b) * h);
   };
@@ -560,8 +562,9 @@ std::vector<double> HHTrain(const std::vector<double>& onsets, double tEnd) {
 }
 
 struct MeasuredSpike {
-  double detected;  // s
-  double peak;      // s
+  double detected;              // s
+  double peak;                  // s
+  std::int32_t threshold = -1;  // sample
 };
 
 // The plain rule, kept here to count what it gets wrong (window from 0): the detector; the threshold by
@@ -605,7 +608,7 @@ std::vector<MeasuredSpike> PlainRuleSpikes(const std::vector<double>& V, double 
       seen = seen || own.State == 2;
       if (j == i0 + nWin || (own.State == 1 && seen) || j * dt > windowEnd / 1000.0) break;
     }
-    spikes.push_back({i * dt, tpeak});
+    spikes.push_back({i * dt, tpeak, i0});
   }
   return spikes;
 }
@@ -616,7 +619,8 @@ std::vector<MeasuredSpike> AnalysedSpikes() {
   double detected = Init::WindowStart / 1000.0;
   for (std::int32_t k = 1; k <= SpikeCount; ++k) {
     detected += SpikeISI[static_cast<std::size_t>(k)];
-    spikes.push_back({detected, SpikePeakTime[static_cast<std::size_t>(k)]});
+    const auto i = static_cast<std::size_t>(k);
+    spikes.push_back({detected, SpikePeakTime[i], SpikeVTIndex[i]});
   }
   return spikes;
 }
@@ -657,7 +661,7 @@ struct PlantedTrain {
 
 // Trains of smooth spikes and of Hodgkin-Huxley spikes (clean and on noise), 5 to 25 ms apart, sampled every
 // 0.02 to 0.5 ms: every counted spike is measured on its own peak, its threshold on its own rise after the
-// peak before it - and nowhere does the analysis get more spikes wrong than the plain rule.
+// peak before it. Each shape's table holds hard cases: trains where the plain rule gets some spike wrong.
 TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
   struct Shape {
     const char* name;
@@ -667,6 +671,8 @@ TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
   const Shape shapes[] = {
       {"smooth", false, 0.0}, {"Hodgkin-Huxley", true, 0.0}, {"Hodgkin-Huxley on noise", true, 0.5}};
   for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    int plainWrong = 0;
     for (double spacing : {5.0, 8.0, 10.0, 15.0, 25.0}) {
       // 30 spikes, each onset a little later in its period than the one before, so that the samples meet the
       // spikes at every phase.
@@ -693,7 +699,7 @@ TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
         const int plain = train.OffTheirOwnPeak(PlainRuleSpikes(v, dt, tEnd));
         EXPECT_EQ(wrong, 0) << SpikeCount << " spikes, " << wrong << " not on their own peak; the plain rule "
                             << plain;
-        EXPECT_LE(wrong, plain);
+        plainWrong += plain;
         // Down to 0.3 ms a sample every spike is seen; coarser, a narrow peak can fall between samples.
         if (dt <= 0.0003) {
           EXPECT_EQ(SpikeCount, 30);
@@ -714,6 +720,7 @@ TEST_F(AnalyzerTest, TrainsAtEverySampleIntervalAreMeasuredOnTheirOwnPeaks) {
         }
       }
     }
+    EXPECT_GT(plainWrong, 0);
   }
 }
 
@@ -760,6 +767,118 @@ TEST_F(AnalyzerTest, FortyHertzTrainAtHalfAMillisecondKeepsEachSpikeOnItsOwnPeak
     EXPECT_GT(SpikeWidthAP[k], 0.5);
     if (k > 1) {
       EXPECT_NEAR(SpikeISI[k], 0.025, 1e-12);
+    }
+  }
+}
+
+namespace {
+
+// What a counted spike's own samples are, from the planted onsets and the samples alone: its peak is the
+// highest sample after its onset up to the next onset; the spike before it lasts until that spike's
+// potential is first back below V_min after its peak.
+struct OwnSamples {
+  bool ownSpike = false;  // in a planted spike no other counted spike is in
+  std::int32_t peak = -1;
+  std::int32_t firstAfterPrevious = 0;
+};
+
+std::vector<OwnSamples> OwnSamplesOf(const PlantedTrain& train, const std::vector<double>& v, double dt,
+                                     const std::vector<MeasuredSpike>& spikes) {
+  const auto last = static_cast<std::int32_t>(v.size()) - 1;
+  auto firstLaterThan = [&](double ms) {
+    std::int32_t j = 0;
+    while (j <= last && !(j * dt * 1000.0 > ms)) ++j;
+    return j;
+  };
+  std::vector<int> planted;
+  for (const MeasuredSpike& s : spikes) planted.push_back(train.SpikeAt(s.detected));
+  std::vector<OwnSamples> own(spikes.size());
+  std::int32_t previousEnd = 0;
+  for (std::size_t k = 0; k < spikes.size(); ++k) {
+    const int p = planted[k];
+    const bool alone = (k == 0 || planted[k - 1] != p) && (k + 1 == spikes.size() || planted[k + 1] != p);
+    if (p < 0 || !alone) continue;
+    const auto next = static_cast<std::size_t>(p) + 1;
+    const std::int32_t from = firstLaterThan(train.onsets[next - 1]);
+    const std::int32_t to = next < train.onsets.size() ? firstLaterThan(train.onsets[next]) - 1 : last;
+    std::int32_t peak = from;
+    for (std::int32_t j = from; j <= to; ++j)
+      if (v[static_cast<std::size_t>(j)] > v[static_cast<std::size_t>(peak)]) peak = j;
+    own[k] = {true, peak, previousEnd};
+    previousEnd = peak;
+    while (previousEnd < last && !(v[static_cast<std::size_t>(previousEnd)] < Init::SpikeCriteria[0]))
+      ++previousEnd;
+  }
+  return own;
+}
+
+// Neither threshold nor peak on the spike before, the threshold not after the peak. When the detector sees
+// every spike of the train, the peak is the highest sample of the spike's own; a spike it never sees is no
+// spike to the analysis, which measures it as part of the one before (and looks back over it for a
+// threshold).
+bool OnItsOwnSamples(const MeasuredSpike& s, const OwnSamples& own, double dt, bool everySpikeSeen) {
+  const auto peak = static_cast<std::int32_t>(std::llround(s.peak / dt));
+  return own.ownSpike && (peak == own.peak || !everySpikeSeen) && s.threshold >= own.firstAfterPrevious &&
+         s.threshold <= peak;
+}
+
+}  // namespace
+
+// Fast trains of smooth and of fast-spiking Hodgkin-Huxley spikes, 2 to 25 ms apart, clean and on 1-3 mV of
+// noise, sampled every 0.02 to 0.5 ms: no spike's threshold or peak lies on the spike before it, and each
+// peak is the highest sample of its own spike. Where the threshold the rule finds in the full look-back lies
+// on the spike's own samples, it is the threshold measured.
+TEST_F(AnalyzerTest, NoisyFastTrainsMeasureEverySpikeOnItsOwnSamples) {
+  int row = 0;
+  for (bool hh : {false, true}) {
+    for (double spacing : {2.0, 2.5, 3.0, 4.0, 5.0, 8.0, 12.0, 25.0}) {
+      std::vector<double> onsets;
+      for (int s = 0; s < 30; ++s) onsets.push_back(10.0 + s * spacing + 0.037 * (s % 7));
+      const double tEnd = onsets.back() + spacing;
+      const std::vector<double> fine = hh ? HHTrain(onsets, tEnd, 6.0, 1) : std::vector<double>{};
+      for (int us : {20, 33, 50, 100, 200, 300, 500}) {
+        const double dt = us * 1e-6;
+        std::vector<double> clean;
+        if (hh) {
+          for (std::size_t j = 0; j < fine.size(); j += static_cast<std::size_t>(us))
+            clean.push_back(fine[j]);
+        } else {
+          clean = SmoothTrain(onsets, dt, tEnd);
+        }
+        for (double noiseMv : {0.0, 1.0, 2.0, 3.0}) {
+          SCOPED_TRACE(testing::Message()
+                       << (hh ? "fast-spiking Hodgkin-Huxley" : "smooth") << ", " << spacing
+                       << " ms apart, sampled every " << us / 1000.0 << " ms, noise " << noiseMv << " mV");
+          sweeps::Lcg noise;
+          noise.state += static_cast<std::uint64_t>(++row);
+          std::vector<double> v = clean;
+          for (double& x : v) x += noiseMv * noise.Uniform();
+          const PlantedTrain train(onsets, v, dt);
+          Init::WindowEnd = tEnd;
+          DetectSpikes(v.data(), static_cast<std::int32_t>(v.size()) - 1, dt);
+
+          const std::vector<MeasuredSpike> ours = AnalysedSpikes();
+          const std::vector<OwnSamples> own = OwnSamplesOf(train, v, dt, ours);
+          const bool everySpikeSeen = ours.size() == onsets.size();
+          int off = 0;
+          for (std::size_t k = 0; k < ours.size(); ++k)
+            off += !OnItsOwnSamples(ours[k], own[k], dt, everySpikeSeen);
+          EXPECT_EQ(off, 0) << off << " of " << SpikeCount << " spikes off their own samples";
+          if (us <= 100) {
+            EXPECT_EQ(SpikeCount, 30);
+          }
+          // Below 0.2 ms a sample both smoothings settle, as the rule has them.
+          if (us < 200) {
+            const std::vector<MeasuredSpike> plain = PlainRuleSpikes(v, dt, tEnd);
+            ASSERT_EQ(plain.size(), ours.size());
+            for (std::size_t k = 0; k < ours.size(); ++k)
+              if (OnItsOwnSamples({ours[k].detected, ours[k].peak, plain[k].threshold}, own[k], dt,
+                                  everySpikeSeen)) {
+                EXPECT_EQ(ours[k].threshold, plain[k].threshold) << k;
+              }
+          }
+        }
+      }
     }
   }
 }

@@ -308,7 +308,7 @@ TEST(ReciprocalAbove, BelowTheLimitIsZero) {
 }
 
 TEST_F(FICurvesTest, FiringClampRecordingGetsAMessageInsteadOfLines) {
-  // Two Clampdeck recordings of the same spike, the first made with the firing clamp.
+  // Two Clampdeck recordings of the same spike, the second made with the firing clamp.
   const std::vector<double> v = Train({1400}, 3000);
   const std::string text = sweeps::TraceText(v, 0.05);
   using namespace Init_DC;
@@ -321,15 +321,19 @@ TEST_F(FICurvesTest, FiringClampRecordingGetsAMessageInsteadOfLines) {
   for (int k = 1; k <= 2; ++k) {
     const std::string stamp = "1_0_" + std::to_string(k);
     WriteText(stamp + "_trace" + std::to_string(k) + "_Err0.cc", text);
-    If_FiringClamp = k == 1 ? 1 : 0;
+    If_FiringClamp = k == 2 ? 1 : 0;
     ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
     Reading::RecordingNames[static_cast<std::size_t>(k)] = stamp + "_trace" + std::to_string(k) + "_Err0.cc";
   }
   Init::NumberOfSweeps = 2;
   Main::Options.Format = Main::kVelmoFormat;
+  // The spikes each sweep is shown with: the firing-clamp sweep has none, not those of the sweep before it.
+  std::vector<std::int32_t> shownWith;
+  Main::FISinks.ShowSweep = [&shownWith](std::int32_t) { shownWith.push_back(Analyzer::SpikeCount); };
   auto f = Run();
+  EXPECT_EQ(shownWith, (std::vector<std::int32_t>{1, 0}));
   EXPECT_EQ(f["out_Rate.dat"].substr(0, 36), "   0.00    5.00  0.0000  0.0000   1 ");
-  EXPECT_EQ(f["out_Rate.dat"].find("\r\n"), f["out_Rate.dat"].size() - 2);  // one line: sweep 2 only
+  EXPECT_EQ(f["out_Rate.dat"].find("\r\n"), f["out_Rate.dat"].size() - 2);  // one line: sweep 1 only
   bool told = false;
   for (const auto& m : messages) told |= m.find("firing clamp") != std::string::npos;
   EXPECT_TRUE(told);
