@@ -19,7 +19,6 @@
 #include "NoiseO.h"
 #include "OnlineComp.h"
 #include "PP_Analysis.h"
-#include "RunControl.h"
 #include "SMOCs.h"
 #include "TextNumbers.h"
 
@@ -142,16 +141,24 @@ void TouchTracePages() {
 
 }  // namespace
 
+namespace {
+
+void Refuse(const std::string& why) {
+  if (EngineSinks::TraceRefused) {
+    EngineSinks::TraceRefused(why);
+  } else {
+    std::fprintf(stderr, "Trace not run: %s\n", why.c_str());
+  }
+}
+
+}  // namespace
+
 bool PrepareTrace() {
   NoPlotsInBackground = false;
   EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
-  RunControl::ApplySeriesProtocol();
+  EngineSinks::Notify(EngineSinks::ControlsCopied);
   if (const std::string why = TraceRefusal(); !why.empty()) {
-    if (EngineSinks::TraceRefused) {
-      EngineSinks::TraceRefused(why);
-    } else {
-      std::fprintf(stderr, "Trace not run: %s\n", why.c_str());
-    }
+    Refuse(why);
     return false;
   }
   i_end = static_cast<std::int32_t>(std::trunc(T_end / AcqTime));

@@ -90,10 +90,6 @@ TraceOutcome RunOnce();
 // returning false, when a trial is refused or its recording could not be written (one message says what
 // failed).
 bool RunSeries();
-// The trace engine calls this right after the window's controls are copied for a trace (PrepareTrace): in a
-// series, in the GUI thread or the thread mode alike, the first trial's "Protocol" is kept and every later
-// trial runs it again. Outside a series it does nothing.
-void ApplySeriesProtocol();
 // i_end := 0 and SeriesLength := 0: the running trace ends after its current step, a series after its
 // current trace. Patching goes on.
 void Stop();
