@@ -49,7 +49,8 @@ TEST(CardIO, StartOpensBothTasksOfTheDeviceAndClocksThemOnlyAtAPositiveRate) {
     DaqStart(c.d, c.rate);
     EXPECT_TRUE(Acquisition::TasksOpen());
     EXPECT_EQ(trace.card.CallLog(), StartLog(c.d, c.rate)) << c.d << " " << c.rate;
-    trace.card.Reset();
+    DaqStop(c.d);
+    EXPECT_EQ(trace.card.OpenTasks(), 0u);
   }
 }
 
