@@ -167,7 +167,10 @@ bool PrepareTrace() {
   Measurement::SubprotocolInit();
   Measurement::TellUnrecordedSteps();
   TouchTracePages();
-  Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime);
+  if (const std::string why = Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime); !why.empty()) {
+    Refuse(why);
+    return false;
+  }
   Acquisition::DaqStepIO(DeviceNumber);
   if (IfInThread != 1) EngineSinks::Notify(EngineSinks::ClearPlots);
   EngineSinks::Notify(EngineSinks::TraceStarted);

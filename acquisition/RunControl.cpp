@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Acquisition.h"
 #include "Background.h"
 #include "EngineSinks.h"
 #include "Init_DC.h"
@@ -371,6 +372,11 @@ bool RunSeries() {
           break;
         }
       }
+      // A card that ended a trial would end the next one too; the trial it cut short is no trial to analyse.
+      if (Acquisition::CardEndedTrace()) {
+        ranAll = false;
+        break;
+      }
       Measurement::PostTraceAnalysis();
       StoreSeriesTrial(TraceNumber);
       Measurement::PostTraceWait();
@@ -399,6 +405,7 @@ bool RunPatching() {
       if (!RunOneTrace()) break;
       KeepStepsRun();
       Call(sink.PlotTrace);
+      if (Acquisition::CardEndedTrace()) break;
       Measurement::PostTraceWait();
       if (TraceNumber >= kMaxPatchingTraces) break;
     } while (patchingGoOn.load());
@@ -439,9 +446,9 @@ void FinishThreadTrace() {
     Tell(threadWriteFailure + (moreDue ? SeriesStopped(TraceNumber) : std::string()));
     threadWriteFailure.clear();
   }
-  if (threadSeries && threadTraceRan && written) Measurement::PostTraceAnalysis();
-  if (threadSeries && threadTraceRan && written && !programEnding.load() &&
-      TraceNumber < SeriesLength.load()) {
+  const bool trialWhole = threadTraceRan && written && !Acquisition::CardEndedTrace();
+  if (threadSeries && trialWhole) Measurement::PostTraceAnalysis();
+  if (threadSeries && trialWhole && !programEnding.load() && TraceNumber < SeriesLength.load()) {
     ++TraceNumber;
     StartThreadTrial();
     return;

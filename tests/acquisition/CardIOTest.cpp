@@ -46,7 +46,7 @@ TEST(CardIO, StartOpensBothTasksOfTheDeviceAndClocksThemOnlyAtAPositiveRate) {
   } cases[] = {{1, 10000}, {5, 33333}, {3, 0}, {2, -5}};
   for (const Case& c : cases) {
     FakeCardTrace trace;
-    DaqStart(c.d, c.rate);
+    EXPECT_EQ(DaqStart(c.d, c.rate), "");
     EXPECT_TRUE(Acquisition::TasksOpen());
     EXPECT_EQ(trace.card.CallLog(), StartLog(c.d, c.rate)) << c.d << " " << c.rate;
     DaqStop(c.d);
@@ -56,7 +56,7 @@ TEST(CardIO, StartOpensBothTasksOfTheDeviceAndClocksThemOnlyAtAPositiveRate) {
 
 TEST(CardIO, StepWritesThenReadsWithTheFixedArgumentsAndStopClosesBothTasks) {
   FakeCardTrace trace;
-  DaqStart(1, 1000);
+  ASSERT_EQ(DaqStart(1, 1000), "");
   CommandI = 200;
   MembraneV = -60;
   trace.card.ScriptReads({{0, -0.7, 0.05}, {-1, 0, 0}});
@@ -108,7 +108,7 @@ TEST(CardIO, OutputSafetyRules) {
     Vmin = -120;
     Vmax = 50;
     dVmax = 20;
-    DaqStart(1, 0);
+    ASSERT_EQ(DaqStart(1, 0), "");
     CommandI = c.command;
     Icom_offset = c.offset;
     Icom_scale = c.scale;
@@ -147,7 +147,7 @@ TEST(CardIO, InputRangeScalesAndOffsets) {
     Ireal_offset = 2;
     MembraneV = -70;
     MeasuredI = -3;
-    DaqStart(1, 0);
+    ASSERT_EQ(DaqStart(1, 0), "");
     trace.card.ScriptReads({c.read});
     DaqStepIO(1);
     EXPECT_DOUBLE_EQ(MembraneV, c.v) << c.what;
@@ -161,7 +161,7 @@ TEST(CardIO, AnInputScaleThatOverflowsKeepsThePreviousValues) {
   V_scale = 1e308;
   MembraneV = -70;
   MeasuredI = -3;
-  DaqStart(1, 0);
+  ASSERT_EQ(DaqStart(1, 0), "");
   trace.card.ScriptReads({{0, 9, 0.01}});
   DaqStepIO(1);
   EXPECT_EQ(MembraneV, -70);
@@ -171,13 +171,15 @@ TEST(CardIO, AnInputScaleThatOverflowsKeepsThePreviousValues) {
 
 TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
   FakeCardTrace trace;
-  DaqStart(1, 0);
+  ASSERT_EQ(DaqStart(1, 0), "");
   trace.card.ScriptWriteStatuses({-7, -11});
   trace.card.ScriptReads({{-9, 0, 0}, {0, -0.6, 0}, {-12, 0, 0}});
   std::vector<std::string> shownWhileProcessing;
   int nested = 0;
   trace.onProcessMessages = [&] {
-    shownWhileProcessing.push_back(trace.label85.back());
+    // Messages run again and again through a report's pause: what they saw is listed once a report.
+    if (shownWhileProcessing.empty() || shownWhileProcessing.back() != trace.label85.back())
+      shownWhileProcessing.push_back(trace.label85.back());
     // A step failing twice while the report shows (as a re-entered step would) reports nothing more.
     if (nested++ == 0) DaqStepIO(1);
   };
@@ -186,7 +188,8 @@ TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
   DaqStepIO(1);  // read -12 reported: the label is idle again
   EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorW=-7", " ", "ErrorR=-12", " "}));
   EXPECT_EQ(shownWhileProcessing, (std::vector<std::string>{"ErrorW=-7", "ErrorR=-12"}));
-  EXPECT_EQ(trace.pausesMs, (std::vector<double>{3000, 3000}));
+  EXPECT_EQ(trace.ErrorReports(), 2u);
+  EXPECT_EQ(trace.PausedMs(), 2 * Acquisition::kErrorPauseMs);
   EXPECT_DOUBLE_EQ(MembraneV, -60);
   EXPECT_EQ(trace.card.CountOf(Daq::Op::WriteAnalogF64), 3u);
   EXPECT_EQ(trace.card.CountOf(Daq::Op::ReadAnalogF64), 3u);
@@ -195,7 +198,7 @@ TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
 
 TEST(CardIO, ALabelSinkThatThrowsDoesNotSilenceLaterReports) {
   FakeCardTrace trace;
-  DaqStart(1, 0);
+  ASSERT_EQ(DaqStart(1, 0), "");
   bool throwOnce = true;
   EngineSinks::Label85 = [&](std::string_view s) {
     trace.label85.emplace_back(s);
@@ -213,7 +216,7 @@ TEST(CardIO, ALabelSinkThatThrowsDoesNotSilenceLaterReports) {
 
 TEST(CardIO, StopPutsALiveOutputBackToZeroVolts) {
   FakeCardTrace trace;
-  DaqStart(1, 0);
+  ASSERT_EQ(DaqStart(1, 0), "");
   CommandI = 400;
   DaqStepIO(1);
   DaqStop(1);
@@ -225,7 +228,7 @@ TEST(CardIO, StopPutsALiveOutputBackToZeroVolts) {
 TEST(CardIO, DeviceZeroAndUnknownDevicesMakeNoCardCall) {
   FakeCardTrace trace;
   for (int d : {0, 6, -1}) {
-    DaqStart(d, 1000);
+    ASSERT_EQ(DaqStart(d, 1000), "");
     DaqStepIO(d);
     DaqStop(d);
   }
