@@ -70,15 +70,17 @@ void StartWatching() {
   writeWatch = {false, lastClockMs};
 }
 
-// The rule that ends a trace on a card that has stopped answering: it ends at a failed read (or write) when
-// no read (or write) has succeeded for kNoAnswerEndsTraceMs on the acquisition clock, counting from the
-// trace's start or from the last call of that kind that succeeded, and counting the calls' own waits and the
-// error pauses. Successful calls are not timed, so the last success is taken to be when the failed call that
-// followed it began: its return less its whole timeout (kCardTimeoutS), but never before the last clock
-// reading of the trace (the start, or the end of an error pause), which came before that call began. A call
-// that fails at once after a success therefore counts as up to 10 s. A silent card (each read waits the
-// 10 s timeout, then the 3 s pause) thus ends at its second failed read, 23 s after its last scan; a card
-// that refuses every restart at once (a read and a pause: 3 s a step) at its fifth, about 12 s on.
+// The rule that ends a trace on a card that has stopped answering: at a failed read (or write), the trace
+// ends when no read (or write) has succeeded for kNoAnswerEndsTraceMs (20 s) on the acquisition clock,
+// counted from the trace's start or from the last read (write) that succeeded, the failed calls' own waits
+// and the error pauses included. Successful calls are not timed - the step path reads no clock - so the last
+// success is taken to be when the failed call that followed it began: that call's return less its whole
+// timeout (kCardTimeoutS, 10 s), but never before the last clock reading of the trace (its start, or the end
+// of an error pause), which came before that call began. A call that fails at once after a success thus
+// counts up to 10 s. A silent card (each read waits its 10 s timeout, then the 3 s pause) ends at its second
+// failed read, 23 s after its last scan. A card that refuses every restart at once (a read of 0.1 s and the
+// pause: 3.1 s a step) ends at its fifth failed read, 12.5 s on, or at its eighth, 21.8 s on, when the
+// trace's start or an earlier pause came just before the first.
 // Returns how long no call of the watch's kind has succeeded, in ms.
 double NoAnswerFor(NoAnswerWatch& watch) {
   const double now = MonotonicMsNow();

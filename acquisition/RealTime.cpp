@@ -139,10 +139,6 @@ void TouchTracePages() {
   }
 }
 
-}  // namespace
-
-namespace {
-
 void Refuse(const std::string& why) {
   if (EngineSinks::TraceRefused) {
     EngineSinks::TraceRefused(why);

@@ -166,6 +166,19 @@ TEST_P(CardEndsTrace, ACardThatCannotRunEndsTheTraceKeepsItAndStopsTheSeries) {
   EXPECT_FALSE(RunControl::Running());
 }
 
+// Patching repeats its traces until the card ends one: the loop ends there, as its panel's Stop ends it.
+using Patching = RunControlFiles;
+TEST_F(Patching, EndsAtATraceTheCardEnded) {
+  std::vector<Daq::ReadScript> reads(30, {0, -0.6, 0.01});
+  reads.push_back({Daq::kCardCannotPaceStatus, 0, 0});
+  trace->card.ScriptReads(reads);
+  ASSERT_TRUE(RunControl::RunPatching());
+  EXPECT_EQ(plots, 3);  // traces of 11 steps: the card fails in the third
+  EXPECT_EQ(patchingEnded, 1);
+  EXPECT_FALSE(RunControl::PatchingActive());
+  EXPECT_TRUE(ListLines().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, CardEndsTrace, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 

@@ -235,3 +235,68 @@ TEST(CardIO, DeviceZeroAndUnknownDevicesMakeNoCardCall) {
   EXPECT_TRUE(trace.card.Calls().empty());
   EXPECT_FALSE(Acquisition::TasksOpen());
 }
+
+// Stop pressed 1 s into a report's 3 s pause ends the pause then. In the GUI thread the click is seen when
+// the pause lets messages run; from the thread mode's GUI thread it lands while the acquisition thread
+// sleeps.
+TEST(CardIO, StopDuringAReportsPauseEndsItAtOnce) {
+  for (const bool guiThread : {true, false}) {
+    SCOPED_TRACE(guiThread ? "messages run by the pause" : "Stop from another thread");
+    FakeCardTrace trace;
+    i_end = 100;
+    ASSERT_EQ(DaqStart(1, 1000), "");
+    trace.card.ScriptReads({{-9, 0, 0}});
+    const double failedAt = trace.monotonicMs;
+    auto stopAfterOneSecond = [&] {
+      if (trace.monotonicMs - failedAt >= 1000) i_end = 0;
+    };
+    if (guiThread) {
+      trace.onProcessMessages = stopAfterOneSecond;
+    } else {
+      EngineSinks::ProcessPendingMessages = nullptr;
+      Init_DC::SetAcqClock({{},
+                            [&] { return trace.monotonicMs; },
+                            [&](double ms) {
+                              trace.pausesMs.push_back(ms);
+                              trace.monotonicMs += ms;
+                              stopAfterOneSecond();
+                            }});
+    }
+    DaqStepIO(1);
+    EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorR=-9", " "}));
+    EXPECT_GE(trace.PausedMs(), 1000);
+    EXPECT_LE(trace.PausedMs(), 1000 + Acquisition::kStopCheckMs);
+    DaqStop(1);
+  }
+}
+
+// Without Stop the pause lasts its 3 s, slept in slices short enough for a Stop to act.
+TEST(CardIO, AReportsPauseLastsItsTimeInShortSlices) {
+  FakeCardTrace trace;
+  i_end = 0;  // a trace of one step: nothing lowers i_end, so the pause runs whole
+  ASSERT_EQ(DaqStart(1, 1000), "");
+  trace.card.ScriptReads({{-9, 0, 0}});
+  DaqStepIO(1);
+  EXPECT_EQ(trace.PausedMs(), Acquisition::kErrorPauseMs);
+  for (double ms : trace.pausesMs) EXPECT_LE(ms, Acquisition::kStopCheckMs);
+  DaqStop(1);
+}
+
+// A task that does not start refuses the trace: nothing more is started, both tasks are closed again.
+TEST(CardIO, AStartThatFailsClosesBothTasksAndSaysWhy) {
+  FakeCardTrace trace;
+  trace.card.SetStatus(Daq::Op::StartTask, -5);
+  EXPECT_EQ(DaqStart(2, 1000),
+            "The trace was not run: the card Dev2 did not start its inputs \"Dev2/ai0:1\" (status -5).");
+  std::vector<std::string> expected = StartLog(2, 1000);
+  expected.resize(expected.size() - 2);
+  expected.push_back("StartTask(1) -> -5");
+  for (const char* line : {"StopTask(1) -> 0", "StopTask(2) -> 0", "ClearTask(1) -> 0", "ClearTask(2) -> 0"})
+    expected.push_back(line);
+  EXPECT_EQ(trace.card.CallLog(), expected);
+  EXPECT_FALSE(Acquisition::TasksOpen());
+  EXPECT_FALSE(Acquisition::CardEndedTrace());
+  // Nothing reaches a card that did not start.
+  DaqStepIO(2);
+  EXPECT_EQ(trace.card.CallLog().size(), expected.size());
+}
