@@ -60,10 +60,7 @@ class CardEndsTrace : public RunControlFiles, public ::testing::WithParamInterfa
  protected:
   void SetUp() override {
     RunControlFiles::SetUp();
-    Measurement::Choices.ProtocolItemIndex = 3;
-    US.Nu_steps = 2;
-    US.Ns_steps = 2;
-    US.T_pause = 0;
+    ChooseFourTrialTongueSeries();
     AcqTime = 0.03;
     T_end = 3;
     onPlot = [this] {
@@ -100,16 +97,14 @@ const Case kCases[] = {
      },
      false, 38, 7, 21.7, 1,
      "The card Dev1 gave no reading for 21.7 s (status -407): the trace was stopped at step 37 (1.110 ms); "
-     "the "
-     "steps run are kept."},
+     "the steps run are kept."},
     {"TheCardIsGone", 0,
      [](std::uint64_t r) {
        return r < k ? Answer{} : Answer{-19, 0};
      },
      false, 31, 0, 0.0, 1,
      "The card Dev1 is gone (unplugged, or its driver unloaded) (status -19): the trace was stopped at step "
-     "30 "
-     "(0.900 ms); the steps run are kept."},
+     "30 (0.900 ms); the steps run are kept."},
     {"TheCardHandsItsScansOverInBatches", 0,
      [](std::uint64_t r) {
        return r < k ? Answer{} : Answer{-20, 0};

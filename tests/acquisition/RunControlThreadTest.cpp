@@ -160,9 +160,7 @@ TEST_F(ThreadMode, AThreadSeriesStopsAtTheFirstFailedWrite) {
 // A card gone in the first trial: that trial is written whole as far as it ran, and no further trial runs.
 // A card that does not start refuses the first trial: nothing is written.
 TEST_F(ThreadMode, AThreadSeriesStopsAtATrialTheCardEndedOrRefused) {
-  Measurement::Choices.ProtocolItemIndex = 3;
-  US.Nu_steps = 2;
-  US.Ns_steps = 2;
+  ChooseFourTrialTongueSeries();
   std::vector<Daq::ReadScript> reads(6, {0, -0.6, 0.01});
   reads.push_back({Daq::kDeviceGoneStatus, 0, 0});  // the read of step 5
   trace->card.ScriptReads(reads);
