@@ -9,6 +9,7 @@ void Reset() {
   ProcessPendingMessages = nullptr;
   Warning = nullptr;
   CopyControlsToGlobals = nullptr;
+  ControlsCopied = nullptr;
   ClearPlots = nullptr;
   TraceStarted = nullptr;
   TraceRefused = nullptr;

@@ -22,6 +22,9 @@ inline std::function<void(std::string_view)> Warning;
 // Before a trace: copies every parameter control of the main window into the globals and records, and the
 // window's choices into Measurement::Choices.
 inline std::function<void()> CopyControlsToGlobals;
+// Right after that copy, in the thread that runs the trace: run control keeps a series on the protocol of its
+// first trial.
+inline std::function<void()> ControlsCopied;
 // Before a trace outside the thread mode: clears the "Measure" plots (and resets Label85).
 inline std::function<void()> ClearPlots;
 // A trace has been initialised and its first card read made; its loop starts next. Called in the thread that

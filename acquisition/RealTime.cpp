@@ -19,7 +19,6 @@
 #include "NoiseO.h"
 #include "OnlineComp.h"
 #include "PP_Analysis.h"
-#include "RunControl.h"
 #include "SMOCs.h"
 #include "TextNumbers.h"
 
@@ -140,18 +139,22 @@ void TouchTracePages() {
   }
 }
 
+void Refuse(const std::string& why) {
+  if (EngineSinks::TraceRefused) {
+    EngineSinks::TraceRefused(why);
+  } else {
+    std::fprintf(stderr, "Trace not run: %s\n", why.c_str());
+  }
+}
+
 }  // namespace
 
 bool PrepareTrace() {
   NoPlotsInBackground = false;
   EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
-  RunControl::ApplySeriesProtocol();
+  EngineSinks::Notify(EngineSinks::ControlsCopied);
   if (const std::string why = TraceRefusal(); !why.empty()) {
-    if (EngineSinks::TraceRefused) {
-      EngineSinks::TraceRefused(why);
-    } else {
-      std::fprintf(stderr, "Trace not run: %s\n", why.c_str());
-    }
+    Refuse(why);
     return false;
   }
   i_end = static_cast<std::int32_t>(std::trunc(T_end / AcqTime));
@@ -160,7 +163,10 @@ bool PrepareTrace() {
   Measurement::SubprotocolInit();
   Measurement::TellUnrecordedSteps();
   TouchTracePages();
-  Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime);
+  if (const std::string why = Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime); !why.empty()) {
+    Refuse(why);
+    return false;
+  }
   Acquisition::DaqStepIO(DeviceNumber);
   if (IfInThread != 1) EngineSinks::Notify(EngineSinks::ClearPlots);
   EngineSinks::Notify(EngineSinks::TraceStarted);

@@ -29,11 +29,14 @@
 
 namespace RealTime {
 
-// One whole trace. False when the trace was refused before any initialisation or card call (the reason went
-// to EngineSinks::TraceRefused); true when it ran.
+// One whole trace. False when the trace was refused (the reason went to EngineSinks::TraceRefused): before
+// any initialisation or card call, or because the card's tasks did not start (they are closed again); nothing
+// was stored in the trace arrays then. True when it ran, also when the card ended it early
+// (Acquisition::CardEndedTrace()).
 bool RunTrace();
 
-// Everything before step 0. False when the trace cannot run; nothing was initialised and no card call made.
+// Everything before step 0. False when the trace cannot run: refused before any initialisation or card call,
+// or after the initialisations when the card did not start.
 bool PrepareTrace();
 
 // One control step at StepIndex.

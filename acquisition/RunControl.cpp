@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Acquisition.h"
 #include "Background.h"
 #include "EngineSinks.h"
 #include "Init_DC.h"
@@ -93,9 +94,39 @@ bool ControlsRefuse() {
   return true;
 }
 
+// A series runs the protocol of its first trial to its end: its length and its steps are that protocol's, and
+// a "Protocol" chosen meanwhile is the next command's. Every other control is copied at each trial's start.
+// Set from the series' start to its end, in the GUI thread; read by the thread that runs a trial, which
+// starts after the write.
+bool seriesRunning = false;
+std::optional<std::int32_t> seriesProtocol;
+
+void BeginSeries() {
+  seriesRunning = true;
+  seriesProtocol.reset();
+}
+
+void EndSeries() {
+  seriesRunning = false;
+  seriesProtocol.reset();
+}
+
+// Right after the window's controls are copied for a trace, in the thread that runs it: in a series, in the
+// GUI thread or the thread mode alike, the first trial's "Protocol" is kept and every later trial runs it
+// again. Outside a series nothing.
+void ApplySeriesProtocol() {
+  if (!seriesRunning) return;
+  if (!seriesProtocol) {
+    seriesProtocol = Measurement::Choices.ProtocolItemIndex;
+  } else {
+    Measurement::Choices.ProtocolItemIndex = *seriesProtocol;
+  }
+}
+
 // The trace about to run leaves its settings in traceSettings when its loop starts.
 void TakeSettingsAtTraceStart() {
   traceSettings = {};
+  EngineSinks::ControlsCopied = ApplySeriesProtocol;
   EngineSinks::TraceStarted = [] { traceSettings = Writing::CaptureTraceSettings(); };
 }
 
@@ -148,23 +179,6 @@ Writing::WriteOutcome WriteTrace(std::int32_t last) {
                          "\" cannot be entered (" + ec.message() + ")."};
   }
   return Writing::WriteTraceFiles(traceSettings, Writing::Now());
-}
-
-// A series runs the protocol of its first trial to its end: its length and its steps are that protocol's, and
-// a "Protocol" chosen meanwhile is the next command's. Every other control is copied at each trial's start.
-// Set from the series' start to its end, in the GUI thread; read by the thread that runs a trial, which
-// starts after the write.
-bool seriesRunning = false;
-std::optional<std::int32_t> seriesProtocol;
-
-void BeginSeries() {
-  seriesRunning = true;
-  seriesProtocol.reset();
-}
-
-void EndSeries() {
-  seriesRunning = false;
-  seriesProtocol.reset();
 }
 
 // A series in the GUI thread ends with its command, however the command ends (an exception included): a later
@@ -302,15 +316,6 @@ std::int32_t KeepStepsRun() {
   return i_end.load();
 }
 
-void ApplySeriesProtocol() {
-  if (!seriesRunning) return;
-  if (!seriesProtocol) {
-    seriesProtocol = Measurement::Choices.ProtocolItemIndex;
-  } else {
-    Measurement::Choices.ProtocolItemIndex = *seriesProtocol;
-  }
-}
-
 TraceOutcome RunOnce() {
   TraceOutcome outcome;
   if (!TryHold()) return outcome;
@@ -367,6 +372,11 @@ bool RunSeries() {
           break;
         }
       }
+      // A card that ended a trial would end the next one too; the trial it cut short is no trial to analyse.
+      if (Acquisition::CardEndedTrace()) {
+        ranAll = false;
+        break;
+      }
       Measurement::PostTraceAnalysis();
       StoreSeriesTrial(TraceNumber);
       Measurement::PostTraceWait();
@@ -395,6 +405,7 @@ bool RunPatching() {
       if (!RunOneTrace()) break;
       KeepStepsRun();
       Call(sink.PlotTrace);
+      if (Acquisition::CardEndedTrace()) break;
       Measurement::PostTraceWait();
       if (TraceNumber >= kMaxPatchingTraces) break;
     } while (patchingGoOn.load());
@@ -435,9 +446,9 @@ void FinishThreadTrace() {
     Tell(threadWriteFailure + (moreDue ? SeriesStopped(TraceNumber) : std::string()));
     threadWriteFailure.clear();
   }
-  if (threadSeries && threadTraceRan && written) Measurement::PostTraceAnalysis();
-  if (threadSeries && threadTraceRan && written && !programEnding.load() &&
-      TraceNumber < SeriesLength.load()) {
+  const bool trialWhole = threadTraceRan && written && !Acquisition::CardEndedTrace();
+  if (threadSeries && trialWhole) Measurement::PostTraceAnalysis();
+  if (threadSeries && trialWhole && !programEnding.load() && TraceNumber < SeriesLength.load()) {
     ++TraceNumber;
     StartThreadTrial();
     return;

@@ -87,19 +87,16 @@ TraceOutcome RunOnce();
 // Trials 1 .. SeriesLength (as the last trial's initialisation set it), each plotted, written, analysed and
 // kept in ResultsOfTrial while TraceNumber <= 200. Every trial runs the protocol of the first (the series'
 // length and steps are that protocol's); the other controls are copied at each trial's start. Ends early,
-// returning false, when a trial is refused or its recording could not be written (one message says what
-// failed).
+// returning false, when a trial is refused, its recording could not be written (one message says what
+// failed), or the card ended a trial (its recording is written; it is neither analysed nor kept in
+// ResultsOfTrial).
 bool RunSeries();
-// The trace engine calls this right after the window's controls are copied for a trace (PrepareTrace): in a
-// series, in the GUI thread or the thread mode alike, the first trial's "Protocol" is kept and every later
-// trial runs it again. Outside a series it does nothing.
-void ApplySeriesProtocol();
 // i_end := 0 and SeriesLength := 0: the running trace ends after its current step, a series after its
 // current trace. Patching goes on.
 void Stop();
 
-// Repeated traces, plotted, never written, until StopPatching or kMaxPatchingTraces traces; then
-// PatchingEnded.
+// Repeated traces, plotted, never written, until StopPatching, kMaxPatchingTraces traces or a trace the card
+// ended or refused; then PatchingEnded.
 bool RunPatching();
 void StopPatching();  // the loop ends after its current trace
 bool PatchingActive();

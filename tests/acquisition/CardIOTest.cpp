@@ -46,16 +46,17 @@ TEST(CardIO, StartOpensBothTasksOfTheDeviceAndClocksThemOnlyAtAPositiveRate) {
   } cases[] = {{1, 10000}, {5, 33333}, {3, 0}, {2, -5}};
   for (const Case& c : cases) {
     FakeCardTrace trace;
-    DaqStart(c.d, c.rate);
+    EXPECT_EQ(DaqStart(c.d, c.rate), "");
     EXPECT_TRUE(Acquisition::TasksOpen());
     EXPECT_EQ(trace.card.CallLog(), StartLog(c.d, c.rate)) << c.d << " " << c.rate;
-    trace.card.Reset();
+    DaqStop(c.d);
+    EXPECT_EQ(trace.card.OpenTasks(), 0u);
   }
 }
 
 TEST(CardIO, StepWritesThenReadsWithTheFixedArgumentsAndStopClosesBothTasks) {
   FakeCardTrace trace;
-  DaqStart(1, 1000);
+  ASSERT_EQ(DaqStart(1, 1000), "");
   CommandI = 200;
   MembraneV = -60;
   trace.card.ScriptReads({{0, -0.7, 0.05}, {-1, 0, 0}});
@@ -107,7 +108,7 @@ TEST(CardIO, OutputSafetyRules) {
     Vmin = -120;
     Vmax = 50;
     dVmax = 20;
-    DaqStart(1, 0);
+    ASSERT_EQ(DaqStart(1, 0), "");
     CommandI = c.command;
     Icom_offset = c.offset;
     Icom_scale = c.scale;
@@ -146,7 +147,7 @@ TEST(CardIO, InputRangeScalesAndOffsets) {
     Ireal_offset = 2;
     MembraneV = -70;
     MeasuredI = -3;
-    DaqStart(1, 0);
+    ASSERT_EQ(DaqStart(1, 0), "");
     trace.card.ScriptReads({c.read});
     DaqStepIO(1);
     EXPECT_DOUBLE_EQ(MembraneV, c.v) << c.what;
@@ -160,7 +161,7 @@ TEST(CardIO, AnInputScaleThatOverflowsKeepsThePreviousValues) {
   V_scale = 1e308;
   MembraneV = -70;
   MeasuredI = -3;
-  DaqStart(1, 0);
+  ASSERT_EQ(DaqStart(1, 0), "");
   trace.card.ScriptReads({{0, 9, 0.01}});
   DaqStepIO(1);
   EXPECT_EQ(MembraneV, -70);
@@ -170,13 +171,15 @@ TEST(CardIO, AnInputScaleThatOverflowsKeepsThePreviousValues) {
 
 TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
   FakeCardTrace trace;
-  DaqStart(1, 0);
+  ASSERT_EQ(DaqStart(1, 0), "");
   trace.card.ScriptWriteStatuses({-7, -11});
   trace.card.ScriptReads({{-9, 0, 0}, {0, -0.6, 0}, {-12, 0, 0}});
   std::vector<std::string> shownWhileProcessing;
   int nested = 0;
   trace.onProcessMessages = [&] {
-    shownWhileProcessing.push_back(trace.label85.back());
+    // Messages run again and again through a report's pause: what they saw is listed once a report.
+    if (shownWhileProcessing.empty() || shownWhileProcessing.back() != trace.label85.back())
+      shownWhileProcessing.push_back(trace.label85.back());
     // A step failing twice while the report shows (as a re-entered step would) reports nothing more.
     if (nested++ == 0) DaqStepIO(1);
   };
@@ -185,7 +188,8 @@ TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
   DaqStepIO(1);  // read -12 reported: the label is idle again
   EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorW=-7", " ", "ErrorR=-12", " "}));
   EXPECT_EQ(shownWhileProcessing, (std::vector<std::string>{"ErrorW=-7", "ErrorR=-12"}));
-  EXPECT_EQ(trace.pausesMs, (std::vector<double>{3000, 3000}));
+  EXPECT_EQ(trace.ErrorReports(), 2u);
+  EXPECT_EQ(trace.PausedMs(), 2 * Acquisition::kErrorPauseMs);
   EXPECT_DOUBLE_EQ(MembraneV, -60);
   EXPECT_EQ(trace.card.CountOf(Daq::Op::WriteAnalogF64), 3u);
   EXPECT_EQ(trace.card.CountOf(Daq::Op::ReadAnalogF64), 3u);
@@ -194,7 +198,7 @@ TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
 
 TEST(CardIO, ALabelSinkThatThrowsDoesNotSilenceLaterReports) {
   FakeCardTrace trace;
-  DaqStart(1, 0);
+  ASSERT_EQ(DaqStart(1, 0), "");
   bool throwOnce = true;
   EngineSinks::Label85 = [&](std::string_view s) {
     trace.label85.emplace_back(s);
@@ -212,7 +216,7 @@ TEST(CardIO, ALabelSinkThatThrowsDoesNotSilenceLaterReports) {
 
 TEST(CardIO, StopPutsALiveOutputBackToZeroVolts) {
   FakeCardTrace trace;
-  DaqStart(1, 0);
+  ASSERT_EQ(DaqStart(1, 0), "");
   CommandI = 400;
   DaqStepIO(1);
   DaqStop(1);
@@ -224,10 +228,75 @@ TEST(CardIO, StopPutsALiveOutputBackToZeroVolts) {
 TEST(CardIO, DeviceZeroAndUnknownDevicesMakeNoCardCall) {
   FakeCardTrace trace;
   for (int d : {0, 6, -1}) {
-    DaqStart(d, 1000);
+    ASSERT_EQ(DaqStart(d, 1000), "");
     DaqStepIO(d);
     DaqStop(d);
   }
   EXPECT_TRUE(trace.card.Calls().empty());
   EXPECT_FALSE(Acquisition::TasksOpen());
+}
+
+// Stop pressed 1 s into a report's 3 s pause ends the pause then. In the GUI thread the click is seen when
+// the pause lets messages run; from the thread mode's GUI thread it lands while the acquisition thread
+// sleeps.
+TEST(CardIO, StopDuringAReportsPauseEndsItAtOnce) {
+  for (const bool guiThread : {true, false}) {
+    SCOPED_TRACE(guiThread ? "messages run by the pause" : "Stop from another thread");
+    FakeCardTrace trace;
+    i_end = 100;
+    ASSERT_EQ(DaqStart(1, 1000), "");
+    trace.card.ScriptReads({{-9, 0, 0}});
+    const double failedAt = trace.monotonicMs;
+    auto stopAfterOneSecond = [&] {
+      if (trace.monotonicMs - failedAt >= 1000) i_end = 0;
+    };
+    if (guiThread) {
+      trace.onProcessMessages = stopAfterOneSecond;
+    } else {
+      EngineSinks::ProcessPendingMessages = nullptr;
+      Init_DC::SetAcqClock({{},
+                            [&] { return trace.monotonicMs; },
+                            [&](double ms) {
+                              trace.pausesMs.push_back(ms);
+                              trace.monotonicMs += ms;
+                              stopAfterOneSecond();
+                            }});
+    }
+    DaqStepIO(1);
+    EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorR=-9", " "}));
+    EXPECT_GE(trace.PausedMs(), 1000);
+    EXPECT_LE(trace.PausedMs(), 1000 + Acquisition::kStopCheckMs);
+    DaqStop(1);
+  }
+}
+
+// Without Stop the pause lasts its 3 s, slept in slices short enough for a Stop to act.
+TEST(CardIO, AReportsPauseLastsItsTimeInShortSlices) {
+  FakeCardTrace trace;
+  i_end = 0;  // a trace of one step: nothing lowers i_end, so the pause runs whole
+  ASSERT_EQ(DaqStart(1, 1000), "");
+  trace.card.ScriptReads({{-9, 0, 0}});
+  DaqStepIO(1);
+  EXPECT_EQ(trace.PausedMs(), Acquisition::kErrorPauseMs);
+  for (double ms : trace.pausesMs) EXPECT_LE(ms, Acquisition::kStopCheckMs);
+  DaqStop(1);
+}
+
+// A task that does not start refuses the trace: nothing more is started, both tasks are closed again.
+TEST(CardIO, AStartThatFailsClosesBothTasksAndSaysWhy) {
+  FakeCardTrace trace;
+  trace.card.SetStatus(Daq::Op::StartTask, -5);
+  EXPECT_EQ(DaqStart(2, 1000),
+            "The trace was not run: the card Dev2 did not start its inputs \"Dev2/ai0:1\" (status -5).");
+  std::vector<std::string> expected = StartLog(2, 1000);
+  expected.resize(expected.size() - 2);
+  expected.push_back("StartTask(1) -> -5");
+  for (const char* line : {"StopTask(1) -> 0", "StopTask(2) -> 0", "ClearTask(1) -> 0", "ClearTask(2) -> 0"})
+    expected.push_back(line);
+  EXPECT_EQ(trace.card.CallLog(), expected);
+  EXPECT_FALSE(Acquisition::TasksOpen());
+  EXPECT_FALSE(Acquisition::CardEndedTrace());
+  // Nothing reaches a card that did not start.
+  DaqStepIO(2);
+  EXPECT_EQ(trace.card.CallLog().size(), expected.size());
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "FakeCardTrace.h"
 #include "FakeComedi.h"
 #include "KeepPace.h"
+#include "RunControl.h"
 
 namespace {
 
@@ -60,9 +63,23 @@ struct PaceCalls {
   }
 };
 
+// Another program's timed scan of the inputs, holding the subdevice.
+struct ScanHolder {
+  explicit ScanHolder(const Daq::ComediCalls& calls) : card(calls) {
+    card.CreateTask("", task);
+    card.CreateAIVoltageChan(task, "Dev1/ai0:1", "", Daq::Val_RSE, -10, 10, Daq::Val_Volts);
+    card.CfgSampClkTiming(task, "", 1000, Daq::Val_Falling, Daq::Val_HWTimedSinglePoint, 2);
+    card.StartTask(task);
+  }
+  ~ScanHolder() { card.ClearTask(task); }
+  Daq::ComediBackend card;
+  Daq::TaskHandle task = Daq::kNoTask;
+};
+
 struct ComediTrace : FakeCardTrace {
   Daq::FakeComedi fake;
   Daq::ComediBackend comedi{fake.Calls()};
+  std::optional<ScanHolder> holder;
   std::vector<std::string> warnings;
 
   ComediTrace() {
@@ -79,13 +96,14 @@ struct ComediTrace : FakeCardTrace {
   }
   ~ComediTrace() { KeepPace::ResetCalls(); }
 
-  // The error pause passes on the card too: its clock runs on while the loop sleeps.
+  // The trace runs on the card's clock: the reads' waits pass on the acquisition clock, and the error pause
+  // passes on the card, whose clock runs on while the loop sleeps.
   void PausesRunTheCardsClock() {
-    Init_DC::SetAcqClock({[this] { return wallMsWithinHour; }, [this] { return monotonicMs; },
+    Init_DC::SetAcqClock({[this] { return wallMsWithinHour; },
+                          [this] { return static_cast<double>(fake.NowNs()) / 1e6; },
                           [this](double ms) {
                             pausesMs.push_back(ms);
-                            monotonicMs += ms;
-                            fake.Advance(static_cast<std::uint64_t>(ms * 1e6));
+                            fake.Advance(static_cast<std::uint64_t>(std::llround(ms * 1e6)));
                           }});
   }
 
@@ -154,28 +172,13 @@ TEST(ComediTrace, APacedTraceRecordsWhatTheScriptedCardRecords) {
     EXPECT_NEAR(pacedOut[k], scriptedOut[k], 20.0 / 65535) << k;
 }
 
-TEST(ComediTrace, ACardThatVanishesEndsTheTraceAsStopDoesWithOneReport) {
-  ComediTrace trace;
-  trace.fake.VanishAtRead = 51;  // read 51 is the read of step 50
-  ASSERT_TRUE(RealTime::RunTrace());
-  EXPECT_EQ(Init_DC::StepIndex, 50);
-  EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorR=-19", " "}));
-  EXPECT_EQ(trace.pausesMs.size(), 1u);
-  EXPECT_EQ(trace.fake.ScansTaken(), 51u);
-  // Steps before it hold what the card gave.
-  EXPECT_NEAR(Init_DC::V[49], Ai0(50) * Init_DC::V_scale, 1e-9);
-  EXPECT_NE(trace.AllWarnings().find(std::strerror(ENODEV)), std::string::npos) << trace.AllWarnings();
-  EXPECT_EQ(trace.fake.OpenHandles(), 0);
-  EXPECT_EQ(PaceCalls::unlocks, PaceCalls::locks);
-}
-
 TEST(ComediTrace, ATimeoutIsReportedAndTheTraceGoesOn) {
   ComediTrace trace;
   trace.fake.TimeoutAtRead = 20;
   ASSERT_TRUE(RealTime::RunTrace());
   EXPECT_EQ(Init_DC::StepIndex, 100);
   EXPECT_EQ(trace.label85, (std::vector<std::string>{"ErrorR=-406", " "}));
-  EXPECT_EQ(trace.pausesMs.size(), 1u);
+  EXPECT_EQ(trace.PausedMs(), Acquisition::kErrorPauseMs);
   // The step without a reading keeps the previous one.
   EXPECT_EQ(Init_DC::V[19], Init_DC::V[18]);
   EXPECT_NE(trace.AllWarnings().find("no scan of the inputs arrived"), std::string::npos);
@@ -283,32 +286,130 @@ TEST(ComediTrace, AnOverflowFailsOneReadAndTheTraceGoesOnWithFreshScans) {
   }
 }
 
-TEST(ComediTrace, OnACardThatDeliversNothingMoreEachReadTimesOutAndStopEndsTheTrace) {
-  for (const bool midScan : {false, true}) {
-    SCOPED_TRACE(midScan ? "half a scan left" : "nothing left");
-    for (const bool stop : {true, false}) {
-      SCOPED_TRACE(stop ? "Stop" : "no Stop");
-      ComediTrace trace;
-      trace.PausesRunTheCardsClock();
-      trace.fake.SilentFromRead = 31;  // the read of step 30
-      trace.fake.SilentMidScan = midScan;
-      trace.fake.ImmediatePollNs = 1000000;  // 1 ms: ten thousand polls to a 10 s timeout
-      if (stop) trace.onProcessMessages = [] { Init_DC::i_end = 0; };
-      ASSERT_TRUE(RealTime::RunTrace());
-      const std::size_t timeouts = stop ? 1 : 71;
-      EXPECT_EQ(Init_DC::StepIndex, stop ? 30 : 100);
-      EXPECT_EQ(trace.pausesMs.size(), timeouts);
-      EXPECT_EQ(trace.label85.size(), 2 * timeouts);
-      EXPECT_EQ(trace.label85.front(), "ErrorR=-406");
-      const std::uint64_t pollsPerTimeout = midScan ? 10001 : 1;
-      EXPECT_LE(trace.fake.Polls(), 31 + timeouts * pollsPerTimeout);
-      // Each wait lasted the read's timeout on the card's clock, then the pause.
-      EXPECT_GE(trace.fake.NowNs(), 31 * 30000u + timeouts * 13000000000u);
-      EXPECT_EQ(Init_DC::V[31 < Init_DC::StepIndex ? 31 : 30], Init_DC::V[29]);
-      EXPECT_EQ(trace.fake.Overflows(), 0u);
-      EXPECT_EQ(trace.fake.OpenHandles(), 0);
+// The trace through the real comedilib on the simulated card, on the card's clock, the card failing at the
+// read of step 30.
+TEST(ComediTrace, ACardThatCannotRunEndsOrRefusesTheTraceNamingWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(ComediTrace&)> arrange;
+    bool ran;
+    std::int32_t lastStep;
+    std::size_t reports;            // "ErrorR=" in the status line, each with its pause
+    double seconds;                 // on the card's clock
+    std::vector<const char*> said;  // in the warnings window, or why the trace was refused
+  };
+  const std::vector<Case> cases = {
+      // The kernel has EBUSY for a command on a subdevice that another program's command holds.
+      {"the inputs are busy with another program's scan",
+       [](ComediTrace& t) { t.holder.emplace(t.fake.Calls()); },
+       false,
+       -1,
+       0,
+       0,
+       {"did not start its inputs \"Dev1/ai0:1\"", std::strerror(EBUSY)}},
+      {"the card refuses the timed scan",
+       [](ComediTrace& t) { t.fake.FailCommand = true; },
+       false,
+       -1,
+       0,
+       0,
+       {"did not start its inputs \"Dev1/ai0:1\"", std::strerror(EINVAL)}},
+      {"the card falls silent, nothing left",
+       [](ComediTrace& t) { t.fake.SilentFromRead = 31; },
+       true,
+       31,
+       1,
+       23,
+       {"The card Dev1 gave no reading for 23.0 s (status -406): the trace was stopped at step 31"}},
+      {"the card falls silent with half a scan left, polling readable every 1 ms",
+       [](ComediTrace& t) {
+         t.fake.SilentFromRead = 31;
+         t.fake.SilentMidScan = true;
+         t.fake.ImmediatePollNs = 1000000;
+       },
+       true,
+       31,
+       1,
+       23,
+       {"The card Dev1 gave no reading for 23.0 s (status -406): the trace was stopped at step 31"}},
+      // Another program takes the subdevice when the scan ends: every restart is refused.
+      {"the scan ends and every restart is refused",
+       [](ComediTrace& t) {
+         t.fake.EndOfAcquisitionAtRead = 31;
+         t.onProcessMessages = [&t] { t.fake.FailCommand = true; };
+       },
+       true,
+       37,
+       7,
+       21,
+       {"The card Dev1 gave no reading for 21.0 s (status -407): the trace was stopped at step 37",
+        "does not start again"}},
+      {"the card is unplugged",
+       [](ComediTrace& t) { t.fake.VanishAtRead = 31; },
+       true,
+       30,
+       0,
+       0,
+       {"The card Dev1 is gone", std::strerror(ENODEV)}},
+      // The pause after a timeout overflows the card's buffer; the scan starts afresh and the trace goes on.
+      {"one read times out", [](ComediTrace& t) { t.fake.TimeoutAtRead = 31; }, true, 100, 2, 6, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComediTrace trace;
+    trace.PausesRunTheCardsClock();
+    c.arrange(trace);
+    const bool ran = RealTime::RunTrace();
+    const double seconds = static_cast<double>(trace.fake.NowNs()) / 1e9;
+    std::string told;
+    for (const std::string& s : trace.refused) told += s + "\n";
+    told += trace.AllWarnings();
+    ::testing::Test::RecordProperty(c.name, "virtual s " + std::to_string(seconds) + ", last step " +
+                                                std::to_string(ran ? Init_DC::StepIndex : -1) + ", reports " +
+                                                std::to_string(trace.ErrorReports()) + ", told: " + told);
+    EXPECT_EQ(ran, c.ran);
+    EXPECT_EQ(trace.refused.size(), c.ran ? 0u : 1u);
+    if (c.ran) {
+      EXPECT_EQ(Init_DC::StepIndex, c.lastStep);
     }
+    EXPECT_EQ(trace.ErrorReports(), c.reports);
+    EXPECT_NEAR(seconds, c.seconds, 0.5);
+    for (const char* said : c.said) EXPECT_NE(told.find(said), std::string::npos) << said << "\n" << told;
+    if (c.said.empty()) {
+      EXPECT_EQ(trace.AllWarnings().find("The card"), std::string::npos) << told;
+    }
+    if (c.ran && c.lastStep < 100) {
+      ASSERT_FALSE(trace.label85.empty());
+      EXPECT_EQ(trace.label85.back().rfind(c.said[0], 0), 0u) << trace.label85.back();
+      // The steps before the card failed hold what it gave.
+      EXPECT_NEAR(Init_DC::V[29], Ai0(30) * Init_DC::V_scale, 1e-9);
+    }
+    trace.holder.reset();
+    EXPECT_EQ(trace.fake.OpenHandles(), 0);
+    // A card that is gone keeps what it was doing; nothing can be asked of it any more.
+    if (trace.fake.VanishAtRead < 0) {
+      EXPECT_FALSE(trace.fake.CommandRunning());
+    }
+    EXPECT_EQ(PaceCalls::unlocks, PaceCalls::locks);
   }
+}
+
+// Stop clicked while a failed read's report pauses ends the trace then, not 3 s later.
+TEST(ComediTrace, StopDuringTheReportOfASilentCardEndsTheTraceAtOnce) {
+  ComediTrace trace;
+  trace.PausesRunTheCardsClock();
+  trace.fake.SilentFromRead = 31;
+  std::uint64_t failedAtNs = 0;
+  trace.onProcessMessages = [&] {
+    if (failedAtNs == 0) failedAtNs = trace.fake.NowNs();
+    if (trace.fake.NowNs() - failedAtNs >= 1000000000u) RunControl::Stop();
+  };
+  ASSERT_TRUE(RealTime::RunTrace());
+  EXPECT_EQ(Init_DC::StepIndex, 30);
+  EXPECT_EQ(trace.ErrorReports(), 1u);
+  EXPECT_NEAR(trace.PausedMs(), 1000, Acquisition::kStopCheckMs);
+  EXPECT_EQ(trace.label85.back(), " ");
+  EXPECT_EQ(trace.fake.OpenHandles(), 0);
 }
 
 TEST(ComediTrace, EveryEndOfTheCardsScanFailsOneStepByNameAndTheTraceGoesOnWithFreshScans) {

@@ -73,7 +73,12 @@ TEST(EngineWarningsOfATrace, AreDrainedBeforePendingMessagesRunAndAfterTheTrace)
   EngineWarnings::Record(DescribeLate, 1);  // left over from outside any trace
   trace.card.ScriptReads({{0, -0.6, 0}, {-5, 0, 0}, {0, -0.6, 0}, {-5, 0, 0}});
   std::vector<std::size_t> shownWhenProcessing;
+  std::size_t labelsSeen = 0;
   trace.onProcessMessages = [&] {
+    // Messages run again and again through a report's pause, each time after a drain.
+    EXPECT_EQ(EngineWarnings::Pending(), 0u);
+    if (trace.label85.size() == labelsSeen) return;
+    labelsSeen = trace.label85.size();
     shownWhenProcessing.push_back(trace.warnings.size());
     EngineWarnings::Record(DescribeEarly, Init_DC::CurrentTime);
   };

@@ -9,8 +9,11 @@
 //
 // The constructor puts every global the engine reads into a known state, makes the scripted card the
 // process's backend, replaces the clocks (monotonic and wall time advance only through SetClock or the
-// error pause) and records every sink. The destructor restores the "no card" backend, the system clocks and
-// unset sinks. Link with the acquisition and platform_daq libraries.
+// error pause) and records every sink. The destructor closes card tasks a test left open (a failure of that
+// test) and restores the "no card" backend, the system clocks and unset sinks. Link with the acquisition and
+// platform_daq libraries.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,7 +72,26 @@ struct FakeCardTrace {
     SetDefaults();
   }
 
+  // The error reports' pauses: each is slept in slices, so a Stop can end it.
+  double PausedMs() const {
+    double sum = 0;
+    for (double ms : pausesMs) sum += ms;
+    return sum;
+  }
+  // The card errors shown in Label85 ("ErrorW=", "ErrorR=").
+  std::size_t ErrorReports() const {
+    std::size_t n = 0;
+    for (const std::string& s : label85) n += s.rfind("Error", 0) == 0;
+    return n;
+  }
+
   ~FakeCardTrace() {
+    // A test that opened the card's tasks and did not close them would leave the card layer holding tasks
+    // of a card that no longer exists, and the next test would see them.
+    if (Acquisition::TasksOpen()) {
+      ADD_FAILURE() << "the card's tasks were left open";
+      Acquisition::DaqStop(Init_DC::DeviceNumber > 0 ? Init_DC::DeviceNumber : 1);
+    }
     Daq::SetCurrentBackend(nullptr);
     Init_DC::ResetAcqClock();
     EngineSinks::Reset();

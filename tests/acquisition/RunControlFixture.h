@@ -58,6 +58,14 @@ class RunControlFiles : public ScratchDirectory {
     return s;
   }
 
+  // "Tongue" with 2 x 2 steps and no pause: a series of four trials.
+  static void ChooseFourTrialTongueSeries() {
+    Measurement::Choices.ProtocolItemIndex = 3;
+    Init_DC::US.Nu_steps = 2;
+    Init_DC::US.Ns_steps = 2;
+    Init_DC::US.T_pause = 0;
+  }
+
   static std::vector<std::string> ListLines() {
     std::vector<std::string> lines;
     std::string error;

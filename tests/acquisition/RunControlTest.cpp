@@ -191,10 +191,7 @@ class TongueSeries : public RunControlFiles {
  protected:
   void SetUp() override {
     RunControlFiles::SetUp();
-    Measurement::Choices.ProtocolItemIndex = 3;
-    US.Nu_steps = 2;
-    US.Ns_steps = 2;
-    US.T_pause = 0;
+    ChooseFourTrialTongueSeries();
   }
 };
 

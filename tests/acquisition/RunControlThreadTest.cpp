@@ -157,6 +157,35 @@ TEST_F(ThreadMode, AThreadSeriesStopsAtTheFirstFailedWrite) {
   EXPECT_FALSE(RunControl::SettingsHeld());
 }
 
+// A card gone in the first trial: that trial is written whole as far as it ran, and no further trial runs.
+// A card that does not start refuses the first trial: nothing is written.
+TEST_F(ThreadMode, AThreadSeriesStopsAtATrialTheCardEndedOrRefused) {
+  ChooseFourTrialTongueSeries();
+  std::vector<Daq::ReadScript> reads(6, {0, -0.6, 0.01});
+  reads.push_back({Daq::kDeviceGoneStatus, 0, 0});  // the read of step 5
+  trace->card.ScriptReads(reads);
+  ASSERT_TRUE(RunControl::StartThreadSeries());
+  WaitForIdle();
+  gui.RunPending();
+  ASSERT_EQ(TraceNames().size(), 1u);
+  EXPECT_EQ(LineCount(TraceNames()[0]), 6);
+  EXPECT_EQ(plots, 1);
+  ASSERT_FALSE(trace->label85.empty());
+  EXPECT_EQ(trace->label85.back().rfind("The card Dev1 is gone", 0), 0u) << trace->label85.back();
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+
+  busy.clear();
+  trace->card.SetStatus(Daq::Op::StartTask, -7);
+  ASSERT_TRUE(RunControl::StartThreadSeries());
+  WaitForIdle();
+  gui.RunPending();
+  EXPECT_EQ(TraceNames().size(), 1u);
+  ASSERT_EQ(trace->refused.size(), 1u);
+  EXPECT_NE(trace->refused[0].find("did not start its inputs"), std::string::npos) << trace->refused[0];
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+  EXPECT_EQ(trace->card.OpenTasks(), 0u);
+}
+
 TEST_F(ThreadMode, ARefusedThreadTraceReturnsToIdle) {
   AcqTime = 0;
   ASSERT_TRUE(RunControl::StartThreadTrace());
