@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -27,10 +28,30 @@ MeanderArray MeanderTime{}, MeanderPulseV{}, MeanderSubV{}, MeanderVT{}, Meander
 
 std::int32_t MeanderCount = 0;
 std::int32_t FlawCount = 0;
-bool EstimatesOfDrawnRecording = false;
 std::int32_t ExcludeSteps = 0;
 double VJumpLimit = 0;
 std::array<ApproximateFC::TSurface, 4> Surfaces{};
+
+namespace {
+// The directory whose "TrueAndEstimated_I_G.dat" holds the drawn recording's estimates; empty when none does.
+std::filesystem::path estimatesDirectory;
+}  // namespace
+
+bool EstimatesOfDrawnRecording() {
+  if (estimatesDirectory.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec) return false;
+  // A directory removed since is nowhere: `equivalent` fails.
+  const bool same = std::filesystem::equivalent(estimatesDirectory, here, ec);
+  return !ec && same;
+}
+
+void NoteEstimatesOfDrawnRecording(bool written) {
+  std::error_code ec;
+  estimatesDirectory = written ? std::filesystem::current_path(ec) : std::filesystem::path();
+  if (ec) estimatesDirectory.clear();
+}
 
 // ---- States
 // ---------------------------------------------------------------------------------------------------
@@ -310,7 +331,7 @@ std::int32_t SkipOption() {
 
 void DrawMeanderFeatures() {
   using FCOptions::Series;
-  EstimatesOfDrawnRecording = false;
+  NoteEstimatesOfDrawnRecording(false);
   for (Series s : {Series::V, Series::Ireal, Series::Stimuli, Series::Iextract, Series::TrueI, Series::TrueG,
                    Series::Markers})
     FCOptions::ClearSeries(s);

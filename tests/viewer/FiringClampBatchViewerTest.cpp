@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -378,6 +379,46 @@ TEST_F(TwoRecordingsAfterACalibration, AverageDrawsNoOtherRecordingsTrueInputBes
     EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(told))
         << W().Form7->Memo1->toPlainText().toStdString();
   }
+}
+
+// "Average" reads the "TrueAndEstimated_I_G.dat" of the directory it is pressed in. Estimated here, the
+// recording's true input stays beside this directory's file, also after a visit elsewhere; in another cell
+// directory that file is another recording's, and the true input drawn here used to stay beside its rows
+// with no word.
+TEST_F(TwoRecordingsAfterACalibration, AverageInAnotherCellDirectoryDrawsNoTrueInputOfThisOne) {
+  namespace fs = std::filesystem;
+  auto middle = [](TChartSeries* s) { return s->YValue(s->Count() / 2); };
+  const QString told = "holds the estimates of a recording other than the one analysed last";
+  const fs::path here = fs::current_path();
+  const fs::path other = here / "OtherCell";
+  fs::create_directory(other);
+  std::string rows;
+  for (int k = 1; k <= 20; ++k) {
+    const double row[] = {80, 1, 79, 1.1, 50.0 * k, -60, 12, 0.5, 0.6, -70, -65};
+    ASSERT_TRUE(FCFiles::AppendRow(rows, row));
+  }
+  WriteText((other / EstimateFC::kEstimatesFile).string(), rows);
+
+  ClickRow(12);  // estimated: I = 30 pA, G = 2.5 nS
+  ASSERT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
+  ASSERT_TRUE(F1().EnterDirectory(other.string(), true));
+  ASSERT_TRUE(F1().EnterDirectory(here.string(), true));
+  W().Form7->Memo1->clear();
+  form5->Button1->click();
+  EXPECT_NEAR(middle(form5->Series[1]), 30, 3);
+  ASSERT_GT(form5->Series[5]->Count(), 0);
+  EXPECT_NEAR(middle(form5->Series[5]), 30, 1e-6);
+  EXPECT_FALSE(W().Form7->Memo1->toPlainText().contains(told));
+
+  ASSERT_TRUE(F1().EnterDirectory(other.string(), true));
+  form5->Button1->click();
+  EXPECT_EQ(form5->Series[1]->Count(), 20);  // the other directory's estimates, with their own true input
+  EXPECT_NEAR(middle(form5->Series[1]), 79, 1e-9);
+  EXPECT_NEAR(middle(form5->Series[3]), 80, 1e-9);
+  EXPECT_EQ(form5->Series[5]->Count(), 0);
+  EXPECT_EQ(form5->Series[6]->Count(), 0);
+  EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(told))
+      << W().Form7->Memo1->toPlainText().toStdString();
 }
 
 // A last recording that is read but whose meander cannot be rebuilt (meander rate 0) is still the one shown
