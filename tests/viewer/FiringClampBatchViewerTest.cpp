@@ -23,6 +23,7 @@
 #include "recordings/AcqStateReset.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/FiringClampBatchWiring.h"
+#include "viewer/Unit1Table.h"
 #include "viewer/Unit5Form.h"
 #include "viewer/Unit7.h"
 
@@ -419,6 +420,27 @@ TEST_F(TwoRecordingsAfterACalibration, AverageInAnotherCellDirectoryDrawsNoTrueI
   EXPECT_EQ(form5->Series[6]->Count(), 0);
   EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(told))
       << W().Form7->Memo1->toPlainText().toStdString();
+}
+
+// X, Y and a current-clamp recording Z estimated on the Approximate_FC page: Z used to be passed over without
+// a word, the status saying "Done", the main window naming Z and the estimations window showing Y's
+// estimates beside Y's true input.
+TEST_F(TwoRecordingsAfterACalibration, ACurrentClampRecordingEstimatedLastIsNamedAndNothingOfYStays) {
+  const std::string z = WriteRecording(15, 40);
+  ASSERT_TRUE(F1().EnterDirectory(std::filesystem::current_path().string(), true));  // the list with Z
+  F1().PageControl1->setCurrentIndex(Unit1::kApproximate);
+  for (int row : {12, 13, 14}) W().Form4->ListBox1->item(row)->setSelected(true);
+  W().Form7->Memo1->clear();
+  const AnalyzeFC::BatchOutcome out = RunViewerFiringClampBatch(W());
+  const std::string said = "\"" + z + "\" is not a firing-clamp recording";
+  EXPECT_EQ(out.estimated, 2);
+  EXPECT_FALSE(out.Completed());
+  EXPECT_EQ(F1().Label19->text().toStdString(), said);
+  EXPECT_EQ(W().Form7->Memo1->toPlainText().toStdString(), said + ": nothing was estimated.");
+  EXPECT_EQ(F1().Label7->text().toStdString(), z);
+  for (std::size_t k = 1; k <= 17; ++k)
+    EXPECT_EQ(form5->Series[k]->Count(), 0)
+        << "Series" << k << " " << form5->Series[k]->Title().toStdString();
 }
 
 // A last recording that is read but whose meander cannot be rebuilt (meander rate 0) is still the one shown
