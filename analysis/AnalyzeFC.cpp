@@ -13,6 +13,7 @@
 #include "recordings/ExtracelStim.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
+#include "recordings/MathMy.h"
 #include "recordings/MeanderSteps.h"
 #include "recordings/Reading.h"
 
@@ -190,11 +191,6 @@ bool EntryFinite(std::size_t k) {
   return true;
 }
 
-// The factor of a one-pole low-pass step; at 2 or more the filter would never settle, so it follows at once.
-double OnePoleFactor(double f) {
-  return f >= 2 ? 1 : f;
-}
-
 }  // namespace
 
 void ForgetMeanders() {
@@ -214,7 +210,7 @@ bool AnalyzeMeanders() {
 
   const double* CV = FC.CorrectedV.get();
   const double dt = Init::SweepDt * 1000;
-  const double f = OnePoleFactor(dt / 0.5);
+  const double f = MathMy::FirstOrderFactor(dt / 0.5);
   const bool correctVus = FCOptions::Form1.CorrectVus70;
   std::int32_t flaw = 0, nIPI = 0, nPeriod = 0;
   std::size_t k = 0;
