@@ -28,6 +28,18 @@ std::string CheckTemperatureFactor(double temperature, const char* rates) {
   return {};
 }
 
+std::string BecameUnstableText(const std::string& name, std::string_view kind, double tMs,
+                               std::optional<double> stepMs, std::string_view reason, double Iinj) {
+  std::string text = "Model neuron \"" + name + "\"";
+  text += kind;
+  text += " became unstable at t = " + NumberText(tMs) + " ms and was stopped";
+  if (stepMs) text += " (step " + NumberText(*stepMs) + " ms)";
+  text += ": ";
+  text += reason;
+  text += " with an injected current density Iinj = " + NumberText(Iinj) + " mA/cm2.";
+  return text;
+}
+
 std::string NumberText(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
