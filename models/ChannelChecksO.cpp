@@ -1,12 +1,12 @@
 #include "ChannelChecksO.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "ADPO.h"
 #include "Bazh_KO.h"
 #include "Calmar_KO.h"
 #include "White_AHPO.h"
+#include "platform/text/ReadableNumbers.h"
 
 std::string CheckChannelClassParameters(std::string_view className, const NeuronProperties& p,
                                         double modelDt) {
@@ -41,7 +41,5 @@ std::string BecameUnstableText(const std::string& name, std::string_view kind, d
 }
 
 std::string NumberText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  return std::string(buffer, result.ptr);
+  return ReadableNumbers::Significant(value, 6);
 }

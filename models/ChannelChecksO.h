@@ -19,8 +19,8 @@ std::string CheckChannelClassParameters(std::string_view className, const Neuron
 // naming `rates` ("sodium", "potassium").
 std::string CheckTemperatureFactor(double temperature, const char* rates);
 
-// A value as short text for messages, six significant digits at most ("0.01", "-5", "-0.519476", "nan");
-// locale-independent.
+// A value as short text for the models' messages: ReadableNumbers::Significant with six digits ("0.01", "-5",
+// "-0.519476", "nan").
 std::string NumberText(double value);
 
 // The message of a neuron stopped because its state ran away, `reason` saying how: "Model neuron
