@@ -35,22 +35,16 @@ std::array<ApproximateFC::TSurface, 4> Surfaces{};
 
 namespace {
 // The directory whose "TrueAndEstimated_I_G.dat" holds the drawn recording's estimates; empty when none does.
-std::filesystem::path estimatesDirectory;
+std::string estimatesDirectory;
 }  // namespace
 
 bool EstimatesOfDrawnRecording() {
-  if (estimatesDirectory.empty()) return false;
-  std::error_code ec;
-  const std::filesystem::path here = std::filesystem::current_path(ec);
-  if (ec) return false;
-  // A directory removed since is nowhere: `equivalent` fails.
-  const bool same = std::filesystem::equivalent(estimatesDirectory, here, ec);
-  return !ec && same;
+  return !estimatesDirectory.empty() && Reading::IsCurrentDirectory(estimatesDirectory);
 }
 
 void NoteEstimatesOfDrawnRecording(bool written) {
   std::error_code ec;
-  estimatesDirectory = written ? std::filesystem::current_path(ec) : std::filesystem::path();
+  estimatesDirectory = written ? std::filesystem::current_path(ec).string() : std::string();
   if (ec) estimatesDirectory.clear();
 }
 
