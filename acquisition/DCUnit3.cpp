@@ -1,7 +1,6 @@
 #include "DCUnit3.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "Init_DC.h"
 #include "ReadWrite_pars.h"
+#include "ReadableNumbers.h"
 
 namespace DCUnit3 {
 
@@ -73,10 +73,7 @@ void BuildCalibrationSignals(double gL) {
 }
 
 std::string ShortestNumber(double value) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-  std::string s(buf, res.ptr);
-  return s == "-0" ? "0" : s;
+  return ReadableNumbers::Significant(value, 15);
 }
 
 std::string SignalListLine(const TSignal& s) {

@@ -40,7 +40,7 @@ void BuildCalibrationSignals(double gL);
 // significant digits, ".").
 std::string SignalListLine(const TSignal& signal);
 
-// Shortest general form of a value, up to 15 significant digits, "." whatever the locale.
+// A value for people: ReadableNumbers::Significant with 15 digits.
 std::string ShortestNumber(double value);
 
 // What a passive-properties series says of G_L: the mean of I_step/(V2_mean - V1_mean) over its trials.

@@ -12,6 +12,7 @@
 #include "OnlineComp.h"
 #include "PP_Analysis.h"
 #include "Passive.h"
+#include "ReadableNumbers.h"
 #include "SMOCs.h"
 #include "TextNumbers.h"
 #include "ThresholdClamp.h"
@@ -53,18 +54,9 @@ bool IsProtocol(std::int32_t index) {
   return index >= 0 && index < kProtocolCount;
 }
 
-// A duration or step as a person reads it: up to three decimals, no trailing zeros.
-std::string Plain(double value) {
-  std::string text = TextNumbers::FormatFixed(value, 0, 3);
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-  }
-  return text;
-}
-
 std::string RecordedPart() {
-  std::string text = "only its first " + Plain(kTraceLastIndex * AcqTime / 1000) + " s (steps 0 to ";
+  std::string text =
+      "only its first " + ReadableNumbers::Trimmed(kTraceLastIndex * AcqTime / 1000, 3) + " s (steps 0 to ";
   TextNumbers::AppendInt(text, kTraceLastIndex);
   return text + ")";
 }
@@ -113,9 +105,9 @@ void PostTraceWait() {
 void TellUnrecordedSteps() {
   const std::int32_t last = i_end.load();
   if (!StepsBeyondTheArrays(last)) return;
-  std::string text = "This trace runs " + Plain(last * AcqTime / 1000) + " s (";
+  std::string text = "This trace runs " + ReadableNumbers::Trimmed(last * AcqTime / 1000, 3) + " s (";
   TextNumbers::AppendInt(text, static_cast<long long>(last) + 1);
-  text += " steps of " + Plain(AcqTime) + " ms); " + RecordedPart() +
+  text += " steps of " + ReadableNumbers::Trimmed(AcqTime, 3) + " ms); " + RecordedPart() +
           " are recorded: the trace arrays hold no more at this step.";
   EngineSinks::Notify(EngineSinks::Warning, text);
   EngineSinks::Notify(EngineSinks::Label85, text);
@@ -126,7 +118,8 @@ void TellUnrecordedSteps() {
 std::string UnrecordedStepsReport() {
   const std::int32_t last = StepIndex;
   if (!StepsBeyondTheArrays(last)) return {};
-  std::string text = "The trace ran " + Plain(last * AcqTime / 1000) + " s (steps 0 to ";
+  std::string text =
+      "The trace ran " + ReadableNumbers::Trimmed(last * AcqTime / 1000, 3) + " s (steps 0 to ";
   TextNumbers::AppendInt(text, last);
   return text + "); its recording holds " + RecordedPart() + ".";
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "recordings/ExtracelStim.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
+#include "recordings/MathMy.h"
 #include "recordings/MeanderSteps.h"
 #include "recordings/Reading.h"
 
@@ -27,10 +29,24 @@ MeanderArray MeanderTime{}, MeanderPulseV{}, MeanderSubV{}, MeanderVT{}, Meander
 
 std::int32_t MeanderCount = 0;
 std::int32_t FlawCount = 0;
-bool EstimatesOfDrawnRecording = false;
 std::int32_t ExcludeSteps = 0;
 double VJumpLimit = 0;
 std::array<ApproximateFC::TSurface, 4> Surfaces{};
+
+namespace {
+// The directory whose "TrueAndEstimated_I_G.dat" holds the drawn recording's estimates; empty when none does.
+std::string estimatesDirectory;
+}  // namespace
+
+bool EstimatesOfDrawnRecording() {
+  return !estimatesDirectory.empty() && Reading::IsCurrentDirectory(estimatesDirectory);
+}
+
+void NoteEstimatesOfDrawnRecording(bool written) {
+  std::error_code ec;
+  estimatesDirectory = written ? std::filesystem::current_path(ec).string() : std::string();
+  if (ec) estimatesDirectory.clear();
+}
 
 // ---- States
 // ---------------------------------------------------------------------------------------------------
@@ -169,11 +185,6 @@ bool EntryFinite(std::size_t k) {
   return true;
 }
 
-// The factor of a one-pole low-pass step; at 2 or more the filter would never settle, so it follows at once.
-double OnePoleFactor(double f) {
-  return f >= 2 ? 1 : f;
-}
-
 }  // namespace
 
 void ForgetMeanders() {
@@ -193,7 +204,7 @@ bool AnalyzeMeanders() {
 
   const double* CV = FC.CorrectedV.get();
   const double dt = Init::SweepDt * 1000;
-  const double f = OnePoleFactor(dt / 0.5);
+  const double f = MathMy::FirstOrderFactor(dt / 0.5);
   const bool correctVus = FCOptions::Form1.CorrectVus70;
   std::int32_t flaw = 0, nIPI = 0, nPeriod = 0;
   std::size_t k = 0;
@@ -310,7 +321,7 @@ std::int32_t SkipOption() {
 
 void DrawMeanderFeatures() {
   using FCOptions::Series;
-  EstimatesOfDrawnRecording = false;
+  NoteEstimatesOfDrawnRecording(false);
   for (Series s : {Series::V, Series::Ireal, Series::Stimuli, Series::Iextract, Series::TrueI, Series::TrueG,
                    Series::Markers})
     FCOptions::ClearSeries(s);

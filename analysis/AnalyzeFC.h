@@ -93,10 +93,14 @@ extern MeanderArray MeanderDVdt;         // mV/ms
 
 extern std::int32_t MeanderCount;  // complete unflawed meanders found, minus 2
 extern std::int32_t FlawCount;
-// True while "TrueAndEstimated_I_G.dat" holds the estimates of the recording whose true input
-// DrawMeanderFeatures drew last; false from the drawing of another recording's until its estimates are
-// written.
-extern bool EstimatesOfDrawnRecording;
+// Whether the "TrueAndEstimated_I_G.dat" of the current directory holds the estimates of the recording whose
+// true input DrawMeanderFeatures drew last. False from the drawing of another recording's until its
+// estimates are written, and in any directory but the one they were written in: the file's name is
+// relative, so another cell directory's file is another recording's, however the directory was entered.
+bool EstimatesOfDrawnRecording();
+// Where the estimation has written (or failed to write) the drawn recording's estimates: the current
+// directory.
+void NoteEstimatesOfDrawnRecording(bool written);
 extern std::int32_t ExcludeSteps;
 extern double VJumpLimit;  // mV
 // Entries 1..3: the surfaces of z1, z2, z3.

@@ -90,10 +90,12 @@ class BatchRun {
   void ClearEstimations() {
     if (host_.ClearEstimations) host_.ClearEstimations();
   }
+  void ShowNothingOfThePrevious();
   void NotAnalysed(std::int32_t k, const std::string& what);
+  void NotFiringClamp(std::int32_t k);
   void Failed(std::int32_t k, const std::string& what);
   void Judge(std::int32_t k, std::optional<EstimateFC::Estimation> estimation);
-  void GaveNothing(BatchStop stop, const std::string& said, const std::string& told);
+  void GaveNothing(Shortfall shortfall, const std::string& said, const std::string& told);
 
   const BatchOptions& o_;
   const BatchHost& host_;
@@ -154,7 +156,10 @@ BatchRun::Next BatchRun::Recording(std::int32_t k) {
     NotAnalysed(k, "could not be read or reconstructed; it was not analysed");
     return Next::Go;
   }
-  if (Init_DC::If_FiringClamp != 1) return Next::Go;
+  if (Init_DC::If_FiringClamp != 1) {
+    NotFiringClamp(k);
+    return Next::Go;
+  }
   status_(kStatusAnalyze);
   if (!AnalyzeMeanders()) {
     NotAnalysed(k, "could not be analysed");
@@ -219,15 +224,30 @@ EstimateFC::Estimation BatchRun::Estimate() {
   return e;
 }
 
-// Nothing of the previous recording's meanders or estimates stays on show beside this one's name.
-void BatchRun::NotAnalysed(std::int32_t k, const std::string& what) {
+// A recording that is not analysed becomes current with nothing of the previous recording's meanders,
+// true input or estimates on show beside its name.
+void BatchRun::ShowNothingOfThePrevious() {
   ForgetMeanders();
   DrawMeanderFeatures();
-  if (Estimating())
-    (void)Estimate();
-  else
-    ClearEstimations();
+  ClearEstimations();
+}
+
+void BatchRun::NotAnalysed(std::int32_t k, const std::string& what) {
+  ShowNothingOfThePrevious();
   Failed(k, what);
+}
+
+// Read as the others are, but it has no meander: named as a firing-clamp recording without one is, never
+// passed over under the previous recording's "Done".
+void BatchRun::NotFiringClamp(std::int32_t k) {
+  ShowNothingOfThePrevious();
+  const std::string said = RecordingText(k) + " is not a firing-clamp recording";
+  if (o_.Approximate) {
+    GaveNothing(Shortfall::NotFiringClamp, said, said + ": nothing was estimated.");
+    return;
+  }
+  Tell(host_, said + (o_.WriteInFile ? ": nothing was added to the calibration table." : "."));
+  status_(said);
 }
 
 // A recording that gives nothing ends with a status that names it, never with "Done"; what went wrong has
@@ -239,15 +259,15 @@ void BatchRun::Failed(std::int32_t k, const std::string& what) {
   if (o_.WriteInFile && !Estimating())
     Tell(host_, said + ": nothing was added to the calibration table.");
   else {
-    out_.stop = BatchStop::RecordingFailed;
+    out_.shortfall = Shortfall::RecordingFailed;
     out_.why = said + ".";
   }
   status_(said);
 }
 
-void BatchRun::GaveNothing(BatchStop stop, const std::string& said, const std::string& told) {
+void BatchRun::GaveNothing(Shortfall shortfall, const std::string& said, const std::string& told) {
   Tell(host_, told);
-  out_.stop = stop;
+  out_.shortfall = shortfall;
   out_.why = told;
   status_(said);
 }
@@ -279,7 +299,7 @@ void BatchRun::Judge(std::int32_t k, std::optional<EstimateFC::Estimation> estim
     case Estimation::NoMeander: {
       ++out_.noMeander;
       const std::string said = name + " gave no complete meander";
-      GaveNothing(BatchStop::NoMeander, said,
+      GaveNothing(Shortfall::NoMeander, said,
                   said + ": nothing was estimated and " + file + " holds no rows.");
       return;
     }
@@ -302,7 +322,7 @@ void BatchRun::Judge(std::int32_t k, std::optional<EstimateFC::Estimation> estim
   std::string said = name + " gave no estimate: none of its ";
   TextNumbers::AppendInt(said, MeanderCount);
   said += " meanders converged within the \"max iteration number\" or could be compensated";
-  GaveNothing(BatchStop::NoEstimate, said, said + "; " + file + " holds them as I = 0, G = 0.");
+  GaveNothing(Shortfall::NoEstimate, said, said + "; " + file + " holds them as I = 0, G = 0.");
 }
 
 }  // namespace

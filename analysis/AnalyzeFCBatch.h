@@ -53,19 +53,25 @@ struct BatchHost {
 // wizard. A tolerance change never appends calibration rows.
 enum class BatchRequest { ListClick, ToleranceChange, Wizard };
 
+// Why a batch ended before its last recording, or never began.
 enum class BatchStop {
-  Done,           // every recording went through
+  Done,           // it went through every recording read
   NothingRead,    // no recording was read
   Approximation,  // the surfaces could not be fitted (no calibration table)
   WriteFailed,    // the calibration table could not be appended to, or "Equations.txt" not written
   Queued,         // a batch is running: this request runs once, after it
   Busy,           // a batch is running and the wizard's request was refused
-  // The batch went through every recording, but one of them gave nothing: these keep the last such.
-  NoMeander,   // an estimated recording has no complete meander: its estimates are empty
-  NoEstimate,  // an estimated recording's meanders all gave I = G = 0 (no convergence or compensation)
-  // A recording could not be read, reconstructed, analysed or estimated. Not when calibrating without
-  // estimating: such a recording is then skipped (counted in `failed`), as one without a meander is.
-  RecordingFailed,
+};
+
+// A recording that gave nothing while the batch went on through the others; the outcome keeps the last
+// such. Calibrating without estimating, such a recording is named and skipped instead (the others' rows make
+// the table, and the caller counts them), as one without a meander is.
+enum class Shortfall {
+  None,
+  NotFiringClamp,   // a current-clamp recording among those estimated: it has no meander to estimate
+  NoMeander,        // an estimated recording has no complete meander: its estimates are empty
+  NoEstimate,       // an estimated recording's meanders all gave I = G = 0 (no convergence or compensation)
+  RecordingFailed,  // a recording could not be read, reconstructed, analysed or estimated
 };
 
 struct BatchOutcome {
@@ -82,9 +88,12 @@ struct BatchOutcome {
   std::int32_t failed = 0;
   std::int32_t lastSweep = 0;  // the sweep reached when it stopped
   BatchStop stop = BatchStop::Done;
+  Shortfall shortfall = Shortfall::None;
   std::string status;  // the last status shown
-  std::string why;     // what the user was told, for a stop other than Done; names the recording
-  bool Completed() const { return stop == BatchStop::Done; }
+  // What the user was told: why it stopped, or else what the recording that gave nothing (named) gave.
+  std::string why;
+  // Every recording went through and gave what was asked of it.
+  bool Completed() const { return stop == BatchStop::Done && shortfall == Shortfall::None; }
 };
 
 inline constexpr const char* kBatchBusy =

@@ -41,12 +41,6 @@ std::int32_t TruncIndex(double x, std::int32_t low, std::int32_t high) {
   return std::max(low, static_cast<std::int32_t>(std::trunc(x)));
 }
 
-// A smoothing factor dt/tau of a first-order filter: at 2 or more the recursion never settles, so the
-// filtered value then simply follows the input.
-double SettlingFactor(double f) {
-  return f >= 2.0 ? 1.0 : f;
-}
-
 // The potential of sweep n; nullptr for a sweep never stored (reading allocates nothing).
 const double* SweepV(std::int32_t n) {
   if (n < 1 || n > Init::kMaxSweeps) return nullptr;
@@ -108,8 +102,8 @@ void SpikeThresholdByCurvature(const double* V, std::int32_t last, double dt, st
   if (start <= end) {
     double d1 = (V[start + 1] - V[start]) / delta;
     double d2 = (V[start + 1] - 2 * V[start] + V[start - 1]) / (delta * delta);
-    const double a2 = SettlingFactor(delta / 0.1);
-    const double a1 = SettlingFactor(delta / 0.5);
+    const double a2 = MathMy::FirstOrderFactor(delta / 0.1);
+    const double a1 = MathMy::FirstOrderFactor(delta / 0.5);
     const double s2 = CurvatureScale * CurvatureScale;
     double kappaMax = 0;
     for (std::int32_t j = start; j <= end; ++j) {

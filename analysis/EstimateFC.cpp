@@ -303,8 +303,9 @@ Estimation RunEstimation() {
   if (MeanderCount < 1) {
     // The previous sweep's estimates must not stay on show or in the file as if they were this one's.
     if (const auto& draw = FCOptions::CurrentSink().DrawEstimations) draw();
-    EstimatesOfDrawnRecording = WriteTrueAndEstimated();
-    return EstimatesOfDrawnRecording ? Estimation::NoMeander : Estimation::NotWritten;
+    const bool written = WriteTrueAndEstimated();
+    NoteEstimatesOfDrawnRecording(written);
+    return written ? Estimation::NoMeander : Estimation::NotWritten;
   }
   const FCOptions::FiringClampOptions& o = FCOptions::Form1;
   const int t[3] = {FeatureTypeOf(o.TypeZ1), FeatureTypeOf(o.TypeZ2), FeatureTypeOf(o.TypeZ3)};
@@ -373,7 +374,7 @@ Estimation RunEstimation() {
                     "I = 0, G = 0.");
   (void)BuildEstimatedTimeCourses();  // without a split its columns are 0, told once; I and G stand
   const bool written = WriteTrueAndEstimated();
-  EstimatesOfDrawnRecording = written;
+  NoteEstimatesOfDrawnRecording(written);
   if (const auto& draw = FCOptions::CurrentSink().DrawEstimations) draw();
   return written ? Estimation::Estimated : Estimation::NotWritten;
 }

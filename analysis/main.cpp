@@ -213,7 +213,7 @@ bool ReadRecordingSweep(std::int32_t n) {
 Smoothing SmoothingFactor(double step, double scale, double toMs, const std::string& subject,
                           const char* control) {
   const double a = step / scale;
-  if (a < 2.0) return {a, {}};
+  if (MathMy::FirstOrderSettles(a)) return {a, {}};
   std::string note = subject + " is not smoothed: \"" + control + "\" ";
   TextNumbers::AppendFixed(note, scale * toMs, 0, 3);
   note += " ms is not above half the sample interval (";

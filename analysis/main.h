@@ -164,11 +164,11 @@ bool ReadRecordingSweep(std::int32_t n);
 // and the status line.
 void FilterSweep(std::int32_t p, std::int32_t n);
 
-// The one rule of the viewer's smoothers (a sweep's "Filter", the dI/dV's "tau_filt, ms"): each step moves
-// by the factor a = sample interval / time constant (`step` and `scale` in one unit, `toMs` ms to that
-// unit), which settles only for a below 2. For a time constant above 0, `factor` is a; where a is 2 or more
-// (or no number) nothing is smoothed: `factor` is 1, which leaves every value as it is, and `note` says that
-// `subject` is not smoothed and why, naming the control.
+// The rule of MathMy::FirstOrderFactor for the smoothers a user sets (a sweep's "Filter", the dI/dV's
+// "tau_filt, ms"): each step moves by the factor a = sample interval / time constant (`step` and `scale` in
+// one unit, `toMs` ms to that unit), which settles only for a below 2. For a time constant above 0, `factor`
+// is a; where a is 2 or more (or no number) nothing is smoothed: `factor` is 1, which leaves every value as
+// it is, and `note` says that `subject` is not smoothed and why, naming the control.
 struct Smoothing {
   double factor = 1;
   std::string note;

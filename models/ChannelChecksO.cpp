@@ -1,12 +1,12 @@
 #include "ChannelChecksO.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "ADPO.h"
 #include "Bazh_KO.h"
 #include "Calmar_KO.h"
 #include "White_AHPO.h"
+#include "platform/text/ReadableNumbers.h"
 
 std::string CheckChannelClassParameters(std::string_view className, const NeuronProperties& p,
                                         double modelDt) {
@@ -28,8 +28,18 @@ std::string CheckTemperatureFactor(double temperature, const char* rates) {
   return {};
 }
 
+std::string BecameUnstableText(const std::string& name, std::string_view kind, double tMs,
+                               std::optional<double> stepMs, std::string_view reason, double Iinj) {
+  std::string text = "Model neuron \"" + name + "\"";
+  text += kind;
+  text += " became unstable at t = " + NumberText(tMs) + " ms and was stopped";
+  if (stepMs) text += " (step " + NumberText(*stepMs) + " ms)";
+  text += ": ";
+  text += reason;
+  text += " with an injected current density Iinj = " + NumberText(Iinj) + " mA/cm2.";
+  return text;
+}
+
 std::string NumberText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  return std::string(buffer, result.ptr);
+  return ReadableNumbers::Significant(value, 6);
 }

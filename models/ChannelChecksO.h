@@ -3,6 +3,7 @@
 // A value that would make a class divide by zero, or make its forward-Euler gate overshoot, is to be refused
 // before a neuron runs: whoever checks a neuron's record passes the class name of each slot and the model
 // step, and refuses the record with the message that comes back.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ std::string CheckChannelClassParameters(std::string_view className, const Neuron
 // naming `rates` ("sodium", "potassium").
 std::string CheckTemperatureFactor(double temperature, const char* rates);
 
-// A value as short text for messages, six significant digits at most ("0.01", "-5", "-0.519476", "nan");
-// locale-independent.
+// A value as short text for the models' messages: ReadableNumbers::Significant with six digits ("0.01", "-5",
+// "-0.519476", "nan").
 std::string NumberText(double value);
+
+// The message of a neuron stopped because its state ran away, `reason` saying how: "Model neuron
+// "<name>"<kind> became unstable at t = <tMs> ms and was stopped (step <stepMs> ms): <reason> with an
+// injected current density Iinj = <Iinj> mA/cm2.", the step left out when there is none to name.
+std::string BecameUnstableText(const std::string& name, std::string_view kind, double tMs,
+                               std::optional<double> stepMs, std::string_view reason, double Iinj);

@@ -477,13 +477,10 @@ void TCondBasedNrn::IntegrateMembrane(double I1, double g1, double I2, double g2
     if (!std::isfinite(s.Theta)) s.Theta = 0.01 + p.ThetaOffset;
     Ready = false;
     // Said once, when the neuron stops: the caller shows it after the trace.
-    InitError = "Model neuron \"" + p.ModelName +
-                "\" became unstable at t = " + NumberText(NeuronO::ModelTime * 1000) +
-                " ms and was stopped (step " + NumberText(dt * 1000) + " ms): " +
-                (runaway ? "its membrane potential passed 2 V" : "its state was no longer a finite number") +
-                " with an injected current density Iinj = " + NumberText(Iinj) + " mA/cm2." +
-                (p.gL < 0 ? " Its leak conductance gL = " + NumberText(p.gL) + " mS/cm2 is negative."
-                          : std::string());
+    InitError = BecameUnstableText(
+        p.ModelName, "", NeuronO::ModelTime * 1000, dt * 1000,
+        runaway ? "its membrane potential passed 2 V" : "its state was no longer a finite number", Iinj);
+    if (p.gL < 0) InitError += " Its leak conductance gL = " + NumberText(p.gL) + " mS/cm2 is negative.";
   }
 }
 

@@ -1,8 +1,8 @@
 #include "LIFNrnO.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "ChannelChecksO.h"
 #include "ChannelO.h"
 #include "CondBasedO.h"
 #include "ThresholdTables.h"
@@ -17,9 +17,7 @@ bool TLIFNrn::Init() {
   NeuronState& s = State;
   InitError = CheckNeuronProperties(p);
   if (InitError.empty() && !(std::isfinite(ModelDt) && ModelDt > 0)) {
-    char value[64];
-    std::snprintf(value, sizeof value, "%.6g", ModelDt);
-    InitError = std::string("The model integration step ModelDt = ") + value + " s must be above 0.";
+    InitError = "The model integration step ModelDt = " + NumberText(ModelDt) + " s must be above 0.";
   }
   s.V = p.Vrest;
   s.VPrev = p.Vrest;
@@ -102,12 +100,7 @@ void TLIFNrn::Step(double I1, double g1, double I2, double g2, double, double Ii
     s.dVdt = 0;
     s.ICommand = 0;
     Ready = false;
-    char when[64], density[64];
-    std::snprintf(when, sizeof when, "%.6g", ModelTime * 1000);
-    std::snprintf(density, sizeof density, "%.6g", Iinj);
-    InitError = "Model neuron \"" + p.ModelName + "\" (integrate-and-fire) became unstable at t = " + when +
-                " ms and was stopped: its state was no longer a finite number with an injected current "
-                "density Iinj = " +
-                density + " mA/cm2.";
+    InitError = BecameUnstableText(p.ModelName, " (integrate-and-fire)", ModelTime * 1000, std::nullopt,
+                                   "its state was no longer a finite number", Iinj);
   }
 }

@@ -20,6 +20,16 @@ double SmallerMagnitude(double a, double b);
 // e^x with the exponent clipped to [-20, 20], except that below -20 the result is 0.
 double ExpClipped(double x);
 
+// The factor a = sample interval / time constant by which one step of a first-order smoother,
+// y += (x - y) a, moves. The recursion settles only for a below 2: at 2 or more, or for no number, the
+// factor is 1 and the smoothed value follows its input.
+inline bool FirstOrderSettles(double a) {
+  return a < 2.0;
+}
+inline double FirstOrderFactor(double a) {
+  return FirstOrderSettles(a) ? a : 1.0;
+}
+
 // x^y as e^(y ln x); meant for x > 0 (other bases give what the floating-point rules give).
 double PowerReal(double x, double y);
 

@@ -58,12 +58,15 @@ void SetSink(ReadingSink s) {
 }
 
 bool RecordingsAreHere() {
-  if (RecordingDirectory.empty()) return true;
+  return RecordingDirectory.empty() || IsCurrentDirectory(RecordingDirectory);
+}
+
+bool IsCurrentDirectory(const std::string& directory) {
   std::error_code ec;
   const std::filesystem::path here = std::filesystem::current_path(ec);
   if (ec) return false;
-  // A directory removed since its recordings were read is nowhere: `equivalent` fails.
-  const bool same = std::filesystem::equivalent(RecordingDirectory, here, ec);
+  // A directory removed since is nowhere: `equivalent` fails.
+  const bool same = std::filesystem::equivalent(directory, here, ec);
   return !ec && same;
 }
 

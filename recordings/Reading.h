@@ -29,6 +29,8 @@ extern std::array<std::string, kMaxRecordings + 1> RecordingNames;
 extern std::string RecordingDirectory;
 // True when RecordingNames name files of the current directory.
 bool RecordingsAreHere();
+// Whether `directory` is the current directory; a directory removed since is none.
+bool IsCurrentDirectory(const std::string& directory);
 // No sweep names a recording any more: the names and their directory are forgotten, and the file name label
 // and "FC" are cleared.
 void ForgetRecordings();

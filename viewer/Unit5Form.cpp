@@ -300,7 +300,7 @@ void TForm5::Button1Click() {
   if (!EstimateFC::ReadTrueAndEstimated()) return;
   // The true input drawn per sample is the last analysed recording's: beside the file's rows of another
   // recording it would pass for theirs.
-  if (!AnalyzeFC::EstimatesOfDrawnRecording && (Series[5]->Count() > 0 || Series[6]->Count() > 0)) {
+  if (!AnalyzeFC::EstimatesOfDrawnRecording() && (Series[5]->Count() > 0 || Series[6]->Count() > 0)) {
     Series[5]->Clear();
     Series[6]->Clear();
     Say(std::string("\"") + EstimateFC::kEstimatesFile +

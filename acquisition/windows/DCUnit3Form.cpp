@@ -48,7 +48,7 @@ std::string InCellDirectory(const char* name) {
 std::string CalibrationMissing(const AnalyzeFC::BatchOutcome& out) {
   using AnalyzeFC::BatchStop;
   if (out.stop == BatchStop::Busy) return "Tracedeck is busy; nothing was analysed.";
-  if (out.stop != BatchStop::Done) return out.why.empty() ? "the analysis stopped." : out.why;
+  if (!out.Completed()) return out.why.empty() ? "the analysis stopped." : out.why;
   if (out.analysed <= 0) return "no firing-clamp recording was analysed.";
   if (out.rowsAppended <= 0) return "the calibration recordings gave no meander.";
   return {};
@@ -61,7 +61,7 @@ std::string EstimationMissing(const AnalyzeFC::BatchOutcome& out, const std::str
   using AnalyzeFC::BatchStop;
   const std::string quoted = "\"" + name + "\"";
   if (out.stop == BatchStop::Busy) return "Tracedeck is busy; nothing was analysed.";
-  if (out.stop != BatchStop::Done) return out.why.empty() ? "the analysis stopped." : out.why;
+  if (!out.Completed()) return out.why.empty() ? "the analysis stopped." : out.why;
   if (out.estimated >= 1) return {};
   if (out.analysed <= 0) return "the recording " + quoted + " is not a firing-clamp recording.";
   if (out.meanders < 1)

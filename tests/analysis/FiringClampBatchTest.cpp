@@ -79,6 +79,7 @@ class FiringClampBatch : public FCTest {
     h.ShowPage = [this](BatchPage p) { page = p; };
     h.EstimationsVisible = [this] { return estimationsVisible; };
     h.ShowAverages = [this](const Unit5::Averages& a) { averages = a; };
+    h.ClearEstimations = [this] { ++estimationsCleared; };
     return h;
   }
 
@@ -112,6 +113,7 @@ class FiringClampBatch : public FCTest {
   std::vector<std::string> selected, statuses, messages;
   BatchPage page = BatchPage::FiringClamp;
   bool estimationsVisible = false;
+  int estimationsCleared = 0;
   Unit5::Averages averages;
   std::function<void()> duringBatch;
   int trace_ = 0;
@@ -254,7 +256,7 @@ TEST_F(FiringClampBatch, TrueInputNotWrittenIsNoDone) {
   std::filesystem::create_directory(kTrueIGFile);
   selected = {name};
   const BatchOutcome out = Run(kApproximate);
-  EXPECT_EQ(out.stop, BatchStop::RecordingFailed);
+  EXPECT_EQ(out.shortfall, Shortfall::RecordingFailed);
   EXPECT_EQ(out.estimated, 0);
   EXPECT_EQ(Count(statuses, kStatusDone), 0);
   EXPECT_NE(out.why.find("\"" + name + "\" was estimated, but \"True_I_G(t).dat\" could not be written"),
@@ -345,9 +347,11 @@ TEST_F(FiringClampBatch, DefaultSurfacesRecoverTheMeansOfARecording) {
   EXPECT_NEAR(sumG / MeanderCount, in.g, 0.2);
 }
 
-// A recording that gives nothing, estimated after a good one, keeps nothing of the good one's: the
-// estimations window is drawn empty, the averages show bin 0 alone, "TrueAndEstimated_I_G.dat" holds no rows,
-// and the status and the outcome the wizard reads name the recording instead of saying "Done".
+// A recording that gives nothing, estimated after a good one, keeps nothing of the good one's on show, and
+// the status and the outcome the wizard reads name the recording instead of saying "Done". Estimated without
+// a meander, the estimations window is drawn empty, the averages show bin 0 alone and
+// "TrueAndEstimated_I_G.dat" holds no rows; not analysed, it is not estimated either: the window is cleared
+// and the file is left as a refused estimation leaves it.
 TEST_F(FiringClampBatch, ARecordingThatGivesNothingKeepsNoEstimateOfThePreviousOne) {
   selected = RecordCalibrationSet();
   ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
@@ -361,12 +365,12 @@ TEST_F(FiringClampBatch, ARecordingThatGivesNothingKeepsNoEstimateOfThePreviousO
 
   struct Case {
     std::string name;
-    BatchStop stop;
+    Shortfall shortfall;
     std::string status;
   };
   const Case cases[] = {
-      {tooShort, BatchStop::NoMeander, "\"" + tooShort + "\" gave no complete meander"},
-      {noRate, BatchStop::RecordingFailed,
+      {tooShort, Shortfall::NoMeander, "\"" + tooShort + "\" gave no complete meander"},
+      {noRate, Shortfall::RecordingFailed,
        "\"" + noRate + "\" could not be read or reconstructed; it was not analysed"},
   };
   for (const Case& c : cases) {
@@ -378,25 +382,32 @@ TEST_F(FiringClampBatch, ARecordingThatGivesNothingKeepsNoEstimateOfThePreviousO
 
     selected = {c.name};
     messages.clear();
-    const int drawn = sink.drawEstimations;
+    const std::string goodsFile = Slurp(EstimateFC::kEstimatesFile);
+    const int drawn = sink.drawEstimations, cleared = estimationsCleared;
     const BatchOutcome out = Run(kApproximate);
-    EXPECT_EQ(out.stop, c.stop);
+    EXPECT_EQ(out.stop, BatchStop::Done);
+    EXPECT_EQ(out.shortfall, c.shortfall);
     EXPECT_FALSE(out.Completed());
     EXPECT_EQ(out.estimated, 0);
     EXPECT_EQ(out.status, c.status);
     EXPECT_EQ(Count(statuses, kStatusDone), 0);
     EXPECT_NE(out.why.find(c.name), std::string::npos) << out.why;
-    EXPECT_EQ(Slurp(EstimateFC::kEstimatesFile), "");
-    EXPECT_EQ(sink.drawEstimations, drawn + 1);
     EXPECT_LT(MeanderCount, 1);
-    ASSERT_EQ(averages.meanI.size(), 1u);  // bin 0 alone
-    EXPECT_EQ(averages.meanI[0], (std::pair{0.0, 0.0}));
     EXPECT_TRUE(sink.points[FCOptions::Series::VT].empty());  // nor the previous recording's features
-    if (c.stop == BatchStop::NoMeander) {
+    if (c.shortfall == Shortfall::NoMeander) {
+      EXPECT_EQ(Slurp(EstimateFC::kEstimatesFile), "");
+      EXPECT_EQ(sink.drawEstimations, drawn + 1);
+      ASSERT_EQ(averages.meanI.size(), 1u);  // bin 0 alone
+      EXPECT_EQ(averages.meanI[0], (std::pair{0.0, 0.0}));
       EXPECT_EQ(out.noMeander, 1);
       EXPECT_EQ(messages, std::vector<std::string>{out.why});
       EXPECT_NE(out.why.find("nothing was estimated"), std::string::npos) << out.why;
     } else {
+      EXPECT_TRUE(sink.points[FCOptions::Series::TrueI].empty());  // it has no reconstruction of its own
+      EXPECT_EQ(Count(statuses, kStatusEstimation), 0);
+      EXPECT_EQ(estimationsCleared, cleared + 1);
+      EXPECT_EQ(sink.drawEstimations, drawn);
+      EXPECT_EQ(Slurp(EstimateFC::kEstimatesFile), goodsFile);
       EXPECT_EQ(out.failed, 1);
       EXPECT_TRUE(sink.Warned("The sweep is not analysed."));
     }
@@ -406,7 +417,7 @@ TEST_F(FiringClampBatch, ARecordingThatGivesNothingKeepsNoEstimateOfThePreviousO
   // says that one recording gave nothing.
   selected = {tooShort, good};
   const BatchOutcome both = Run(kApproximate);
-  EXPECT_EQ(both.stop, BatchStop::NoMeander);
+  EXPECT_EQ(both.shortfall, Shortfall::NoMeander);
   EXPECT_EQ(both.noMeander, 1);
   EXPECT_EQ(both.estimated, 1);
   EXPECT_EQ(both.status, kStatusDone);
@@ -425,6 +436,66 @@ TEST_F(FiringClampBatch, ARecordingThatGivesNothingKeepsNoEstimateOfThePreviousO
                                                "calibration table."});
 }
 
+// A current-clamp recording among firing-clamp ones has no meander at all. Estimating, it used to be passed
+// over without a word: the status kept the "Done" of the recording before, and so did the estimations window
+// and the features, while the recording left current (the one the main window names) was the current-clamp
+// one. It is now named as a firing-clamp recording without a meander is, calibrating as well, and nothing
+// of the recording before stays on show beside its name.
+TEST_F(FiringClampBatch, ACurrentClampRecordingAmongFiringClampOnesIsNamed) {
+  const std::vector<std::string> set = RecordCalibrationSet();
+  selected = set;
+  ASSERT_EQ(Run(kCalibrate).rowsAppended, 696);
+  const std::string x = Record({30, 2.5}, 2000), y = Record({80, 1}, 2000);
+  const std::string z = Record({40, 2}, 2000, false);
+  ResetAcquisitionState();
+  estimationsVisible = true;
+  page = BatchPage::ApproximateFC;  // the page a current-clamp recording read last does not switch away from
+  const std::string said = "\"" + z + "\" is not a firing-clamp recording";
+
+  struct Case {
+    std::vector<std::string> selected;
+    BatchOptions options;
+    std::string status, told;
+    bool completed;
+    std::int32_t estimated, current;
+  };
+  const Case cases[] = {
+      {{x, y, z}, kApproximate, said, said + ": nothing was estimated.", false, 2, 3},
+      // Before a good one, the good one ends "Done" and is what is shown; the outcome still says that one
+      // recording gave nothing.
+      {{x, z, y}, kApproximate, kStatusDone, said + ": nothing was estimated.", false, 2, 3},
+      {{z, set[0]},
+       kCalibrate,
+       kStatusDone,
+       said + ": nothing was added to the calibration table.",
+       true,
+       0,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    selected = c.selected;
+    messages.clear();
+    const BatchOutcome out = Run(c.options);
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(messages, std::vector<std::string>{c.told});
+    EXPECT_EQ(out.Completed(), c.completed);
+    EXPECT_EQ(out.estimated, c.estimated);
+    EXPECT_EQ(Init::CurrentSweep, c.current);
+    EXPECT_EQ(out.why, c.completed ? "" : c.told);
+  }
+  // Left current after the estimations' "Done": none of their features, true input or estimates stay on
+  // show.
+  selected = {x, z};
+  const int cleared = estimationsCleared;
+  const BatchOutcome out = Run(kApproximate);
+  EXPECT_EQ(out.status, said);
+  EXPECT_LT(MeanderCount, 1);
+  EXPECT_TRUE(sink.points[FCOptions::Series::TrueI].empty());
+  EXPECT_TRUE(sink.points[FCOptions::Series::VT].empty());
+  EXPECT_EQ(estimationsCleared, cleared + 1);
+}
+
 // With "max iteration number" 1 every meander reaches the limit and is reported as I = G = 0. The batch used
 // to end "Done" with the recording counted as estimated, so the wizard said the estimation was done; it now
 // says that no meander gave an estimate, as for a recording without a meander.
@@ -438,7 +509,7 @@ TEST_F(FiringClampBatch, AnEstimationInWhichNoMeanderConvergedIsNotDone) {
 
   FCOptions::Form1.MaxIter = 1;
   const BatchOutcome none = Run(kApproximate);
-  EXPECT_EQ(none.stop, BatchStop::NoEstimate);
+  EXPECT_EQ(none.shortfall, Shortfall::NoEstimate);
   EXPECT_FALSE(none.Completed());
   EXPECT_EQ(none.estimated, 0);
   EXPECT_EQ(none.analysed, 1);
@@ -519,7 +590,7 @@ TEST_F(FiringClampBatch, AnEstimateThatCouldNotBeWrittenIsAveragedWithItsOwnMean
   std::filesystem::create_directories(std::string(EstimateFC::kEstimatesFile) + "/in_the_way");
   selected = {second};
   const BatchOutcome out = Run(kApproximate);
-  EXPECT_EQ(out.stop, BatchStop::RecordingFailed);
+  EXPECT_EQ(out.shortfall, Shortfall::RecordingFailed);
   EXPECT_EQ(out.status, "\"" + second + "\" was estimated, but \"" + EstimateFC::kEstimatesFile +
                             "\" could not be written");
   ASSERT_GT(averages.meanI.size(), 2u);

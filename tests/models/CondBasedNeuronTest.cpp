@@ -346,7 +346,10 @@ TEST_F(NeuronTest, AStepThatBlowsUpStopsTheNeuronWithFiniteState) {
   EXPECT_FALSE(n->IsReady());
   EXPECT_EQ(n->State.V, v);
   EXPECT_EQ(n->State.ICommand, 0);
-  EXPECT_FALSE(n->InitError.empty());
+  EXPECT_EQ(
+      n->InitError,
+      "Model neuron \"NoChannels\" became unstable at t = 0 ms and was stopped (step 0.1 ms): its state "
+      "was no longer a finite number with an injected current density Iinj = nan mA/cm2.");
   ASSERT_TRUE(n->Init()) << "a new Init restarts it";
 }
 
@@ -363,7 +366,10 @@ TEST_F(NeuronTest, AMembraneThatRunsAwayIsStopped) {
   }
   EXPECT_FALSE(n->IsReady());
   EXPECT_LE(std::fabs(n->State.V), 2.0);
-  EXPECT_NE(n->InitError.find("negative"), std::string::npos) << n->InitError;
+  EXPECT_EQ(n->InitError,
+            "Model neuron \"NoChannels\" became unstable at t = 0 ms and was stopped (step 0.1 ms): its "
+            "membrane potential passed 2 V with an injected current density Iinj = 0.001 mA/cm2. Its leak "
+            "conductance gL = -0.05 mS/cm2 is negative.");
 }
 
 TEST_F(NeuronTest, AModelCellWithANegativeLeakIsRefusedAtInit) {

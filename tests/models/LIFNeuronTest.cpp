@@ -192,7 +192,10 @@ TEST_F(LIFTest, RunawayInputStopsTheNeuronFinite) {
   Step(*n, INFINITY);
   EXPECT_TRUE(std::isfinite(n->State.V));
   EXPECT_FALSE(n->IsReady());
-  EXPECT_FALSE(n->InitError.empty());
+  EXPECT_EQ(
+      n->InitError,
+      "Model neuron \"Passive\" (integrate-and-fire) became unstable at t = 10.1 ms and was stopped: its "
+      "state was no longer a finite number with an injected current density Iinj = 1e+308 mA/cm2.");
 }
 
 }  // namespace

@@ -10,6 +10,32 @@ using namespace MathMy;
 
 namespace {
 
+// The first-order smoothing factor was written out by the sweep filter and dI/dV, by the curvature threshold
+// search and by the meander features; the one rule gives each of them the factor it gave.
+TEST(MathMy, FirstOrderFactorIsTheFactorEachSmootherUsed) {
+  auto searchAndMeanders = [](double f) { return f >= 2.0 ? 1.0 : f; };
+  auto filterAndDIdV = [](double a) { return a < 2.0 ? a : 1.0; };
+  std::vector<double> ratios = {0.0,
+                                -0.0,
+                                std::nextafter(2.0, 0.0),
+                                2.0,
+                                std::numeric_limits<double>::denorm_min(),
+                                1e300,
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+  for (double r = -3; r <= 5; r += 1.0 / 64) ratios.push_back(r);
+  for (double dt : {0.02, 0.033, 0.05, 0.1, 0.2, 0.5, 1.0})  // ms, over the time constants they divide by
+    for (double tau : {0.1, 0.5, 1.0, 0.01}) ratios.push_back(dt / tau);
+  for (double r : ratios) {
+    EXPECT_EQ(FirstOrderFactor(r), searchAndMeanders(r)) << r;
+    EXPECT_EQ(FirstOrderFactor(r), filterAndDIdV(r)) << r;
+    EXPECT_EQ(FirstOrderSettles(r), r < 2.0) << r;
+  }
+  // No number smooths nothing; two of the three used to hand it on and make every smoothed value NaN.
+  EXPECT_EQ(FirstOrderFactor(std::nan("")), 1.0);
+  EXPECT_FALSE(FirstOrderSettles(std::nan("")));
+}
+
 TEST(MathMy, ScalarRoutines) {
   struct Case {
     const char* what;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "recordings/AcqStateReset.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/FiringClampBatchWiring.h"
+#include "viewer/Unit1Table.h"
 #include "viewer/Unit5Form.h"
 #include "viewer/Unit7.h"
 
@@ -378,6 +380,67 @@ TEST_F(TwoRecordingsAfterACalibration, AverageDrawsNoOtherRecordingsTrueInputBes
     EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(told))
         << W().Form7->Memo1->toPlainText().toStdString();
   }
+}
+
+// "Average" reads the "TrueAndEstimated_I_G.dat" of the directory it is pressed in. Estimated here, the
+// recording's true input stays beside this directory's file, also after a visit elsewhere; in another cell
+// directory that file is another recording's, and the true input drawn here used to stay beside its rows
+// with no word.
+TEST_F(TwoRecordingsAfterACalibration, AverageInAnotherCellDirectoryDrawsNoTrueInputOfThisOne) {
+  namespace fs = std::filesystem;
+  auto middle = [](TChartSeries* s) { return s->YValue(s->Count() / 2); };
+  const QString told = "holds the estimates of a recording other than the one analysed last";
+  const fs::path here = fs::current_path();
+  const fs::path other = here / "OtherCell";
+  fs::create_directory(other);
+  std::string rows;
+  for (int k = 1; k <= 20; ++k) {
+    const double row[] = {80, 1, 79, 1.1, 50.0 * k, -60, 12, 0.5, 0.6, -70, -65};
+    ASSERT_TRUE(FCFiles::AppendRow(rows, row));
+  }
+  WriteText((other / EstimateFC::kEstimatesFile).string(), rows);
+
+  ClickRow(12);  // estimated: I = 30 pA, G = 2.5 nS
+  ASSERT_EQ(F1().Label19->text(), AnalyzeFC::kStatusDone);
+  ASSERT_TRUE(F1().EnterDirectory(other.string(), true));
+  ASSERT_TRUE(F1().EnterDirectory(here.string(), true));
+  W().Form7->Memo1->clear();
+  form5->Button1->click();
+  EXPECT_NEAR(middle(form5->Series[1]), 30, 3);
+  ASSERT_GT(form5->Series[5]->Count(), 0);
+  EXPECT_NEAR(middle(form5->Series[5]), 30, 1e-6);
+  EXPECT_FALSE(W().Form7->Memo1->toPlainText().contains(told));
+
+  ASSERT_TRUE(F1().EnterDirectory(other.string(), true));
+  form5->Button1->click();
+  EXPECT_EQ(form5->Series[1]->Count(), 20);  // the other directory's estimates, with their own true input
+  EXPECT_NEAR(middle(form5->Series[1]), 79, 1e-9);
+  EXPECT_NEAR(middle(form5->Series[3]), 80, 1e-9);
+  EXPECT_EQ(form5->Series[5]->Count(), 0);
+  EXPECT_EQ(form5->Series[6]->Count(), 0);
+  EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(told))
+      << W().Form7->Memo1->toPlainText().toStdString();
+}
+
+// X, Y and a current-clamp recording Z estimated on the Approximate_FC page: Z used to be passed over without
+// a word, the status saying "Done", the main window naming Z and the estimations window showing Y's
+// estimates beside Y's true input.
+TEST_F(TwoRecordingsAfterACalibration, ACurrentClampRecordingEstimatedLastIsNamedAndNothingOfYStays) {
+  const std::string z = WriteRecording(15, 40);
+  ASSERT_TRUE(F1().EnterDirectory(std::filesystem::current_path().string(), true));  // the list with Z
+  F1().PageControl1->setCurrentIndex(Unit1::kApproximate);
+  for (int row : {12, 13, 14}) W().Form4->ListBox1->item(row)->setSelected(true);
+  W().Form7->Memo1->clear();
+  const AnalyzeFC::BatchOutcome out = RunViewerFiringClampBatch(W());
+  const std::string said = "\"" + z + "\" is not a firing-clamp recording";
+  EXPECT_EQ(out.estimated, 2);
+  EXPECT_FALSE(out.Completed());
+  EXPECT_EQ(F1().Label19->text().toStdString(), said);
+  EXPECT_EQ(W().Form7->Memo1->toPlainText().toStdString(), said + ": nothing was estimated.");
+  EXPECT_EQ(F1().Label7->text().toStdString(), z);
+  for (std::size_t k = 1; k <= 17; ++k)
+    EXPECT_EQ(form5->Series[k]->Count(), 0)
+        << "Series" << k << " " << form5->Series[k]->Title().toStdString();
 }
 
 // A last recording that is read but whose meander cannot be rebuilt (meander rate 0) is still the one shown

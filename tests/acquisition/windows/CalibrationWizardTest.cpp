@@ -437,6 +437,11 @@ BatchOutcome Outcome(std::int32_t analysed, std::int32_t rows, std::int32_t esti
   return out;
 }
 
+BatchOutcome GaveNothing(BatchOutcome out, AnalyzeFC::Shortfall shortfall) {
+  out.shortfall = shortfall;
+  return out;
+}
+
 // The viewer as the wizard sees it: a list of files, its selection and the batch's outcome.
 struct FakeViewer {
   std::vector<std::string> rows;
@@ -655,8 +660,9 @@ TEST_F(Wizard, AnalyseSaysWhatWasMissingInsteadOfDone) {
       // Every meander reached the iteration limit: the batch says so, and so does the wizard.
       {{r},
        "",
-       Outcome(1, 0, 0, BatchStop::NoEstimate,
-               quoted + " gave no estimate: none of its 5 meanders converged."),
+       GaveNothing(
+           Outcome(1, 0, 0, BatchStop::Done, quoted + " gave no estimate: none of its 5 meanders converged."),
+           AnalyzeFC::Shortfall::NoEstimate),
        true,
        " Status: Estimation: " + quoted + " gave no estimate: none of its 5 meanders converged."},
       {{r}, "", Outcome(1, 0, 1), true, " Status: Estimation of input I and G is done."},
