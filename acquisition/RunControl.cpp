@@ -329,6 +329,7 @@ TraceOutcome RunOnce() {
     CaptureDirectory();
     if (RunOneTrace()) {
       outcome.ran = true;
+      outcome.cardEnded = Acquisition::CardEndedTrace();
       const std::int32_t last = KeepStepsRun();
       if (!NoPlotsInBackground) {
         Call(sink.PlotTrace);

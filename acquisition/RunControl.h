@@ -74,8 +74,12 @@ inline constexpr std::int32_t kMaxPatchingTraces = 600;
 // "Write in files" is off, the trace was not plotted or the writing failed). writeFailure says what failed
 // when it was to be written and was not, or not whole (its trace file may be on disk without its ".par").
 // A RunOnce refused (busy, or the trace could not start) ran nothing.
+// cardEnded: the card ended the trace before its last step (gone, silent, unable to pace); what it recorded
+// is written and listed, but it is shorter than asked and no sample of a procedure that expects the whole
+// trace.
 struct TraceOutcome {
   bool ran = false;
+  bool cardEnded = false;
   std::string writtenName;
   std::string writeFailure;
 };

@@ -390,10 +390,13 @@ bool TDCForm3::RecordCalibrationSignal(int kind, double tI, double tG, double iS
   f.DDSpinEdit1->SetValue(iStim);
   f.DDSpinEdit37->SetValue(gStim);
   const RunControl::TraceOutcome outcome = RunControl::RunOnce();
-  if (!outcome.ran || outcome.writtenName.empty()) {
+  if (!outcome.ran || outcome.writtenName.empty() || outcome.cardEnded) {
     --CalibrationFileCount;
-    SetStatus(sample + (outcome.ran ? ": the trace was not written in a file; the sample is not counted."
-                                    : ": the trace did not run; the sample is not counted."));
+    SetStatus(sample + (!outcome.ran ? ": the trace did not run; the sample is not counted."
+                        : outcome.cardEnded
+                            ? ": the card ended the trace (see the warnings); the sample is not "
+                              "counted."
+                            : ": the trace was not written in a file; the sample is not counted."));
     return false;
   }
   DCUnit3::SetCalibrationFile(CalibrationFileCount, outcome.writtenName);
@@ -563,6 +566,13 @@ void TDCForm3::Panel2Click() {
   }
   if (outcome.writtenName.empty()) {
     SetStatus(" Status: Acquiring: the trace was not written in a file; nothing was recorded.");
+    return;
+  }
+  if (outcome.cardEnded) {
+    // Kept and listed, but cut short: estimating it would pass a part of the recording off as the whole.
+    SetStatus(
+        " Status: Acquiring: the card ended the trace (see the warnings); it was kept, but \"Analyse\" "
+        "does not estimate a recording cut short.");
     return;
   }
   recordedName_ = outcome.writtenName;

@@ -501,6 +501,47 @@ TEST_F(Wizard, AnalyseCalibratesOnTheNamedRecordingsThenEstimatesTheRecordedOne)
 // With "Write in files" off "Record" runs its trace but writes nothing. It says so, and "Analyse" then has
 // nothing to estimate: it used to estimate the list's last row, the sixth calibration recording, and say
 // "done". Nor does it fall back on what an earlier "Record" wrote.
+// A card that goes away mid-trace ends it early: the part recorded is kept and listed, but it is neither a
+// calibration sample nor the recording "Analyse" estimates.
+TEST_F(Wizard, ATraceTheCardEndedIsNeitherASampleNorTheRecordingToEstimate) {
+  Daq::FakeBackend card;
+  card.RecordCalls = false;
+  std::vector<Daq::ReadScript> goneAfterTwentyReads(20);
+  goneAfterTwentyReads.push_back({Daq::kDeviceGoneStatus});
+  Daq::SetCurrentBackend(&card);
+  struct Restore {
+    ~Restore() { Daq::SetCurrentBackend(nullptr); }
+  } restore;
+  StartWizard();
+  ChooseTheCard();
+
+  card.ScriptReads(goneAfterTwentyReads);
+  wizard().Panel2->click();
+  EXPECT_EQ(
+      Status(),
+      " Status: Acquiring: the card ended the trace (see the warnings); it was kept, but \"Analyse\" does "
+      "not estimate a recording cut short.");
+  EXPECT_EQ(Listed().size(), 1u);
+  FakeViewer viewer;
+  viewer.Wire(wizard());
+  viewer.rows = Listed();
+  wizard().Panel3->click();
+  EXPECT_EQ(Status(), " Status: Estimation: \"Record\" has written no recording; there is none to estimate.");
+  EXPECT_TRUE(viewer.processed.empty());
+
+  card.ScriptReads(goneAfterTwentyReads);
+  signalWindow().ListCalibrationSignals(2);
+  ShortTraces();
+  EXPECT_FALSE(wizard().AcceptCalibrationSignals());
+  EXPECT_EQ(
+      Status(),
+      " Status: Calibration: Recording sample 1: the card ended the trace (see the warnings); the sample is "
+      "not counted.");
+  EXPECT_EQ(DCUnit3::CalibrationFileCount, 0);
+  EXPECT_EQ(Listed().size(), 2u);
+  EXPECT_EQ(card.OpenTasks(), 0u);
+}
+
 TEST_F(Wizard, ARecordThatWroteNothingIsSaidAndAnalyseEstimatesNoOtherRecording) {
   StartWizard();
   ShortTraces();
