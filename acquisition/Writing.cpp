@@ -256,8 +256,7 @@ bool LoadTraceFile(const std::string& name, bool* parametersLoaded) {
     return false;
   }
   TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(name);
-  if (r.status == TraceFormat::ReadStatus::Missing) return false;
-  if (r.status == TraceFormat::ReadStatus::Failed) {
+  if (r.status != TraceFormat::ReadStatus::Done) {
     Tell(r.message);
     return false;
   }
