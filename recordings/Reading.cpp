@@ -257,7 +257,7 @@ bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex,
   // The recording is still read (the writer can leave one listed without its ".par" on a full disk), but with
   // parameters that are not its own: the user must know which.
   if (!problem.empty())
-    message = problem + " ";
+    message = problem + (problem.ends_with('.') ? " " : ". ");
   else if (parName.empty())
     message = "\"" + traceName + "\" names no parameter file (its name has no \"_trace\"). ";
   else

@@ -171,7 +171,8 @@ TEST_F(ViewerFixture, ADirectoryInPlaceOfTheLastParameterFileIsNamedNotFatal) {
   EXPECT_EQ(F1().Label7->text(), QString::fromStdString(second));
   const QString memo = W().Form7->Memo1->toPlainText();
   EXPECT_TRUE(memo.contains(said)) << memo.toStdString();
-  EXPECT_TRUE(memo.contains("drawn and analysed with the parameters in force")) << memo.toStdString();
+  EXPECT_TRUE(memo.contains(said + ". The recording is drawn and analysed with the parameters in force"))
+      << memo.toStdString();
   EXPECT_EQ(Init_DC::T_end, 123);
   Init_DC::T_end = kept;
 }
