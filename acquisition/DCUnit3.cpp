@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "Init_DC.h"
 #include "ReadWrite_pars.h"
 #include "ReadableNumbers.h"
+#include "Reading.h"
 
 namespace DCUnit3 {
 
@@ -142,20 +140,15 @@ bool WriteCalibrationFileNames(const std::string& path, std::string& error) {
 }
 
 bool ReadCalibrationFileNames(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return true;  // no file: the names in memory stay
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "\"" + path + "\" cannot be opened.";
-    return false;
+  std::string text;
+  switch (Reading::ReadWhole(path, text, error)) {
+    case Reading::WholeFile::Missing:
+      return true;  // no file: the names in memory stay
+    case Reading::WholeFile::Failed:
+      return false;
+    case Reading::WholeFile::Read:
+      break;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (in.bad()) {
-    error = "\"" + path + "\" cannot be read.";
-    return false;
-  }
-  const std::string text = all.str();
   std::vector<std::string> names(1);
   std::size_t start = 0;
   while (start < text.size()) {

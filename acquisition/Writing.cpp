@@ -7,9 +7,11 @@
 #include <set>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "RealTime.h"
 #include "platform/text/TextNumbers.h"
+#include "recordings/FileReading.h"
 #include "recordings/FileSafety.h"
 #include "recordings/Init_DC.h"
 #include "recordings/ReadWrite_pars.h"
@@ -70,9 +72,15 @@ bool StampTaken(const std::string& stamp, const std::set<std::string>& names) {
 
 std::set<std::string> NamesInUse() {
   std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(".", ec))
-    names.insert(entry.path().filename().string());
+  std::vector<FileReading::DirectoryEntry> entries;
+  std::string reason;
+  if (FileReading::ListDirectory(".", entries, reason) == FileReading::Status::Read) {
+    for (FileReading::DirectoryEntry& e : entries) names.insert(std::move(e.name));
+  } else {
+    // The recording is still written: its trace never replaces a file, and the list names most stamps.
+    Tell("The cell directory cannot be listed (" + reason +
+         "); the name of the new recording is chosen by \"ListOfFiles\" alone.");
+  }
   std::vector<std::string> lines;
   std::string error;
   if (Reading::ReadListOfFilesLines(lines, error))
@@ -256,8 +264,7 @@ bool LoadTraceFile(const std::string& name, bool* parametersLoaded) {
     return false;
   }
   TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(name);
-  if (r.status == TraceFormat::ReadStatus::Missing) return false;
-  if (r.status == TraceFormat::ReadStatus::Failed) {
+  if (r.status != TraceFormat::ReadStatus::Done) {
     Tell(r.message);
     return false;
   }

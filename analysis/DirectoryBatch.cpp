@@ -10,6 +10,7 @@
 #include "FICurves.h"
 #include "main.h"
 #include "platform/text/TextNumbers.h"
+#include "recordings/FileReading.h"
 #include "recordings/Init.h"
 
 namespace Main {
@@ -67,17 +68,21 @@ std::int32_t SampleIndex(double x, std::int32_t low, std::int32_t high) {
 
 }  // namespace
 
-RecordingKind ListRecordings(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code typeError;
-    if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
+RecordingKind ListRecordings(const std::string& dir, std::string& problem) {
   Init::DirList.assign(1, std::string());
   Init::DirCount = 0;
+  std::vector<FileReading::DirectoryEntry> entries;
+  std::string reason;
+  const std::string where = dir.empty() ? "." : dir;
+  // A listing cut short would analyse some of the recordings as if they were all.
+  if (FileReading::ListDirectory(where, entries, reason) != FileReading::Status::Read) {
+    problem = "Cannot list the directory \"" + where + "\": " + reason + ".";
+    return RecordingKind::None;
+  }
+  std::vector<std::string> names;
+  for (FileReading::DirectoryEntry& e : entries)
+    if (e.directory) names.push_back(std::move(e.name));
+  std::sort(names.begin(), names.end());
   RecordingKind kind = RecordingKind::None;
   for (std::string E : names) {
     bool listed = false;
@@ -103,7 +108,12 @@ bool TreatAllDirs() {
 
 bool TreatAllDirsInRun() {
   if (!ResetOutputFiles()) return false;
-  const RecordingKind kind = ListRecordings(Init::DataDir);
+  std::string problem;
+  const RecordingKind kind = ListRecordings(Init::DataDir, problem);
+  if (!problem.empty()) {
+    Tell(problem + " Nothing was analysed.");
+    return false;
+  }
   if (Init::DirCount == 0) {
     Tell("No recordings of the other laboratory in \"" + Init::DataDir + "\": nothing to analyse.");
     return false;

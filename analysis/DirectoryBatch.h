@@ -28,8 +28,9 @@ extern BatchSink BatchSinks;
 enum class RecordingKind { None, Old, New };
 
 // The recordings of `dir` as the batch finds them, in name order: DirList[1..DirCount] and the one kind that
-// serves them all (the last matching entry's).
-RecordingKind ListRecordings(const std::string& dir);
+// serves them all (the last matching entry's). A directory that cannot be listed whole lists none, and
+// `problem` says why.
+RecordingKind ListRecordings(const std::string& dir, std::string& problem);
 
 // F-I analysis of every recording in the current directory into one result set. False when it was refused,
 // found nothing or stopped (a message says why); recordings finished before a stop keep their lines.

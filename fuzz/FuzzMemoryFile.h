@@ -1,20 +1,36 @@
 #pragma once
-// Bytes in memory as a read-only FILE*, for the parsers that read open files.
-#include <cstdio>
-#include <memory>
+// Bytes in memory as an open file, for the parsers that read open files: a memory-backed file opened through
+// the programs' own file reader, so that the parsers see what they see with a file on disk.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
 #include <string_view>
+
+#include "recordings/FileReading.h"
 
 namespace FuzzSupport {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+struct MemoryFile {
+  FileReading::InputFile file;
+  explicit operator bool() const { return static_cast<bool>(file); }
+  FileReading::InputFile& get() { return file; }
 };
-using MemoryFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// Null for empty text: fmemopen refuses a buffer of no bytes.
+// Empty (false) when the system gives no memory file.
 inline MemoryFile OpenMemory(std::string_view text) {
-  if (text.empty()) return nullptr;
-  return MemoryFile(fmemopen(const_cast<char*>(text.data()), text.size(), "rb"));
+  MemoryFile out;
+  const int fd = ::memfd_create("fuzz-input", MFD_CLOEXEC);
+  if (fd < 0) return out;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  if (written == text.size()) out.file = FileReading::Open("/proc/self/fd/" + std::to_string(fd)).file;
+  ::close(fd);
+  return out;
 }
 
 }  // namespace FuzzSupport

@@ -1,11 +1,9 @@
 #include "BrenkFormats.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <utility>
 
 #include "ExtracelStim.h"
+#include "FileReading.h"
 #include "Init.h"
 #include "TextLines.h"
 #include "platform/text/TextNumbers.h"
@@ -28,20 +27,16 @@ namespace {
 
 BrenkSink sink;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = FileReading::InputFile;
 
 File Open(const std::string& path, std::string& message) {
   if (path.empty()) {
     message = "No data file is chosen.";
-    return nullptr;
+    return {};
   }
-  errno = 0;
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) message = "Cannot open \"" + path + "\": " + std::generic_category().message(errno);
-  return f;
+  FileReading::Opened f = FileReading::Open(path);
+  if (f.status != FileReading::Status::Read) message = "Cannot open \"" + path + "\": " + f.reason + ".";
+  return std::move(f.file);
 }
 
 std::string At(const std::string& name, long long line, int column = 0) {
@@ -64,13 +59,12 @@ void Append(std::string& message, const std::string& more) {
 // error ends the lines with Failed() and a message.
 class Lines {
  public:
-  Lines(std::FILE* f, const std::string& name)
-      : size_(SizeOf(f)), buffer_(f, kLongestLine, size_), name_(name) {}
+  Lines(File& f, const std::string& name) : size_(f.Size()), buffer_(f, kLongestLine), name_(name) {}
 
   bool Next(const char*& begin, const char*& end) {
     if (!buffer_.More()) {
       if (buffer_.TooLongLine()) TooLong(buffer_.TooLongLine());
-      if (buffer_.ReadError()) failure_ = "Cannot read \"" + name_ + "\": read error.";
+      if (buffer_.ReadError()) failure_ = "Cannot read \"" + name_ + "\": " + buffer_.ReadErrorReason() + ".";
       return false;
     }
     begin = buffer_.Cursor();
@@ -91,12 +85,6 @@ class Lines {
   const std::string& Failure() const { return failure_; }
 
  private:
-  static std::size_t SizeOf(std::FILE* f) {
-    struct stat st {};
-    return ::fstat(::fileno(f), &st) == 0 && st.st_size > 0
-               ? static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{1} << 40))
-               : 0;
-  }
   void TooLong(long long line) { failure_ = At(name_, line) + "the line is longer than 64 KiB."; }
 
   std::size_t size_;
@@ -210,7 +198,7 @@ Choice ChooseNewFormatDirectory(const std::string& chosen) {
 // ---- Header parsers
 // -----------------------------------------------------------------------------------------
 
-bool ParseOldHeader(std::FILE* f, const std::string& name, OldHeader& h, std::string& message) {
+bool ParseOldHeader(File& f, const std::string& name, OldHeader& h, std::string& message) {
   OldHeader read;
   double* const kLine[14] = {
       nullptr, nullptr,          nullptr,  &read.G0,    &read.GStep, &read.WindowStart, &read.StimDuration,
@@ -244,7 +232,7 @@ bool ParseOldHeader(std::FILE* f, const std::string& name, OldHeader& h, std::st
   return true;
 }
 
-bool ParseNewHeader(std::FILE* f, const std::string& name, NewHeader& h, std::string& message) {
+bool ParseNewHeader(File& f, const std::string& name, NewHeader& h, std::string& message) {
   NewHeader read;
   Lines lines(f, name);
   const char *b, *e;
@@ -288,7 +276,7 @@ bool ParseNewHeader(std::FILE* f, const std::string& name, NewHeader& h, std::st
   return true;
 }
 
-bool ParseGESequence(std::FILE* f, const std::string& name, int count, double* ge, int& fallbacks,
+bool ParseGESequence(File& f, const std::string& name, int count, double* ge, int& fallbacks,
                      std::string& message) {
   std::array<double, kMaxColumns + 1> read{};
   count = std::clamp(count, 0, kMaxColumns);
@@ -379,7 +367,7 @@ Outcome ReadHeaderOldFormat() {
     std::string message;
     File f = Open(HeaderFileName, message);
     OldHeader h;
-    if (!f || !ParseOldHeader(f.get(), HeaderFileName, h, message)) return Refused(message);
+    if (!f || !ParseOldHeader(f, HeaderFileName, h, message)) return Refused(message);
     HeaderG0 = HeaderGShown = h.G0;
     HeaderGStep = h.GStep;
     WindowStart = h.WindowStart;
@@ -409,14 +397,14 @@ Outcome ReadHeaderNewFormat() {
     std::string message;
     File f = Open(HeaderFileName, message);
     NewHeader h;
-    if (!f || !ParseNewHeader(f.get(), HeaderFileName, h, message)) return Refused(message);
+    if (!f || !ParseNewHeader(f, HeaderFileName, h, message)) return Refused(message);
     const std::string sub = SubFormatOf(HeaderFileName);
     const int sweeps = static_cast<int>(std::min<long long>(h.SweepCount, kMaxColumns));
     std::array<double, kMaxSweeps + 1> ge{};
     if (sub == "gs1") {
       File g = Open(GESequenceFileName, message);
       int fallbacks = 0;
-      if (!g || !ParseGESequence(g.get(), GESequenceFileName, sweeps, ge.data(), fallbacks, message))
+      if (!g || !ParseGESequence(g, GESequenceFileName, sweeps, ge.data(), fallbacks, message))
         return Refused(message);
       Append(out.message, message);
     }
@@ -493,7 +481,7 @@ void LargeRowsAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
 
 template struct LargeRowsAllocator<double>;
 
-bool ParseTable(std::FILE* f, const std::string& name, std::int32_t skip, int column, std::size_t budget,
+bool ParseTable(File& f, const std::string& name, std::int32_t skip, int column, std::size_t budget,
                 Table& table, std::string& message) {
   Table t;
   // The memory of the table parsed before is reused: fresh pages cost more than the parse itself.
@@ -619,6 +607,9 @@ const Table* TableOf(int p, std::int32_t skip, int column, std::string& message)
     message = p == 1 ? "No voltage table is chosen." : "No current table is chosen.";
     return nullptr;
   }
+  // Opened first, even when the kept table serves: what is now at the path must be a file we can read.
+  File f = Open(path, message);
+  if (!f) return nullptr;
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   const auto time = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
@@ -630,11 +621,9 @@ const Table* TableOf(int p, std::int32_t skip, int column, std::string& message)
   if (k.valid && k.path == path && k.size == size && k.time == time && k.skip == skip &&
       (k.table.heldColumn == 0 || k.table.heldColumn == column))
     return &k.table;
-  File f = Open(path, message);
-  if (!f) return nullptr;
   ++tableParses;
   k.valid = false;
-  if (!ParseTable(f.get(), path, skip, column, tableBudget, k.table, message)) return nullptr;
+  if (!ParseTable(f, path, skip, column, tableBudget, k.table, message)) return nullptr;
   k.valid = true;
   k.path = path;
   k.size = size;

@@ -8,10 +8,11 @@
 // GESequence as they were, and the message names the file and line. GUI thread only.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "FileReading.h"
 
 namespace BrenkFormats {
 
@@ -96,25 +97,25 @@ Outcome ReadSweepColumns(int n, double skip);
 // Nominal conductance and current of sweep n. A value that comes out non-finite is 0, with a message.
 Outcome BrenkSweepInput(int n, double& G, double& I);
 
-// ---- Parsers on open files (the readers above use them; the fuzz targets feed them memory)
+// ---- Parsers on open files (the readers above use them; the fuzz targets feed them memory files)
 // --------------
 
 struct OldHeader {
   double G0 = 0, GStep = 0, WindowStart = 0, StimDuration = 0, SampleRate = 0, I0 = 0, IStep = 0, T2 = 0,
          Bridge = 0;
 };
-bool ParseOldHeader(std::FILE* f, const std::string& name, OldHeader& h, std::string& message);
+bool ParseOldHeader(FileReading::InputFile& f, const std::string& name, OldHeader& h, std::string& message);
 
 struct NewHeader {
   long long SweepCount = 0;
   double reals[22] = {};  // reals[1..21] in the file's order
 };
-bool ParseNewHeader(std::FILE* f, const std::string& name, NewHeader& h, std::string& message);
+bool ParseNewHeader(FileReading::InputFile& f, const std::string& name, NewHeader& h, std::string& message);
 
 // GE of sweeps 1..count into ge[1..count] (ge[0] unused); a missing line or GE leaves 0, counted in
 // `fallbacks`.
-bool ParseGESequence(std::FILE* f, const std::string& name, int count, double* ge, int& fallbacks,
-                     std::string& message);
+bool ParseGESequence(FileReading::InputFile& f, const std::string& name, int count, double* ge,
+                     int& fallbacks, std::string& message);
 
 // Memory for the rows of a large table, asked of the system in huge pages where it gives them: a first read
 // of a large table otherwise spends as long in page faults as in parsing.
@@ -150,8 +151,8 @@ struct Table {
 // Parses a whole table, keeping every `skip`-th line from line 0. All columns (at most 50) are held while
 // they fit in `budget` bytes; beyond, only `column` is held. `table` may hold an earlier parse, whose memory
 // is reused; a refused table leaves it empty.
-bool ParseTable(std::FILE* f, const std::string& name, std::int32_t skip, int column, std::size_t budget,
-                Table& table, std::string& message);
+bool ParseTable(FileReading::InputFile& f, const std::string& name, std::int32_t skip, int column,
+                std::size_t budget, Table& table, std::string& message);
 
 // The bytes a parsed table may hold in memory for the later sweeps (per table; default 256 MiB), and the
 // count of table parses so far - both for tests and benchmarks.

@@ -9,11 +9,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 
+#include "FileReading.h"
 #include "FileSafety.h"
 #include "Init_DC.h"
 #include "platform/text/TextNumbers.h"
@@ -345,19 +343,20 @@ ParFileResult ParseParameterText(std::string_view text) {
 }
 
 ParFileResult ReadParameterFile(const std::string& FileName) {
-  std::error_code ec;
-  if (!std::filesystem::exists(FileName, ec)) {
-    if (ec) return Fail(0, PathMessage(FileName, "cannot be looked at: " + ec.message()));
-    ParFileResult r;
-    r.status = ParStatus::NoFile;
-    return r;
+  std::string text, reason;
+  switch (FileReading::ReadWhole(FileName, text, reason)) {
+    case FileReading::Status::Missing: {
+      ParFileResult r;
+      r.status = ParStatus::NoFile;
+      return r;
+    }
+    case FileReading::Status::Failed:
+      return Fail(0, PathMessage(FileName, "cannot be read: " + reason));
+    case FileReading::Status::Read:
+      break;
   }
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) return Fail(0, PathMessage(FileName, "cannot be opened for reading"));
   ParFileResult r;
   try {
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(0, PathMessage(FileName, "cannot be read"));
     r = ParseParameterText(text);
   } catch (const std::bad_alloc&) {
     return Fail(0, PathMessage(FileName, "does not fit in memory"));

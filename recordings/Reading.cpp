@@ -12,6 +12,7 @@
 
 #include "CurrentClamp.h"
 #include "ExtracelStim.h"
+#include "FileReading.h"
 #include "Init.h"
 #include "Init_DC.h"
 #include "MathMy.h"
@@ -77,27 +78,15 @@ void ForgetRecordings() {
 }
 
 WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return WholeFile::Missing;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    error = "Cannot open \"" + path + "\": " + std::generic_category().message(errno);
-    return WholeFile::Failed;
-  }
-  text.clear();
-  char buffer[1 << 16];
-  std::size_t got;
-  try {
-    while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) text.append(buffer, got);
-  } catch (const std::bad_alloc&) {
-    text.clear();
-    text.shrink_to_fit();
-    error = "Not enough memory to read \"" + path + "\".";
-    return WholeFile::Failed;
-  }
-  if (std::ferror(f.get())) {
-    error = "Cannot read \"" + path + "\".";
-    return WholeFile::Failed;
+  std::string reason;
+  switch (FileReading::ReadWhole(path, text, reason)) {
+    case FileReading::Status::Missing:
+      return WholeFile::Missing;
+    case FileReading::Status::Failed:
+      error = "Cannot read \"" + path + "\": " + reason + ".";
+      return WholeFile::Failed;
+    case FileReading::Status::Read:
+      break;
   }
   return WholeFile::Read;
 }
@@ -271,7 +260,7 @@ bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex,
   // The recording is still read (the writer can leave one listed without its ".par" on a full disk), but with
   // parameters that are not its own: the user must know which.
   if (!problem.empty())
-    message = problem + " ";
+    message = problem + (problem.ends_with('.') ? " " : ". ");
   else if (parName.empty())
     message = "\"" + traceName + "\" names no parameter file (its name has no \"_trace\"). ";
   else
@@ -284,8 +273,7 @@ bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex,
 bool ReadTraceFile(const std::string& name) {
   if (TraceRunning() || ExtracelStim::SearchRunning()) return false;
   TraceFormat::ReadOutcome r = ReadTraceSamples(name);
-  if (r.status == TraceFormat::ReadStatus::Missing) return false;
-  if (r.status == TraceFormat::ReadStatus::Failed) {
+  if (r.status != TraceFormat::ReadStatus::Done) {
     Tell(r.message);
     return false;
   }

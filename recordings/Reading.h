@@ -55,8 +55,8 @@ struct ReadingSink {
 };
 void SetSink(ReadingSink sink);
 
-// The whole of a file of the current directory (or at `path`) into `text`. Missing changes nothing; Failed
-// leaves the reason in `error`.
+// The whole of a file of the current directory (or at `path`) into `text`, through FileReading. Missing
+// leaves `text` empty; Failed leaves it empty too, with the file's name and the system's reason in `error`.
 enum class WholeFile { Read, Missing, Failed };
 WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error);
 

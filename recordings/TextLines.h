@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "FileReading.h"
 
 namespace TextLines {
 
@@ -44,22 +45,22 @@ inline Piece AllocatePiece(std::size_t bytes) {
 // (without its line end) stops the reading: the buffer never grows with what a file holds.
 class LineBuffer {
  public:
-  // `sizeHint`, the file's size where known, keeps the buffer of a small file small.
-  LineBuffer(std::FILE* f, std::size_t maxLine, std::size_t sizeHint)
+  LineBuffer(FileReading::InputFile& f, std::size_t maxLine)
       : f_(f),
         maxLine_(maxLine),
         maxCapacity_(std::max(kChunk, maxLine + 2)),
-        capacity_(std::min(maxCapacity_, std::max(kSmallest, sizeHint + 2))),
+        capacity_(std::min(maxCapacity_, std::max(kSmallest, f.Size() + 2))),
         buffer_(AllocatePiece(capacity_ + kPadding + 1)) {}
 
   // The next unread line starts at Cursor(); false when the file is exhausted, unreadable (ReadError) or
-  // holds a line longer than the bound (TooLongLine).
+  // holds a line longer than the bound (TooLongLine). After a read error no line is given out: the line the
+  // failed read cut short would pass for a whole one.
   bool More() {
-    while (pos_ >= complete_ && !tooLongLine_) {
+    while (pos_ >= complete_ && !tooLongLine_ && !readError_) {
       if (eof_) return false;
       Refill();
     }
-    return !tooLongLine_;
+    return !tooLongLine_ && !readError_;
   }
   const char*& Cursor() { return cursor_; }
   // Called once the line at the cursor has been read, with the cursor past its line end.
@@ -88,6 +89,7 @@ class LineBuffer {
     return static_cast<const char*>(std::memchr(cursor_, '\n', static_cast<std::size_t>(end - cursor_)));
   }
   bool ReadError() const { return readError_; }
+  const std::string& ReadErrorReason() const { return f_.Reason(); }
   // The 1-based number of the first line found longer than the bound; 0 while there is none.
   long long TooLongLine() const { return tooLongLine_; }
 
@@ -115,11 +117,11 @@ class LineBuffer {
     pos_ = 0;
     size_ = rest;
     const std::size_t want = capacity_ - size_;
-    const std::size_t got = std::fread(buffer_.get() + size_, 1, want, f_);
+    const std::size_t got = f_.Read(buffer_.get() + size_, want);
     size_ += got;
     if (got < want) {
       eof_ = true;
-      if (std::ferror(f_)) readError_ = true;
+      if (f_.Failed()) readError_ = true;
       if (size_ > 0 && buffer_[size_ - 1] != '\n') buffer_[size_++] = '\n';
     }
     std::memset(buffer_.get() + size_, 0, kPadding);
@@ -128,7 +130,7 @@ class LineBuffer {
     cursor_ = buffer_.get();
   }
 
-  std::FILE* f_;
+  FileReading::InputFile& f_;
   std::size_t maxLine_;
   std::size_t maxCapacity_;
   std::size_t capacity_;

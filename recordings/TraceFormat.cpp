@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "FileReading.h"
 #include "FileSafety.h"
 #include "TextLines.h"
 #include "platform/text/TextNumbers.h"
@@ -192,14 +193,13 @@ char* WriteLine(char* p, const TraceSource& s, std::size_t n, long long& nonFini
   return p;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // Taken as an argument, read at the failure: any call in between may change errno.
 std::string SystemReason(int error) {
   return std::generic_category().message(error);
+}
+
+std::string CannotRead(const std::string& path, const std::string& reason) {
+  return "Cannot read the trace file \"" + path + "\": " + reason + ".";
 }
 
 }  // namespace
@@ -429,15 +429,11 @@ class UndoLog {
 
 namespace {
 
-ReadOutcome ReadTraceLines(const std::string& path, std::FILE* f, const TraceTarget& target,
+ReadOutcome ReadTraceLines(const std::string& path, FileReading::InputFile& f, const TraceTarget& target,
                            std::size_t maxLine, UndoLog& undo) {
   ReadOutcome out;
   const std::size_t capacity = target.capacity;
-  struct stat st {};
-  const std::size_t size = ::fstat(::fileno(f), &st) == 0 && st.st_size > 0
-                               ? static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{1} << 40))
-                               : 0;
-  TextLines::LineBuffer lines(f, maxLine, size);
+  TextLines::LineBuffer lines(f, maxLine);
   double values[kMaxColumns];
   int badColumn = 0, count = 0;
   std::size_t n = 0;
@@ -482,7 +478,7 @@ ReadOutcome ReadTraceLines(const std::string& path, std::FILE* f, const TraceTar
     ++n;
   }
   if (lines.TooLongLine()) return fail(LineError(path, lines.TooLongLine(), TooLong(maxLine)));
-  if (lines.ReadError()) return fail("Cannot read the trace file \"" + path + "\": read error.");
+  if (lines.ReadError()) return fail(CannotRead(path, lines.ReadErrorReason()));
   if (n == 0) return fail("The trace file \"" + path + "\" holds no samples.");
   out.status = ReadStatus::Done;
   out.lastIndex = static_cast<std::int32_t>(n - 1);
@@ -499,24 +495,19 @@ ReadOutcome ReadTraceLines(const std::string& path, std::FILE* f, const TraceTar
 
 ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target, std::size_t maxLine) {
   ReadOutcome out;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    out.status = ReadStatus::Missing;
-    return out;
-  }
   if (!target.t || !target.V || !target.Icom || !target.Ireal || target.capacity == 0) {
     out.message = "No memory for the trace arrays; \"" + path + "\" was not read.";
     return out;
   }
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    const int openError = errno;
-    out.message = "Cannot open the trace file \"" + path + "\": " + SystemReason(openError);
+  FileReading::Opened f = FileReading::Open(path);
+  if (f.status != FileReading::Status::Read) {
+    if (f.status == FileReading::Status::Missing) out.status = ReadStatus::Missing;
+    out.message = CannotRead(path, f.reason);
     return out;
   }
   UndoLog undo(std::min(target.preserve, target.capacity));
   try {
-    return ReadTraceLines(path, f.get(), target, maxLine, undo);
+    return ReadTraceLines(path, f.file, target, maxLine, undo);
   } catch (const std::bad_alloc&) {
     undo.Restore();
     out.message = "Not enough memory to read the trace file \"" + path + "\"; it was not read.";

@@ -128,7 +128,8 @@ inline bool UndoOnlyChanges = true;
 // Reads the trace file at `path` into `target`. A malformed line or one longer than `maxLine` characters
 // (named by file and line number) leaves the arrays as they were: what the read overwrote of the first
 // `preserve` entries is put back. Blank lines are allowed only at the end of the file. Lines beyond the
-// arrays are not read; the outcome says so.
+// arrays are not read; the outcome says so. A path that is missing (Missing) or is no regular file, or a
+// file that cannot be opened or read to its end, changes nothing; the message gives the system's reason.
 ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target,
                       std::size_t maxLine = kMaxLineLength);
 

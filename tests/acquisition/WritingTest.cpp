@@ -11,6 +11,7 @@
 #include "acquisition/Writing.h"
 #include "platform/text/TextNumbers.h"
 #include "recordings/AcqStateReset.h"
+#include "recordings/FileReading.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 #include "recordings/ReadWrite_pars.h"
@@ -149,6 +150,24 @@ TEST_F(WritingFiles, TracesOfOneSecondGetTheirOwnStamps) {
   // A stamp is taken by any of its files, a leftover ".stim" included.
   WriteText("8_0_0.stim", "   1.000\r\n");
   EXPECT_EQ(Write({8, 0, 0}), "8_0_0_2_trace5_Err2.cc");
+}
+
+// A cell directory that cannot be listed whole does not end the program: the recording is written, under a
+// stamp "ListOfFiles" does not hold yet, and the warning says how its name was chosen.
+TEST_F(WritingFiles, ADirectoryListingThatFailsPartWayStillWritesTheRecording) {
+  const std::string first = Write();
+  FileReading::TestFaults.FailReadAt = [](const std::string& path) { return path == "." ? 1 : -1; };
+  TraceNumber = 4;
+  const std::string second = Write();
+  FileReading::TestFaults = {};
+  EXPECT_EQ(second, "14_5_9_2_trace4_Err2.cc");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(
+      messages[0],
+      "The cell directory cannot be listed (Input/output error); the name of the new recording is chosen "
+      "by \"ListOfFiles\" alone.");
+  EXPECT_TRUE(Exists(second));
+  EXPECT_TRUE(Exists("14_5_9_2.par"));
 }
 
 TEST_F(WritingFiles, NothingWrittenWhenWritingIsOff) {

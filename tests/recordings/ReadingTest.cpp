@@ -138,8 +138,9 @@ TEST_F(ReadingFiles, MalformedTraceLeavesThePreviousRecording) {
 }
 
 TEST_F(ReadingFiles, MissingRefusedAndBusy) {
+  // Listed but gone: nothing changes, and the reason is given.
   EXPECT_FALSE(Reading::ReadTraceFile("absent_trace1_Err0.cc"));
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(Said("\"absent_trace1_Err0.cc\": No such file or directory.")) << messages.at(0);
 
   std::filesystem::create_directory("sub");
   WriteText("sub/1_0_0_trace1_Err0.cc", TraceText(2, 6));

@@ -9,13 +9,14 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FullDisk.h"
 #include "platform/text/TextNumbers.h"
+#include "recordings/FileReading.h"
 #include "recordings/FileSafety.h"
 #include "recordings/ScratchDirectory.h"
+#include "recordings/TextLines.h"
 #include "recordings/TraceFormat.h"
 
 namespace {
@@ -554,16 +555,25 @@ TEST_F(TraceFormatFile, AGigabyteWithoutALineEndIsRefusedAtOnce) {
   EXPECT_TRUE(Untouched());
 }
 
-TEST_F(TraceFormatFile, AFileOfUnknownSizeGrowsItsBufferUpToTheBound) {
-  // A pipe has no size to start from; a line longer than the first buffer must still be read whole.
-  ASSERT_EQ(::mkfifo("pipe.cc", 0600), 0);
-  const std::string wide = "0 1 2 3 4 5" + std::string(100000, ' ') + "\r\n1 2 3 4 5 6\r\n";
-  std::thread writer([&] { std::ofstream("pipe.cc", std::ios::binary) << wide; });
-  ReadOutcome r = ReadTrace("pipe.cc", target);
-  writer.join();
-  ASSERT_EQ(r.status, ReadStatus::Done) << r.message;
-  EXPECT_EQ(r.lastIndex, 1);
-  EXPECT_EQ(t[1], 1);
+TEST_F(TraceFormatFile, AFileThatGrowsAfterItWasOpenedGrowsItsBufferUpToTheBound) {
+  // The buffer is sized by the file as it was opened; a line written after that, longer than the first
+  // buffer, must still be read whole.
+  WriteText("grow.cc", "0 1 2 3 4 5\r\n");
+  FileReading::Opened f = FileReading::Open("grow.cc");
+  ASSERT_EQ(f.status, FileReading::Status::Read) << f.reason;
+  const std::string wide = "1 2 3 4 5 6" + std::string(100000, ' ');
+  std::ofstream("grow.cc", std::ios::binary | std::ios::app) << wide << "\r\n";
+  TextLines::LineBuffer lines(f.file, kMaxLineLength);
+  std::vector<std::size_t> lengths;
+  while (lines.More()) {
+    const char* end = lines.LineEnd();
+    lengths.push_back(static_cast<std::size_t>(end - lines.Cursor()));
+    lines.Cursor() = end + 1;
+    lines.Sync();
+  }
+  EXPECT_FALSE(lines.ReadError());
+  EXPECT_EQ(lines.TooLongLine(), 0);
+  EXPECT_EQ(lengths, (std::vector<std::size_t>{12, wide.size() + 1}));  // each with its CR
 }
 
 TEST_F(TraceFormatFile, MissingFile) {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -145,6 +146,35 @@ TEST_F(ViewerFixture, AClickOnARowPlotsItsSweepThinned) {
   EXPECT_DOUBLE_EQ(Init::FC.TauIfilt, 0);
   EXPECT_EQ(Init::FC.DelayV, 8);
   EXPECT_EQ(F1().Panel1->text(), "");
+}
+
+// A copy gone wrong left a directory where the last recording's ".par" belongs: Tracedeck starts, lists both
+// recordings and says why that ".par" was not read, at start and when its row is clicked.
+TEST_F(ViewerFixture, ADirectoryInPlaceOfTheLastParameterFileIsNamedNotFatal) {
+  WriteRecording(1, 0);
+  const std::string second = WriteRecording(2, 20);
+  const std::string par = TraceFormat::ParFileNameOf(second);
+  fs::remove(par);
+  fs::create_directory(par);
+  const double kept = Init_DC::T_end;
+  Init_DC::T_end = 123;  // in force before the start
+  Start();
+  EXPECT_EQ(W().Form4->ListBox1->count(), 2);
+  const QString said =
+      "Parameter file \"" + QString::fromStdString(par) + "\": cannot be read: Is a directory";
+  EXPECT_TRUE(W().Form7->Memo1->toPlainText().contains(said))
+      << W().Form7->Memo1->toPlainText().toStdString();
+  EXPECT_EQ(Init_DC::T_end, 123);
+
+  W().Form7->Memo1->clear();
+  ClickRow(1);
+  EXPECT_EQ(F1().Label7->text(), QString::fromStdString(second));
+  const QString memo = W().Form7->Memo1->toPlainText();
+  EXPECT_TRUE(memo.contains(said)) << memo.toStdString();
+  EXPECT_TRUE(memo.contains(said + ". The recording is drawn and analysed with the parameters in force"))
+      << memo.toStdString();
+  EXPECT_EQ(Init_DC::T_end, 123);
+  Init_DC::T_end = kept;
 }
 
 TEST_F(ViewerFixture, TableFormatChoiceAndStimulusAlignmentGoThroughTheirUnits) {

@@ -80,6 +80,38 @@ TEST_F(Clampdeck, StartUpMakesTheCellDirectoryAndASecondStartReusesIt) {
   EXPECT_EQ(Listed().size(), 1u);
 }
 
+// The last recording's ".par" turned into a directory: the next start lists the recording, and with
+// parameters read from recordings, loading the list and clicking the recording say why they were not read.
+TEST_F(Clampdeck, ADirectoryInPlaceOfTheLastParameterFileIsNamedNotFatal) {
+  Start();
+  ShortTraces();
+  form().Button1->click();
+  ASSERT_EQ(Listed().size(), 1u);
+  const std::string par = TraceFormat::ParFileNameOf(Listed()[0]);
+  fs::remove(par);
+  fs::create_directory(par);
+
+  app.reset();
+  fs::current_path(start);
+  warnings.clear();
+  Start();
+  ASSERT_EQ(Listed().size(), 1u);
+  form().CheckBox12->setChecked(false);  // parameters are read from the recordings
+  ASSERT_FALSE(Writing::DontReadParameters);
+  const std::string said = "Parameter file \"" + par + "\": cannot be read: Is a directory";
+  auto saidIt = [&] {
+    return std::any_of(warnings.begin(), warnings.end(),
+                       [&](const std::string& w) { return w.find(said) != std::string::npos; });
+  };
+  Writing::LoadListOfFiles();
+  EXPECT_TRUE(saidIt()) << (warnings.empty() ? "" : warnings[0]);
+  warnings.clear();
+  Click(form().ListBox1, 0);
+  EXPECT_TRUE(saidIt()) << (warnings.empty() ? "" : warnings[0]);
+  EXPECT_TRUE(Idle());
+  form().CheckBox12->setChecked(true);
+}
+
 TEST_F(Clampdeck, AFileNamedCell1InTheWayIsReportedAndTheProgramKeepsRunning) {
   fs::create_directories(CellDirectory().parent_path());
   WriteText(CellDirectory().string(), "not a directory");
