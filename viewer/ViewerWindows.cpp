@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -120,12 +121,27 @@ void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
   const bool large = window && (window == Form1.get() || window == Form5.get());
   const bool spare = program_ == ViewerProgram::Clampdeck && large;
   WindowPlacement::AtFirstShow(window, [this, window, spare] {
-    if (spare)
-      ScreenFit::FitInto(window, WindowPlacement::FreeOfKeptParts(window, WindowPlacement::kInSightRank));
+    if (spare) {
+      const QRect free = WindowPlacement::FreeOfKeptParts(window, WindowPlacement::kInSightRank);
+      if (window == Form1.get())
+        FitBesideTheList(free);
+      else
+        ScreenFit::FitInto(window, free);
+    }
     const QWidget* reference = window == Form1.get() ? nullptr : Form1.get();
     WindowPlacement::PlaceClear(window, reference, WindowPlacement::Side::Beside,
                                 WindowPlacement::UnderManager::Always);
   });
+}
+
+void TViewerWindows::FitBesideTheList(QRect free) {
+  // Where `free` is too narrow for the main window and the list of files side by side, the main window
+  // gives up the list's width (its pages scroll), so that the list opens beside it instead of over its
+  // charts or its controls.
+  QWidget* main = Form1.get();
+  const int list = WindowPlacement::Frame(Form4.get()).width();
+  if (free.width() < WindowPlacement::Frame(main).width() + list) free.setRight(free.right() - list);
+  ScreenFit::FitInto(main, free);
 }
 
 void TViewerWindows::PlaceLaterWindows() {
@@ -143,7 +159,15 @@ void TViewerWindows::PlaceLaterWindows() {
   for (QWidget* w : later) PlaceAtFirstShow(w);
   // Inside Clampdeck the viewer's main window is one of the later windows too, clear of Clampdeck's run
   // buttons, page tabs and wizard (its own position would put it over them).
-  if (program_ == ViewerProgram::Clampdeck) PlaceAtFirstShow(Form1.get());
+  if (program_ == ViewerProgram::Clampdeck)
+    PlaceAtFirstShow(Form1.get());
+  else
+    WindowPlacement::AtFirstShow(Form1.get(), [this] {
+      // From where the main window stands, the list to its right.
+      QRect free = WindowPlacement::AvailableGeometry(Form1.get());
+      free.setLeft(std::max(free.left(), WindowPlacement::Frame(Form1.get()).left()));
+      FitBesideTheList(free);
+    });
   // The list and the small windows stay above the main window (the large ones may go behind it).
   for (QWidget* w :
        {static_cast<QWidget*>(Form4.get()), static_cast<QWidget*>(Form2.get()),
