@@ -356,6 +356,9 @@ TEST_F(TracedeckWindows, OnALaptopScreenTheListIsWholeAndSparesTheMenuDirectoryA
     Start();
     const QRect list = WindowPlacement::Frame(W().Form4.get());
     EXPECT_TRUE(screen.contains(list)) << screen.width();
+    // Beside the main window, which gave up the room for it: over none of its controls (Mode, Meanders).
+    EXPECT_FALSE(list.intersects(WindowPlacement::Frame(&F1()))) << screen.width();
+    EXPECT_EQ(F1().x(), 26) << screen.width();
     for (const QRect& spared : {global(F1().menuBar()), global(F1().ComboBox1),
                                 global(F1().PageControl1->tabBar()), global(F1().PageControl2->tabBar())})
       EXPECT_FALSE(list.intersects(spared))

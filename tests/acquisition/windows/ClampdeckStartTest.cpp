@@ -43,6 +43,7 @@
 #include "RunControl.h"
 #include "TextNumbers.h"
 #include "Unit1.h"
+#include "Unit4.h"
 #include "Unit7.h"
 #include "ViewerWindows.h"
 #include "WindowPlacement.h"
@@ -469,8 +470,16 @@ TEST_F(ClampdeckWindows, TracedeckOpenedFromClampdeckSparesTheRunButtonsAndTheWi
                                   " a manager: ";
         QWidget* main = app->Viewer->Form1.get();
         QWidget* estimations = app->Viewer->Form5.get();
+        QWidget* list = app->Viewer->Form4.get();
         ASSERT_TRUE(main->isVisible()) << where;
-        for (QWidget* w : {main, estimations}) {
+        // The list of files beside the viewer's main window, not over its charts.
+        for (const QWidget* chart : main->findChildren<QWidget*>()) {
+          if (estimations->isVisible() || !chart->inherits("TChart") || !chart->isVisible()) continue;
+          const QRect area(chart->mapToGlobal(QPoint(0, 0)), chart->size());
+          EXPECT_FALSE(WindowPlacement::Frame(list).intersects(area))
+              << where << chart->objectName().toStdString();
+        }
+        for (QWidget* w : {main, estimations, list}) {
           if (!w->isVisible()) continue;
           const std::string title = w->windowTitle().toStdString();
           EXPECT_TRUE(SparesTheRunButtonsAndTheWizard(*app, w))
