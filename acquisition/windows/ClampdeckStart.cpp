@@ -1,9 +1,9 @@
 #include "ClampdeckStart.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
