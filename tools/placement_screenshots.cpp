@@ -1,34 +1,53 @@
 // Where the windows of the two programs first appear, for a person to look at. Each step prints the frame of
-// every shown window and saves the whole screen:
+// every shown window as the X server stacks it, the share of each part a user needs (menus, run buttons,
+// the wizard's buttons, the list of files, ...) that lies under other windows or off the screen, and saves
+// the whole screen:
 //
-//   build/tools/placement_screenshots clampdeck OUTDIR    # Clampdeck at start-up with its wizard, then
-//                                                         # Tracedeck from its Options menu and the wizard's
-//                                                         # estimations (run it in a scratch directory: it
-//                                                         # makes its cell directory there)
+//   build/tools/placement_screenshots clampdeck OUTDIR    # Clampdeck at start-up with its wizard, its menu
+//                                                         # keys, then Tracedeck from its Options menu and
+//                                                         # the wizard's estimations (run it in a scratch
+//                                                         # directory: it makes its cell directory there)
 //   cd CELL_DIR && build/tools/placement_screenshots tracedeck OUTDIR
-//                                                         # Tracedeck there with its list, F-I curves and
-//                                                         # statistics, then every later window, open
+//                                                         # Tracedeck there with its list, a click on its
+//                                                         # main window, F-I curves and statistics, then
+//                                                         # every later window, open
 //
 // The screen's size and its window manager are the display's: run it through tools/screens.sh, e.g.
-// tools/screens.sh 1280x800 openbox -- build/tools/placement_screenshots clampdeck OUTDIR.
+// tools/screens.sh 1280x800 openbox -- build/tools/placement_screenshots clampdeck OUTDIR, or the whole table
+// of screens and managers with tools/placement_table.sh. The lines starting with "covered" are the table's.
+#include <xcb/xcb.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ClampdeckStart.h"
 #include "DCUnit1.h"
 #include "DCUnit3Form.h"
 #include "TracedeckStart.h"
 #include "Unit1.h"
+#include "Unit2.h"
 #include "Unit3.h"
+#include "Unit4.h"
 #include "Unit7.h"
 #include "ViewerWindows.h"
 #include "WindowPlacement.h"
@@ -36,21 +55,141 @@
 namespace {
 
 void Settle() {
-  // A window manager frames and places a window a moment after it is mapped.
+  // A window manager frames, places and stacks a window a moment after it is mapped.
   for (int i = 0; i < 40; ++i) {
     QApplication::processEvents();
     QThread::msleep(25);
   }
 }
 
+// One window of the X server's top level (a manager's frame, or the program's window itself without a
+// manager), bottom first.
+struct TopLevel {
+  xcb_window_t id;
+  QRect frame;
+};
+
+xcb_connection_t* Connection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t Root(xcb_connection_t* c) {
+  return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// The viewable children of the root window in the server's stacking order, as the server has them now.
+std::vector<TopLevel> Stacking() {
+  std::vector<TopLevel> all;
+  xcb_connection_t* c = Connection();
+  if (!c) return all;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, Root(c)), nullptr);
+  if (!tree) return all;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+    const bool viewable =
+        a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+    std::free(a);
+    if (!viewable) continue;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+    if (g)
+      all.push_back(
+          {children[i], QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width)});
+    std::free(g);
+  }
+  std::free(tree);
+  return all;
+}
+
+// The top-level window of the server that holds `w` (its manager's frame), 0 when there is none.
+xcb_window_t TopLevelOf(const QWidget* w) {
+  xcb_connection_t* c = Connection();
+  if (!c || !w->testAttribute(Qt::WA_WState_Created)) return 0;
+  const xcb_window_t root = Root(c);
+  xcb_window_t window = static_cast<xcb_window_t>(w->winId());
+  for (int depth = 0; depth < 16; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) return 0;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    if (parent == root || parent == XCB_WINDOW_NONE) return window;
+    window = parent;
+  }
+  return 0;
+}
+
+QRegion GlobalRect(const QWidget* w) {
+  return w && w->isVisible() ? QRegion(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())) : QRegion();
+}
+
+std::int64_t Area(const QRegion& r) {
+  std::int64_t area = 0;
+  for (const QRect& rect : r) area += static_cast<std::int64_t>(rect.width()) * rect.height();
+  return area;
+}
+
+// What lies over `owner`'s top-level window: the frames stacked above it, and all beyond the screen.
+QRegion Hidden(const QWidget* owner, const std::vector<TopLevel>& stacking) {
+  const xcb_window_t id = TopLevelOf(owner);
+  QRegion over =
+      QRegion(QRect(-100000, -100000, 200000, 200000)) - QGuiApplication::primaryScreen()->geometry();
+  bool above = false;
+  for (const TopLevel& t : stacking) {
+    if (above) over += t.frame;
+    above = above || t.id == id;
+  }
+  return over;
+}
+
+// A part a user needs: its name, the window that holds it and where it lies.
+struct Part {
+  const char* name;
+  const QWidget* owner;
+  QRegion area;
+};
+
+void PrintCovered(const char* step, const std::vector<Part>& parts) {
+  const std::vector<TopLevel> stacking = Stacking();
+  for (const Part& p : parts) {
+    if (!p.owner || !p.owner->isVisible() || p.area.isEmpty()) continue;
+    const std::int64_t whole = Area(p.area);
+    const std::int64_t hidden = Area(p.area & Hidden(p.owner, stacking));
+    std::printf("covered %s | %s | %lld%%\n", step, p.name,
+                static_cast<long long>((100 * hidden + whole / 2) / whole));
+  }
+}
+
+// The share of `window`'s frame that lies over the charts of `other`: a window put mid-chart.
+void PrintOverCharts(const char* step, const char* name, const QWidget* window, const QWidget* other) {
+  if (!window || !other || !window->isVisible() || !other->isVisible()) return;
+  QRegion charts;
+  for (const QWidget* child : other->findChildren<QWidget*>())
+    if (child->inherits("TChart") && child->isVisible()) charts += GlobalRect(child);
+  const QRect frame = window->frameGeometry();
+  const std::int64_t whole = static_cast<std::int64_t>(frame.width()) * frame.height();
+  if (whole > 0)
+    std::printf("covered %s | %s | %lld%%\n", step, name,
+                static_cast<long long>((100 * Area(charts & frame) + whole / 2) / whole));
+}
+
 bool SaveScreen(const QDir& dir, const char* name) {
   Settle();
-  for (const QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible()) {
-      const QRect r = w->frameGeometry();
-      std::printf("  %-45s x %4d .. %4d  y %4d .. %4d\n", qPrintable(w->windowTitle()), r.left(), r.right(),
-                  r.top(), r.bottom());
-    }
+  const std::vector<TopLevel> stacking = Stacking();
+  for (const QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || !w->isWindow()) continue;
+    const xcb_window_t id = TopLevelOf(w);
+    QRect r = w->frameGeometry();
+    int level = -1;
+    for (std::size_t k = 0; k < stacking.size(); ++k)
+      if (stacking[k].id == id) {
+        r = stacking[k].frame;
+        level = static_cast<int>(k);
+      }
+    std::printf("  %-45s x %4d .. %4d  y %4d .. %4d  stacked %d\n", qPrintable(w->windowTitle()), r.left(),
+                r.right(), r.top(), r.bottom(), level);
+  }
   const QWindow* focus = QGuiApplication::focusWindow();
   std::printf("  keyboard focus: %s\n", focus ? qPrintable(focus->title()) : "none of the program's windows");
   const QString path = dir.filePath(QString::fromUtf8(name));
@@ -62,15 +201,84 @@ bool SaveScreen(const QDir& dir, const char* name) {
   return true;
 }
 
+// A menu key pressed and its menu left with Escape, as a user does.
+void PressMenuKey(QAction* key) {
+  key->trigger();
+  Settle();
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  for (QMenuBar* bar : qApp->findChildren<QMenuBar*>()) bar->setActiveAction(nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    for (QMenuBar* bar : w->findChildren<QMenuBar*>()) bar->setActiveAction(nullptr);
+}
+
+// A real click of the pointer on a spot of `window` that no other window covers (a chart where there is
+// one), through xdotool: what a manager does then (raise, focus) is the manager's own.
+void ClickOn(const QWidget* window) {
+  const QRegion free = GlobalRect(window) - Hidden(window, Stacking());
+  QRegion charts;
+  for (const QWidget* child : window->findChildren<QWidget*>())
+    if (child->inherits("TChart") && child->isVisible()) charts += GlobalRect(child);
+  const QRegion spots = (free & charts).isEmpty() ? free : free & charts;
+  if (spots.isEmpty()) {
+    std::printf("  no spot of %s to click on\n", qPrintable(window->windowTitle()));
+    return;
+  }
+  const QPoint at = spots.begin()->center();
+  const int done = QProcess::execute(
+      "xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  if (done != 0) std::printf("  xdotool could not click (Debian xdotool)\n");
+  std::printf("  clicked %s at (%d, %d)\n", qPrintable(window->windowTitle()), at.x(), at.y());
+}
+
+QRegion Groups(const QWidget* window, std::initializer_list<const char*> titles) {
+  QRegion area;
+  for (const QGroupBox* box : window->findChildren<QGroupBox*>())
+    for (const char* title : titles)
+      if (box->title() == QLatin1String(title)) area += GlobalRect(box);
+  return area;
+}
+
+std::vector<Part> ViewerParts(const TViewerWindows& w) {
+  return {{"Tracedeck menus", w.Form1.get(), WindowPlacement::MenuArea(w.Form1.get())},
+          {"list of files", w.Form4.get(), GlobalRect(w.Form4->ListBox1)},
+          {"Mode and Meanders", w.Form1.get(), Groups(w.Form1.get(), {"Mode", "Meanders"})},
+          {"F-I curves", w.Form2.get(), GlobalRect(w.Form2.get())},
+          {"Statistics", w.Form13.get(), GlobalRect(w.Form13.get())},
+          {"warnings", w.Form7.get(), GlobalRect(w.Form7.get())}};
+}
+
 int Clampdeck(const QDir& out) {
   TClampdeck clampdeck;
   clampdeck.DCForm1->Hooks.Warning = [](const std::string& w) { std::fprintf(stderr, "%s\n", w.c_str()); };
+  TDCForm1& f = *clampdeck.DCForm1;
+  TDCForm3& wizard = *clampdeck.DCForm3;
+  auto parts = [&] {
+    std::vector<Part> all = {
+        {"Clampdeck menus", &f, WindowPlacement::MenuArea(&f)},
+        {"run row", &f, GlobalRect(f.Button4) + GlobalRect(f.Button1) + GlobalRect(f.Button3)},
+        {"wizard buttons", &wizard,
+         GlobalRect(wizard.Panel1) + GlobalRect(wizard.Panel2) + GlobalRect(wizard.Panel3)},
+        {"wizard status", &wizard, GlobalRect(wizard.Label1)}};
+    for (const Part& p : ViewerParts(*clampdeck.Viewer)) all.push_back(p);
+    return all;
+  };
   clampdeck.Show();
   bool ok = SaveScreen(out, "clampdeck_start.png");
-  clampdeck.DCForm1->Tracedeck1->trigger();  // Options > Tracedeck
+  PrintCovered("start", parts());
+  PressMenuKey(f.OpenRunMenu);
+  ok = SaveScreen(out, "clampdeck_f9.png") && ok;
+  PrintCovered("F9", parts());
+  PressMenuKey(f.OpenOptionsMenu);
+  ok = SaveScreen(out, "clampdeck_ctrl_o.png") && ok;
+  PrintCovered("Ctrl+O", parts());
+  f.Tracedeck1->trigger();  // Options > Tracedeck, Ctrl+V
   ok = SaveScreen(out, "clampdeck_tracedeck.png") && ok;
-  clampdeck.DCForm3->ViewForm5EstimationsFC1->trigger();
+  PrintCovered("Ctrl+V", parts());
+  PrintOverCharts("Ctrl+V", "list over Tracedeck's charts", clampdeck.Viewer->Form4.get(),
+                  clampdeck.Viewer->Form1.get());
+  wizard.ViewForm5EstimationsFC1->trigger();
   ok = SaveScreen(out, "clampdeck_estimations.png") && ok;
+  PrintCovered("estimations", parts());
   return ok ? 0 : 1;
 }
 
@@ -80,15 +288,22 @@ int Tracedeck(const QDir& out) {
   TViewerWindows& w = *tracedeck.Windows;
   tracedeck.Show();
   bool ok = SaveScreen(out, "tracedeck_start.png");
+  PrintCovered("start", ViewerParts(w));
+  PrintOverCharts("start", "list over the charts", w.Form4.get(), w.Form1.get());
+  ClickOn(w.Form1.get());
+  ok = SaveScreen(out, "tracedeck_click.png") && ok;
+  PrintCovered("click", ViewerParts(w));
   w.Form1->FIcurves1->trigger();
   Settle();
   w.Form1->Analizestatistics1->trigger();
   ok = SaveScreen(out, "tracedeck_fi_statistics.png") && ok;
+  PrintCovered("F-I, Statistics", ViewerParts(w));
   w.Form3->show();
   w.Form7->Warning("a warning");
   if (w.SplittingWindow()) w.SplittingWindow()->show();
   if (w.Form5) w.Form5->show();
   ok = SaveScreen(out, "tracedeck_all.png") && ok;
+  PrintCovered("all", ViewerParts(w));
   return ok ? 0 : 1;
 }
 
@@ -102,7 +317,12 @@ int main(int argc, char** argv) {
       "available %dx%d at (%d, %d), %s\n", screen.width(), screen.height(), screen.left(), screen.top(),
       WindowPlacement::WindowManagerPlaces() ? "a window manager places windows" : "no window manager");
   const std::string step = argc == 3 ? argv[1] : "";
-  const QDir out(QString::fromLocal8Bit(argc == 3 ? argv[2] : ""));
+  // Absolute now: Clampdeck's start-up enters its cell directory.
+  const QDir out(QFileInfo(QString::fromLocal8Bit(argc == 3 ? argv[2] : "")).absoluteFilePath());
+  if (!Connection()) {
+    std::fprintf(stderr, "%s needs an X display (QT_QPA_PLATFORM=xcb)\n", argv[0]);
+    return 2;
+  }
   if (step == "clampdeck" && out.exists()) return Clampdeck(out);
   if (step == "tracedeck" && out.exists()) return Tracedeck(out);
   std::fprintf(stderr, "usage: %s clampdeck|tracedeck OUTDIR\n", argv[0]);

@@ -2,18 +2,19 @@
 # Runs one program (a picture tool) on a virtual X screen of a given size, with or without a window manager,
 # and ends the screen after it:
 #
-#   tools/screens.sh WIDTHxHEIGHT [openbox] -- COMMAND [ARGUMENTS...]
+#   tools/screens.sh WIDTHxHEIGHT [MANAGER] -- COMMAND [ARGUMENTS...]
 #
-# for example, in a scratch directory:
+# MANAGER is one of openbox, metacity, xfwm4, icewm, fluxbox (each its Debian package of that name), or
+# none. The command runs in the directory the script was started in, for example in a scratch directory:
 #
 #   tools/screens.sh 1280x800 openbox -- build/tools/placement_screenshots clampdeck pictures
 #
-# Needs Xvfb (Debian xvfb) and, for a window manager, openbox; xprop (x11-utils) tells when the manager runs.
-# Neither is needed to build or test the programs.
+# Needs Xvfb (Debian xvfb) and the manager chosen; xprop (x11-utils) tells when the manager runs. None of
+# them is needed to build or test the programs.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 WIDTHxHEIGHT [openbox] -- COMMAND [ARGUMENTS...]" >&2
+  echo "usage: $0 WIDTHxHEIGHT [none|openbox|metacity|xfwm4|icewm|fluxbox] -- COMMAND [ARGUMENTS...]" >&2
   exit 2
 }
 
@@ -53,22 +54,38 @@ export DISPLAY=":$(head -n1 "$scratch/display")"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
+# Each manager alone, with nothing of a desktop session around it (no session manager, no compositor).
 case "$manager" in
-  "") ;;
-  openbox)
-    openbox --sm-disable >"$scratch/manager.log" 2>&1 &
-    manager_pid=$!
-    # Running once it announces itself on the root window.
-    for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-      sleep 0.1
-    done
-    ;;
+  "" | none) manager="" ;;
+  openbox) start=(openbox --sm-disable) ;;
+  metacity) start=(metacity --sm-disable --no-composite) ;;
+  xfwm4) start=(xfwm4 --compositor=off --sm-client-disable) ;;
+  icewm) start=(icewm) ;;
+  fluxbox) start=(fluxbox) ;;
   *)
-    echo "unknown window manager: $manager (openbox, or none)" >&2
+    echo "unknown window manager: $manager (openbox, metacity, xfwm4, icewm, fluxbox or none)" >&2
     exit 2
     ;;
 esac
+if [ -n "$manager" ]; then
+  command -v "${start[0]}" >/dev/null || { echo "$manager is not installed" >&2; exit 1; }
+  # Its settings and caches in the scratch directory, not in the user's home.
+  HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" \
+    dbus-run-session -- "${start[@]}" >"$scratch/manager.log" 2>&1 &
+  manager_pid=$!
+  # Running once it announces itself on the root window.
+  running=""
+  for _ in $(seq 100); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+      running=yes
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$running" ] || { echo "$manager did not start:" >&2; cat "$scratch/manager.log" >&2; exit 1; }
+  # Its panels take their room a moment after it announces itself.
+  sleep 1
+fi
 
 echo "screen $size on $DISPLAY, window manager: ${manager:-none}"
 "$@"

@@ -15,6 +15,7 @@
 #include "analysis/main.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/Question.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/WindowPlacement.h"
 #include "recordings/Reading.h"
 
@@ -92,8 +93,13 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm4::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The list first appears beside the main window, not over its charts' axes and its file controls.
-  if (!placed_) placed_ = PlaceBesideMainWindow(this, windows_->Form1.get());
+  // The list first appears beside the main window, not over its charts' axes and its file controls; inside
+  // Clampdeck it is made shorter where it would cover the run buttons, the protocol choices or the wizard's
+  // buttons and status.
+  if (placed_ || !windows_->Form1->isVisible()) return;
+  if (windows_->Program() == ViewerProgram::Clampdeck)
+    ScreenFit::FitInto(this, WindowPlacement::FreeOfKeptParts(this, WindowPlacement::kInSightRank - 1));
+  placed_ = PlaceBesideMainWindow(this, windows_->Form1.get());
 }
 
 namespace {

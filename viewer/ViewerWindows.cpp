@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -25,6 +26,8 @@
 #include "analysis/FICurves.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
+#include "platform/ui/OwnedWindows.h"
+#include "platform/ui/ScreenFit.h"
 #include "platform/ui/SharedShortcuts.h"
 #include "platform/ui/WindowPlacement.h"
 #include "recordings/BrenkFormats.h"
@@ -113,9 +116,32 @@ void TViewerWindows::SetSplittingWindow(QWidget* window) {
 
 void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
   // Also where a window manager runs: it knows nothing of the menus, lists and tabs a window should spare.
-  WindowPlacement::PlaceAtFirstShow(
-      window, [this]() -> const QWidget* { return Form1.get(); }, WindowPlacement::Side::Beside,
-      WindowPlacement::UnderManager::Always);
+  // Inside Clampdeck the viewer's two large windows, the main window and the estimations, are made smaller
+  // where they would cover its run buttons or its wizard's buttons and status.
+  const bool large = window && (window == Form1.get() || window == Form5.get());
+  const bool spare = program_ == ViewerProgram::Clampdeck && large;
+  WindowPlacement::AtFirstShow(window, [this, window, spare] {
+    if (spare) {
+      const QRect free = WindowPlacement::FreeOfKeptParts(window, WindowPlacement::kInSightRank);
+      if (window == Form1.get())
+        FitBesideTheList(free);
+      else
+        ScreenFit::FitInto(window, free);
+    }
+    const QWidget* reference = window == Form1.get() ? nullptr : Form1.get();
+    WindowPlacement::PlaceClear(window, reference, WindowPlacement::Side::Beside,
+                                WindowPlacement::UnderManager::Always);
+  });
+}
+
+void TViewerWindows::FitBesideTheList(QRect free) {
+  // Where `free` is too narrow for the main window and the list of files side by side, the main window
+  // gives up the list's width (its pages scroll), so that the list opens beside it instead of over its
+  // charts or its controls.
+  QWidget* main = Form1.get();
+  const int list = WindowPlacement::Frame(Form4.get()).width();
+  if (free.width() < WindowPlacement::Frame(main).width() + list) free.setRight(free.right() - list);
+  ScreenFit::FitInto(main, free);
 }
 
 void TViewerWindows::PlaceLaterWindows() {
@@ -125,7 +151,7 @@ void TViewerWindows::PlaceLaterWindows() {
   const QList<QWidget*> later = {Form2.get(), Form3.get(),  Form5.get(), Form6.get(),
                                  Form7.get(), Form13.get(), Form8.get()};
   WindowPlacement::KeepClearFirst(Form1.get());
-  WindowPlacement::KeepClearFirst(Form4.get());
+  WindowPlacement::KeepClearFirst(Form4.get(), 2);
   WindowPlacement::KeepClearFirst(Form4->ListBox1, 2);
   WindowPlacement::KeepClearFirst(Form1->ComboBox1->parentWidget(), 2);
   WindowPlacement::KeepClearFirst(Form1->PageControl1->tabBar());
@@ -134,9 +160,19 @@ void TViewerWindows::PlaceLaterWindows() {
   // Inside Clampdeck the viewer's main window is one of the later windows too, clear of Clampdeck's run
   // buttons, page tabs and wizard (its own position would put it over them).
   if (program_ == ViewerProgram::Clampdeck)
-    WindowPlacement::PlaceAtFirstShow(
-        Form1.get(), [] { return nullptr; }, WindowPlacement::Side::Beside,
-        WindowPlacement::UnderManager::Always);
+    PlaceAtFirstShow(Form1.get());
+  else
+    WindowPlacement::AtFirstShow(Form1.get(), [this] {
+      // From where the main window stands, the list to its right.
+      QRect free = WindowPlacement::AvailableGeometry(Form1.get());
+      free.setLeft(std::max(free.left(), WindowPlacement::Frame(Form1.get()).left()));
+      FitBesideTheList(free);
+    });
+  // The list and the small windows stay above the main window (the large ones may go behind it).
+  for (QWidget* w :
+       {static_cast<QWidget*>(Form4.get()), static_cast<QWidget*>(Form2.get()),
+        static_cast<QWidget*>(Form3.get()), static_cast<QWidget*>(Form7.get()), Form13.get(), Form6.get()})
+    if (w) OwnWindow(Form1.get(), w);
   // Tracedeck's menu keys act from any of its windows (Clampdeck shares its own main window's keys).
   if (program_ != ViewerProgram::Tracedeck) return;
   for (QWidget* w : later + QList<QWidget*>{Form4.get()})

@@ -5,6 +5,7 @@
 // are wired here: the recordings' sink feeds TForm4's list, TForm1's file label and "FC" panel, and TForm7,
 // which takes every warning.
 #include <QColor>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -68,6 +69,7 @@ class TViewerWindows {
   void Wire();
   void PlaceLaterWindows();
   void PlaceAtFirstShow(QWidget* window);
+  void FitBesideTheList(QRect free);
   ViewerProgram program_;
   std::vector<std::string> order_;
   QWidget* splittingWindow_ = nullptr;

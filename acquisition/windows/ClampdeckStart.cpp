@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
@@ -19,6 +20,7 @@
 #include "EngineSinks.h"
 #include "FiringClampBatchWiring.h"
 #include "HHUnit18.h"
+#include "OwnedWindows.h"
 #include "RunControl.h"
 #include "RunControlWiring.h"
 #include "SharedShortcuts.h"
@@ -94,17 +96,23 @@ TClampdeck::TClampdeck() {
   DCForm1->Hooks.DynVcRestore = Dynamic_VC::DynVcRestore;
   WireViewer();
   DCForm1->HooksChanged();
-  // Windows opened later keep clear of the wizard's three buttons (the next step of a calibration) above all,
-  // then of the buttons and boxes of the main window's strip of run commands and protocols, then of the rest
-  // of that strip and of its page tabs, then of the rest of the wizard.
+  // Windows opened later keep clear of the run buttons and of the wizard's three buttons and its status (the
+  // next step of a calibration and how the last one went) above all, then of the other buttons and boxes of
+  // the main window's strip of run commands and protocols, then of the rest of that strip and of its page
+  // tabs, then of the rest of the wizard.
   QWidget* strip = DCForm1->Button4;
   while (strip->parentWidget() && strip->parentWidget() != DCForm1->centralWidget())
     strip = strip->parentWidget();
   WindowPlacement::KeepClearFirst(strip);
   for (QAbstractButton* button : strip->findChildren<QAbstractButton*>())
     WindowPlacement::KeepClearFirst(button, 3);
-  for (QWidget* panel : {DCForm3->Panel1, DCForm3->Panel2, DCForm3->Panel3})
-    WindowPlacement::KeepClearFirst(panel, 4);
+  QWidget* const inSight[] = {DCForm1->Button4, DCForm1->Button1, DCForm1->Button3, DCForm1->Button11,
+                              DCForm3->Panel1,  DCForm3->Panel2,  DCForm3->Panel3,  DCForm3->Label1};
+  for (QWidget* part : inSight) WindowPlacement::KeepClearFirst(part, WindowPlacement::kInSightRank);
+  // The wizard, its signal window and the patching panel stay above the main window.
+  OwnWindow(DCForm1.get(), DCForm3.get());
+  OwnWindow(DCForm3.get(), DCForm4.get());
+  OwnWindow(DCForm1.get(), DCForm9.get());
   WindowPlacement::KeepClearFirst(DCForm1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(DCForm3.get());
   // The main window's menu keys act from every window of the program.

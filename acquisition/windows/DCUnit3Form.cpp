@@ -126,9 +126,10 @@ TDCForm3::TDCForm3(TDCForm1* form1, QWidget* parent) : QMainWindow(parent), form
   ViewForm5EstimationsFC1 = open->addAction("View Form5: Estimations_FC");
   View1 = open->addAction("View parameters of calibration signals");
   adjustSize();
-  // Shown with the main window at start: below it, or beside it, not over its menu and run buttons.
+  // Shown with the main window at start: below it, or beside it, not over its menu and run buttons, also
+  // where a window manager runs (one that puts new windows at the screen's corner would cover them).
   WindowPlacement::PlaceAtFirstShow(
-      this, [form1] { return form1; }, WindowPlacement::Side::Below);
+      this, [form1] { return form1; }, WindowPlacement::Side::Below, WindowPlacement::UnderManager::Always);
 
   connect(Panel1, &QPushButton::clicked, this, [this] { Panel1Click(); });
   connect(Panel2, &QPushButton::clicked, this, [this] { Panel2Click(); });

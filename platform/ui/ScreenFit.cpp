@@ -101,8 +101,9 @@ QScrollArea* PageScrollArea(QWidget* sheet) {
       sheet->findChild<QScrollArea*>(QLatin1String(kPageAreaName), Qt::FindDirectChildrenOnly));
 }
 
-void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at) {
-  const QRect screen = WindowPlacement::AvailableGeometry(window);
+namespace {
+
+void Fit(QWidget* window, QSize wanted, std::optional<QPoint> at, const QRect& screen) {
   // A floor for a screen that answers nonsense: the window stays a window.
   const QSize room = (screen.size() - FrameRoom(window)).expandedTo(QSize(320, 240));
   const QSize content = window->minimumSizeHint().expandedTo(window->minimumSize());
@@ -133,6 +134,16 @@ void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at) {
                              std::max(screen.top(), screen.top() + room.height() - fitted.height()));
     WindowPlacement::MoveFrameTo(window, QPoint(x, y));
   }
+}
+
+}  // namespace
+
+void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at) {
+  Fit(window, wanted, at, WindowPlacement::AvailableGeometry(window));
+}
+
+void FitInto(QWidget* window, const QRect& area) {
+  if (window && area.isValid()) Fit(window, window->size(), std::nullopt, area);
 }
 
 }  // namespace ScreenFit

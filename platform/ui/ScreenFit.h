@@ -4,6 +4,7 @@
 // every tab and every control stays reachable. On a screen that holds the whole content nothing changes: the
 // pages never scroll and the window has the size and the smallest size it has always had.
 #include <QPoint>
+#include <QRect>
 #include <QScrollArea>
 #include <QSize>
 #include <optional>
@@ -27,5 +28,10 @@ QScrollArea* PageScrollArea(QWidget* sheet);
 // area, less FrameRoom, cannot hold the window's content, the pages made by ScrollingPage scroll instead, the
 // window's size and smallest size are bounded by that area and the window is moved inside it.
 void FitMainWindow(QWidget* window, QSize wanted, std::optional<QPoint> at = std::nullopt);
+
+// The same for a window (fitted by FitMainWindow already) whose frame is to fit inside `area`, a part of the
+// screen: it keeps its size where it fits, else its pages scroll and it shrinks to the area as far as its
+// content allows. It is not moved.
+void FitInto(QWidget* window, const QRect& area);
 
 }  // namespace ScreenFit

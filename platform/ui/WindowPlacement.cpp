@@ -163,15 +163,10 @@ QPointer<OnScreenKeeper>& Keeper() {
   return keeper;
 }
 
-class FirstShowPlacer : public QObject {
+class FirstShowAction : public QObject {
  public:
-  FirstShowPlacer(QWidget* window, std::function<const QWidget*()> reference, Side side,
-                  UnderManager underManager)
-      : QObject(window),
-        window_(window),
-        reference_(std::move(reference)),
-        side_(side),
-        underManager_(underManager) {
+  FirstShowAction(QWidget* window, std::function<void()> act)
+      : QObject(window), window_(window), act_(std::move(act)) {
     window->installEventFilter(this);
   }
 
@@ -179,7 +174,7 @@ class FirstShowPlacer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Show && !event->spontaneous()) {
       window_->removeEventFilter(this);
-      PlaceClear(window_, reference_ ? reference_() : nullptr, side_, underManager_);
+      act_();
       deleteLater();
     }
     return QObject::eventFilter(watched, event);
@@ -187,10 +182,38 @@ class FirstShowPlacer : public QObject {
 
  private:
   QWidget* window_;
-  std::function<const QWidget*()> reference_;
-  Side side_;
-  UnderManager underManager_;
+  std::function<void()> act_;
 };
+
+QRegion ChartArea(const QWidget* window) {
+  QRegion area;
+  for (const QWidget* child : window->findChildren<QWidget*>())
+    if (child->inherits("TChart") && child->isVisible())
+      area += QRect(child->mapToGlobal(QPoint(0, 0)), child->size());
+  return area;
+}
+
+// The menus and the ranked parts (by rank, the highest first) of the program's shown windows but `window`.
+struct KeptParts {
+  QRegion menus;
+  std::map<int, QRegion, std::greater<>> parts;
+};
+
+KeptParts PartsOfOthers(const QWidget* window) {
+  KeptParts kept;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == window || !other->isVisible() || !IsOrdinaryWindow(other)) continue;
+    kept.menus += MenuArea(other);
+    // A window marked above the first rank is kept clear whole, as a part of that rank.
+    if (const int rank = other->property(kKeepClearFirst).toInt(); rank > 1) kept.parts[rank] += Frame(other);
+    for (const QWidget* part : other->findChildren<QWidget*>()) {
+      const int rank = part->property(kKeepClearFirst).toInt();
+      if (rank > 0 && part->isVisible())
+        kept.parts[rank] += QRect(part->mapToGlobal(QPoint(0, 0)), part->size());
+    }
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -286,12 +309,7 @@ void KeepWindowsOnScreen(bool on) {
 }
 
 QRegion ControlArea(const QWidget* window) {
-  QRegion area(Frame(window));
-  for (const QWidget* child : window->findChildren<QWidget*>()) {
-    if (!child->inherits("TChart") || !child->isVisible()) continue;
-    area -= QRect(child->mapToGlobal(QPoint(0, 0)), child->size());
-  }
-  return area;
+  return QRegion(Frame(window)) - ChartArea(window);
 }
 
 QRegion MenuArea(const QWidget* window) {
@@ -353,25 +371,62 @@ QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& kee
   return best;
 }
 
+QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear) {
+  // The best rectangle has each side on the screen's edge or against a kept rectangle.
+  std::set<int> lefts = {screen.left()}, rights = {screen.right()}, tops = {screen.top()},
+                bottoms = {screen.bottom()};
+  for (const QRect& r : keepClear) {
+    lefts.insert(r.right() + 1);
+    rights.insert(r.left() - 1);
+    tops.insert(r.bottom() + 1);
+    bottoms.insert(r.top() - 1);
+  }
+  QRect best;
+  std::int64_t bestArea = 0;
+  for (int left : lefts)
+    for (int right : rights)
+      for (int top : tops)
+        for (int bottom : bottoms) {
+          const QRect spot = QRect(QPoint(left, top), QPoint(right, bottom)) & screen;
+          if (spot.isEmpty()) continue;
+          const std::int64_t area = static_cast<std::int64_t>(spot.width()) * spot.height();
+          if (area <= bestArea) continue;
+          if (std::none_of(keepClear.begin(), keepClear.end(),
+                           [&](const QRect& r) { return r.intersects(spot); })) {
+            best = spot;
+            bestArea = area;
+          }
+        }
+  return keepClear.empty() ? screen : best;
+}
+
+QRect FreeOfKeptParts(const QWidget* window, int rank) {
+  const KeptParts kept = PartsOfOthers(window);
+  std::vector<QRect> keepClear(kept.menus.begin(), kept.menus.end());
+  for (const auto& [partRank, region] : kept.parts)
+    if (partRank >= rank) keepClear.insert(keepClear.end(), region.begin(), region.end());
+  return LargestFreeRect(AvailableGeometry(window), keepClear);
+}
+
 void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManager underManager) {
   if (!window || (underManager == UnderManager::LeaveAlone && WindowManagerPlaces())) return;
-  QRegion menus, first, others;
-  std::map<int, QRegion, std::greater<>> parts;  // by rank, the highest first
+  const bool lasting = window->property(kKeepClearFirst).toInt() > 0;
+  const KeptParts kept = PartsOfOthers(window);
+  QRegion opened, first;
   std::vector<QRect> shown;
   for (const QWidget* other : QApplication::topLevelWidgets()) {
     if (other == window || !other->isVisible() || !IsOrdinaryWindow(other)) continue;
-    menus += MenuArea(other);
-    (other->property(kKeepClearFirst).toInt() > 0 ? first : others) += ControlArea(other);
-    for (const QWidget* part : other->findChildren<QWidget*>()) {
-      const int rank = part->property(kKeepClearFirst).toInt();
-      if (rank > 0 && part->isVisible()) parts[rank] += QRect(part->mapToGlobal(QPoint(0, 0)), part->size());
+    if (other->property(kKeepClearFirst).toInt() > 0) {
+      first += lasting ? QRegion(Frame(other)) : ControlArea(other);
+    } else {
+      opened += Frame(other);
     }
     shown.push_back(Frame(other));
   }
-  std::vector<QRegion> keepClear = {menus};
-  for (const auto& [rank, region] : parts) keepClear.push_back(region);
+  std::vector<QRegion> keepClear = {kept.menus};
+  for (const auto& [rank, region] : kept.parts) keepClear.push_back(region);
+  keepClear.push_back(opened);
   keepClear.push_back(first);
-  keepClear.push_back(others);
   const QRect screen = AvailableGeometry(reference ? reference : window);
   const QSize size = Frame(window).size();
   QPoint preferred(screen.right() + 1 - size.width(), screen.top());
@@ -382,9 +437,15 @@ void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManag
   MoveFrameTo(window, FreeSpot(size, screen, keepClear, shown, preferred));
 }
 
+void AtFirstShow(QWidget* window, std::function<void()> act) {
+  if (window && act) new FirstShowAction(window, std::move(act));
+}
+
 void PlaceAtFirstShow(QWidget* window, std::function<const QWidget*()> reference, Side side,
                       UnderManager underManager) {
-  if (window) new FirstShowPlacer(window, std::move(reference), side, underManager);
+  AtFirstShow(window, [window, reference = std::move(reference), side, underManager] {
+    PlaceClear(window, reference ? reference() : nullptr, side, underManager);
+  });
 }
 
 void ActivateAtStart(QWidget* mainWindow) {

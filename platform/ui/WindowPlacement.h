@@ -55,8 +55,12 @@ QRegion MenuArea(const QWidget* window);
 // Marks `window` as one whose controls are kept clear before those of other windows (a main window, the list
 // of files), or a part of a window kept clear before any window (a main window's strip of run buttons, its
 // page tabs): a window placed later covers the controls of ordinary windows first, then those of the marked
-// windows, then the marked parts (those of a lower `rank` before those of a higher one), and a menu last.
+// windows, then the marked parts (those of a lower `rank` before those of a higher one), and a menu last. A
+// window marked with a rank above 1 is kept clear whole, as a part of that rank (a small window that stays).
 void KeepClearFirst(QWidget* window, int rank = 1);
+// The rank of the parts that stay in sight even of a large window the program opens later (a run button,
+// the next step of a procedure): such a window is made smaller to spare them (FreeOfKeptParts).
+constexpr int kInSightRank = 4;
 
 // The top left corner for a window of `size` inside `screen`. Of the spots the edges of the rectangles
 // suggest, the one that covers least of keepClear[0], then of keepClear[1], ..., then least of the windows
@@ -65,16 +69,28 @@ void KeepClearFirst(QWidget* window, int rank = 1);
 QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& keepClear,
                 const std::vector<QRect>& shown, QPoint preferred);
 
+// The largest rectangle inside `screen` that meets none of `keepClear` (the screen itself when nothing is
+// kept clear; an empty rectangle when nothing is left).
+QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear);
+
+// The largest part of `window`'s screen that leaves the menus of the program's other shown windows and
+// their parts marked KeepClearFirst with at least `rank` in sight.
+QRect FreeOfKeptParts(const QWidget* window, int rank);
+
 // Whether a window is placed where a window manager runs (Always) or left to the manager.
 enum class UnderManager { LeaveAlone, Always };
 
 // Moves `window`, about to be shown, to the free spot nearest the right of (Beside) or below `reference`,
-// clear of the menus, then of the parts marked KeepClearFirst, then of the controls of the windows marked
-// KeepClearFirst, then of the controls of every other shown window of the program; the window's frame
-// whole on the screen. Without a shown reference the spot nearest the screen's top right corner is taken.
-// Where a window manager places windows nothing moves, unless `underManager` is Always.
+// clear of the menus, then of the parts marked KeepClearFirst, then of the other shown windows not so marked
+// (so that windows opened one after another do not pile up), then of the controls of the windows marked
+// KeepClearFirst - of their charts too where `window` is itself so marked, since it stays open for long; the
+// window's frame whole on the screen. Without a shown reference the spot nearest the screen's top right
+// corner is taken. Where a window manager places windows nothing moves, unless `underManager` is Always.
 void PlaceClear(QWidget* window, const QWidget* reference, Side side,
                 UnderManager underManager = UnderManager::LeaveAlone);
+
+// `act` once, at the window's first show, before its native window appears.
+void AtFirstShow(QWidget* window, std::function<void()> act);
 
 // PlaceClear at the window's first show; `reference` is asked then (it may return null).
 void PlaceAtFirstShow(QWidget* window, std::function<const QWidget*()> reference, Side side = Side::Beside,

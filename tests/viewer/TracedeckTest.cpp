@@ -386,11 +386,32 @@ TEST_F(TracedeckWindows, OnALaptopScreenTheListIsWholeAndSparesTheMenuDirectoryA
     Start();
     const QRect list = WindowPlacement::Frame(W().Form4.get());
     EXPECT_TRUE(screen.contains(list)) << screen.width();
+    // Beside the main window, which gave up the room for it: over none of its controls (Mode, Meanders).
+    EXPECT_FALSE(list.intersects(WindowPlacement::Frame(&F1()))) << screen.width();
+    EXPECT_EQ(F1().x(), 26) << screen.width();
     for (const QRect& spared : {global(F1().menuBar()), global(F1().ComboBox1),
                                 global(F1().PageControl1->tabBar()), global(F1().PageControl2->tabBar())})
       EXPECT_FALSE(list.intersects(spared))
           << screen.width() << ": the list at " << list.left() << ", " << list.top();
   }
+}
+
+TEST_F(TracedeckWindows, TheListAndTheSmallWindowsStayAboveTheMainWindowAndAWarningOpensOffThem) {
+  WindowPlacement::SetAvailableGeometry(QRect(0, 0, 1920, 1080));
+  Start();
+  // F-I curves, statistics and a warning, as a user opens them: each stays above the main window, and the
+  // warning opens over none of the windows before it.
+  for (QWidget* w : {static_cast<QWidget*>(W().Form4.get()), static_cast<QWidget*>(W().Form2.get()),
+                     W().Form13.get(), static_cast<QWidget*>(W().Form7.get())}) {
+    w->show();
+    const std::string title = w->windowTitle().toStdString();
+    EXPECT_EQ(w->windowType(), Qt::Tool) << title;
+    EXPECT_EQ(w->windowHandle()->transientParent(), F1().windowHandle()) << title;
+  }
+  for (const QWidget* before :
+       {static_cast<QWidget*>(W().Form4.get()), static_cast<QWidget*>(W().Form2.get()), W().Form13.get()})
+    EXPECT_FALSE(WindowPlacement::Frame(W().Form7.get()).intersects(WindowPlacement::Frame(before)))
+        << before->windowTitle().toStdString();
 }
 
 TEST_F(TracedeckWindows, AtStartTheMainWindowHasTheKeyboardWithoutAWindowManager) {

@@ -152,7 +152,9 @@ class ClampdeckDynamicVc : public ClampdeckClamps {
     ClampdeckClamps::TearDown();
   }
   static void FailOnWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg && !text.contains("propagateSizeHints"))
+    // The offscreen platform's own notes that it neither sizes nor stacks windows are no warnings of ours.
+    if (type != QtDebugMsg && type != QtInfoMsg && !text.contains("propagateSizeHints") &&
+        !text.contains("does not support raise"))
       ADD_FAILURE() << "Qt: " << text.toStdString();
   }
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -42,6 +43,7 @@
 #include "RunControl.h"
 #include "TextNumbers.h"
 #include "Unit1.h"
+#include "Unit4.h"
 #include "Unit7.h"
 #include "ViewerWindows.h"
 #include "WindowPlacement.h"
@@ -512,8 +514,9 @@ bool SparesTheRunButtonsAndTheWizard(TClampdeck& app, const QWidget* window) {
   const QRect frame = WindowPlacement::Frame(window);
   if (WindowPlacement::MenuArea(&f).intersects(frame) || WindowPlacement::MenuArea(&wizard).intersects(frame))
     return false;
-  for (const QWidget* w : std::initializer_list<const QWidget*>{f.Button4, f.Button1, f.Button3, f.Button11,
-                                                                wizard.Panel1, wizard.Panel2, wizard.Panel3})
+  for (const QWidget* w :
+       std::initializer_list<const QWidget*>{f.Button4, f.Button1, f.Button3, f.Button11, wizard.Panel1,
+                                             wizard.Panel2, wizard.Panel3, wizard.Label1})
     if (frame.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))) return false;
   return true;
 }
@@ -529,21 +532,50 @@ TEST_F(ClampdeckWindows, TracedeckOpenedFromClampdeckSparesTheRunButtonsAndTheWi
       {"the wizard's Open > View Form5",
        [](TClampdeck& a) { a.DCForm3->ViewForm5EstimationsFC1->trigger(); }},
   };
-  for (const Way& way : ways) {
-    app.reset();
-    Start();
-    way.open(*app);
-    QWidget* main = app->Viewer->Form1.get();
-    QWidget* estimations = app->Viewer->Form5.get();
-    ASSERT_TRUE(main->isVisible()) << way.what;
-    for (QWidget* w : {main, estimations}) {
-      if (!w->isVisible()) continue;
-      const std::string title = w->windowTitle().toStdString();
-      EXPECT_TRUE(SparesTheRunButtonsAndTheWizard(*app, w))
-          << way.what << ": " << title << " at " << w->x() << ", " << w->y();
-      EXPECT_TRUE(QRect(0, 0, 1600, 1000).contains(WindowPlacement::Frame(w))) << way.what << ": " << title;
-    }
-  }
+  // On laptop and desktop screens, with and without a window manager: the viewer's large windows are made
+  // smaller where they would not fit beside them.
+  for (const QRect screen :
+       {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768), QRect(0, 0, 1600, 1000), QRect(0, 0, 1920, 1080)})
+    for (const bool manager : {false, true})
+      for (const Way& way : ways) {
+        app.reset();
+        WindowPlacement::SetAvailableGeometry(screen);
+        WindowPlacement::SetWindowManagerPlaces(manager);
+        Start();
+        way.open(*app);
+        const std::string where = std::string(way.what) + " on " + std::to_string(screen.width()) + "x" +
+                                  std::to_string(screen.height()) + (manager ? " with" : " without") +
+                                  " a manager: ";
+        QWidget* main = app->Viewer->Form1.get();
+        QWidget* estimations = app->Viewer->Form5.get();
+        QWidget* list = app->Viewer->Form4.get();
+        ASSERT_TRUE(main->isVisible()) << where;
+        // The list of files beside the viewer's main window, not over its charts.
+        for (const QWidget* chart : main->findChildren<QWidget*>()) {
+          if (estimations->isVisible() || !chart->inherits("TChart") || !chart->isVisible()) continue;
+          const QRect area(chart->mapToGlobal(QPoint(0, 0)), chart->size());
+          EXPECT_FALSE(WindowPlacement::Frame(list).intersects(area))
+              << where << chart->objectName().toStdString();
+        }
+        for (QWidget* w : {main, estimations, list}) {
+          if (!w->isVisible()) continue;
+          const std::string title = w->windowTitle().toStdString();
+          EXPECT_TRUE(SparesTheRunButtonsAndTheWizard(*app, w))
+              << where << title << " at " << w->x() << ", " << w->y() << " " << w->width() << "x"
+              << w->height();
+          EXPECT_TRUE(screen.contains(WindowPlacement::Frame(w))) << where << title;
+        }
+      }
+}
+
+TEST_F(ClampdeckWindows, TheWizardAndItsSignalWindowStayAboveTheMainWindow) {
+  Start();
+  TDCForm3& wizard = *app->DCForm3;
+  EXPECT_EQ(wizard.windowType(), Qt::Tool);
+  ASSERT_NE(wizard.windowHandle(), nullptr);
+  EXPECT_EQ(wizard.windowHandle()->transientParent(), form().windowHandle());
+  app->DCForm4->show();
+  EXPECT_EQ(app->DCForm4->windowHandle()->transientParent(), wizard.windowHandle());
 }
 
 TEST_F(ClampdeckWindows, TheSignalWindowOpensWholeOnTheScreenWhereverTheWizardPutsIt) {
@@ -576,18 +608,23 @@ TEST_F(ClampdeckWindows, UnderAWindowManagerTheLogAndWarningsWindowsStillOpenCle
 }
 
 TEST_F(ClampdeckWindows, OnALaptopScreenTheWizardIsWholeAndSparesTheMenuRunButtonsAndPageTabs) {
-  for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768)}) {
-    app.reset();
-    WindowPlacement::SetAvailableGeometry(screen);
-    Start();
-    const TDCForm3& wizard = *app->DCForm3;
-    EXPECT_TRUE(screen.contains(wizard.frameGeometry())) << screen.width();
-    for (const QWidget* w : std::initializer_list<const QWidget*>{
-             form().menuBar(), form().Button4, form().Button1, form().Button3, form().Button11,
-             form().PageControl1->tabBar()})
-      EXPECT_FALSE(wizard.frameGeometry().intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
-          << screen.width() << " " << w->objectName().toStdString();
-  }
+  // Also where a window manager runs (one puts new windows at the screen's top left corner).
+  for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768)})
+    for (const bool manager : {false, true}) {
+      app.reset();
+      WindowPlacement::SetAvailableGeometry(screen);
+      WindowPlacement::SetWindowManagerPlaces(manager);
+      Start();
+      const TDCForm3& wizard = *app->DCForm3;
+      const QRect frame = WindowPlacement::Frame(&wizard);
+      EXPECT_TRUE(wizard.testAttribute(Qt::WA_Moved)) << screen.width() << " " << manager;
+      EXPECT_TRUE(screen.contains(frame)) << screen.width() << " " << manager;
+      for (const QWidget* w : std::initializer_list<const QWidget*>{
+               form().menuBar(), form().Button4, form().Button1, form().Button3, form().Button11,
+               form().PageControl1->tabBar()})
+        EXPECT_FALSE(frame.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+            << screen.width() << " " << manager << " " << w->objectName().toStdString();
+    }
 }
 
 TEST_F(ClampdeckWindows, AtStartTheMainWindowHasTheKeyboardWithoutAWindowManager) {

@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/OwnedWindows.h"
 #include "platform/ui/SharedShortcuts.h"
 #include "platform/ui/WindowPlacement.h"
 
@@ -62,6 +64,36 @@ TEST(FreeSpot, PilesOnFewerWindowsWhenEverySpotCoversSome) {
   const std::vector<QRect> shown = {kScreen, QRect(0, 0, 800, 500)};
   const QPoint at = FreeSpot({600, 500}, kScreen, {}, shown, {0, 0});
   EXPECT_FALSE(QRect(at, QSize(600, 500)).intersects(shown[1])) << at.x() << ", " << at.y();
+}
+
+TEST(LargestFreeRect, LeavesEveryKeptRectangleInSightOnEachLaptopAndDesktopScreen) {
+  // A main window's menu and run row at the top left, a wizard's buttons and status at the bottom right: a
+  // window opened later gets the band between them (or the whole screen with nothing to spare).
+  const QRect menu(0, 0, 150, 18), runRow(0, 22, 270, 50);
+  struct Case {
+    QRect screen;
+    std::vector<QRect> keepClear;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {{0, 0, 1280, 800}, {menu, runRow, {527, 675, 753, 125}}, {0, 72, 1280, 603}},
+      {{0, 0, 1366, 768}, {menu, runRow, {613, 643, 753, 125}}, {0, 72, 1366, 571}},
+      // The wizard under the main window: the band between the two is larger than the column beside it.
+      {{0, 0, 1920, 1080}, {menu, runRow, {0, 861, 753, 125}}, {0, 72, 1920, 789}},
+      // Beside the run row a taller area wins over the band under it.
+      {{0, 0, 1280, 800}, {{0, 0, 270, 500}}, {270, 0, 1010, 800}},
+      {{0, 0, 1280, 800}, {}, {0, 0, 1280, 800}},
+      // Kept rectangles partly off the screen count only where they lie on it; a screen under a panel starts
+      // lower.
+      {{0, 26, 1280, 774}, {{-10, 0, 300, 60}}, {0, 60, 1280, 740}},
+  };
+  for (const Case& c : cases) {
+    const QRect free = WindowPlacement::LargestFreeRect(c.screen, c.keepClear);
+    EXPECT_EQ(free, c.expected) << c.screen.width() << "x" << c.screen.height() << ": " << free.x() << ", "
+                                << free.y() << " " << free.width() << "x" << free.height();
+    EXPECT_TRUE(c.screen.contains(free));
+    for (const QRect& k : c.keepClear) EXPECT_FALSE(free.intersects(k));
+  }
 }
 
 // A main window of a program: a menu, a button row and a chart below.
@@ -333,6 +365,30 @@ TEST(SharedShortcuts, TheMainWindowsKeyActsFromAnotherWindowButNotOverItsOwnKeyO
   dialog.show();
   pressF7(&dialog);
   EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Placement, AnOwnedWindowIsAToolWindowTransientForItsOwnerWhileTheOwnerIsShown) {
+  main.hide();
+  QWidget list;
+  OwnWindow(&main, &list);
+  EXPECT_EQ(list.windowType(), Qt::Tool);
+  // Shown before its owner: it stands alone until it is shown again.
+  list.show();
+  ASSERT_NE(list.windowHandle(), nullptr);
+  EXPECT_EQ(list.windowHandle()->transientParent(), nullptr);
+  list.hide();
+  main.show();
+  list.show();
+  EXPECT_EQ(list.windowHandle()->transientParent(), main.windowHandle());
+  // A second owned window of the same owner gets the same relation.
+  QWidget warnings;
+  OwnWindow(&main, &warnings);
+  warnings.show();
+  EXPECT_EQ(warnings.windowHandle()->transientParent(), main.windowHandle());
 }
 
 }  // namespace
