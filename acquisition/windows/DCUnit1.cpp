@@ -513,7 +513,7 @@ void TDCForm1::DirectoryListBox1Change() {
     return;
   }
   Writing::CellDirectory = dir.toStdString();
-  Writing::LoadListOfFiles();
+  Writing::LoadCellDirectory();
 }
 
 void TDCForm1::RadioGroup1Click() {
