@@ -376,6 +376,7 @@ TEST_F(Reconstruction, ADIdVSmootherThatCannotSettleSaysSo) {
   ASSERT_TRUE(Main::ReadSweep(1));
   ASSERT_TRUE(Main::FCHoldsSweep(1));
   Init::NumberOfSweeps = 1;
+  Init::CurrentSweep = 1;  // the sweep is shown
   std::vector<std::string> told;
   Main::Sink.Message = [&told](const std::string& m) { told.push_back(m); };
   std::size_t drawn = 0;
