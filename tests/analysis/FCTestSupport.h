@@ -59,6 +59,7 @@ class FCTest : public ScratchDirectory {
   void TearDown() override {
     FCOptions::SetSink({});
     ResetAcquisitionState();
+    Init::SweepMatrix.Clear();  // the sweeps stored here are no later test's
     ScratchDirectory::TearDown();
   }
   static void ResetFC() {

@@ -162,6 +162,7 @@ class Reconstruction : public FCTest {
     FC_online.PositivePulseCurrent = 800;
     FC_online.NegativePulseCurrent = 400;
     FC_online.Vmin = -75;
+    Init::SweepMatrix.Clear();  // sweep 1 alone is stored
     SetLength(60);
     Init::SweepDt = 0.0001;
     Init::HeaderVus = -70;
