@@ -18,6 +18,7 @@
 #include "Reading.h"
 #include "RealTime.h"
 #include "Writing.h"
+#include "platform/text/Sentences.h"
 
 namespace RunControl {
 
@@ -190,8 +191,9 @@ struct GuiSeries {
   GuiSeries& operator=(const GuiSeries&) = delete;
 };
 
-std::string SeriesStopped(std::int32_t trial) {
-  return " The series was stopped after trial " + std::to_string(trial) + ".";
+// The write's failure, then that the series ended there.
+std::string SeriesStopped(const std::string& failure, std::int32_t trial) {
+  return Sentences::Join(failure, "The series was stopped after trial " + std::to_string(trial) + ".");
 }
 
 // ---- The engine's sinks while a thread trace runs
@@ -368,7 +370,7 @@ bool RunSeries() {
         Call(sink.PlotTrace);
         if (const Writing::WriteOutcome written = WriteTrace(last); !written.Ok()) {
           // An I/O error ends the command: no further trial runs on the cell unrecorded.
-          Tell(written.failure + SeriesStopped(TraceNumber));
+          Tell(SeriesStopped(written.failure, TraceNumber));
           ranAll = false;
           break;
         }
@@ -444,7 +446,7 @@ void FinishThreadTrace() {
   const bool written = threadWriteFailure.empty();
   if (!written) {
     const bool moreDue = threadSeries && TraceNumber < SeriesLength.load() && !programEnding.load();
-    Tell(threadWriteFailure + (moreDue ? SeriesStopped(TraceNumber) : std::string()));
+    Tell(moreDue ? SeriesStopped(threadWriteFailure, TraceNumber) : threadWriteFailure);
     threadWriteFailure.clear();
   }
   const bool trialWhole = threadTraceRan && written && !Acquisition::CardEndedTrace();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "RealTime.h"
+#include "UnlistedRecordings.h"
+#include "platform/text/Sentences.h"
 #include "platform/text/TextNumbers.h"
 #include "recordings/FileReading.h"
 #include "recordings/FileSafety.h"
@@ -218,10 +220,9 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   // The trace is listed even without its parameters: a recording nobody can find is worse.
   std::string error, note;
   if (!Reading::AppendToListOfFiles(traceName, parName, error, &note)) {
-    std::string m =
-        "The recording \"" + traceName + "\" is on disk but could not be added to \"ListOfFiles\": " + error;
-    if (!parFailure.empty()) m += " " + parFailure;
-    return fail(m);
+    return fail(Sentences::Join(
+        "The recording \"" + traceName + "\" is on disk but could not be added to \"ListOfFiles\": " + error,
+        parFailure));
   }
   Tell(note);
   if (sink.AddRecording) sink.AddRecording(traceName);
@@ -254,6 +255,15 @@ void LoadListOfFiles() {
     return;
   }
   if (r.status == ReadWrite_pars::ParStatus::Done && sink.ParamsToForm) sink.ParamsToForm();
+}
+
+void LoadCellDirectory() {
+  // A Clampdeck killed after a recording's files were whole and before its lines were in the list left a
+  // recording that only this finds. The thread's writer holds the directory while it runs.
+  if (Init_DC::IfInThread.load() != 1)
+    for (const std::string& m : UnlistedRecordings::Messages(UnlistedRecordings::ListWholeRecordings()))
+      Tell(m);
+  LoadListOfFiles();
 }
 
 bool LoadTraceFile(const std::string& name, bool* parametersLoaded) {

@@ -84,6 +84,11 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
 // The recording list from "ListOfFiles"; the last recording's parameters unless DontReadParameters.
 void LoadListOfFiles();
 
+// A cell directory taken up (at start-up, or chosen in the directory list): the whole recordings of it that
+// "ListOfFiles" does not name are added to the list and told of, as are the trace files that are not whole
+// (UnlistedRecordings); then LoadListOfFiles.
+void LoadCellDirectory();
+
 // A trace file back into the trace arrays; its parameters unless DontReadParameters; then the plot. False
 // when the file is missing or malformed (nothing changes; a message says why) or a trace runs in the thread.
 // `parametersLoaded`, when given, says whether its ".par" was read into the globals (a missing or unreadable

@@ -231,6 +231,18 @@ void ParValues::SetInteger(const std::atomic<std::int32_t>* field, std::int32_t 
     if (kKeys[i].atomicInteger == field) values[i].integer = value;
 }
 
+std::int32_t ParValues::Integer(const void* field) const {
+  for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if (kKeys[i].integer == field || kKeys[i].atomicInteger == field) return values[i].integer;
+  return 0;
+}
+
+double ParValues::Real(const double* field) const {
+  for (std::size_t i = 0; i < kKeys.size(); ++i)
+    if (kKeys[i].real == field) return values[i].real;
+  return 0;
+}
+
 ParFileResult FormatParameterText(std::string& out) {
   return FormatParameterText(out, CaptureParameterValues());
 }
@@ -273,9 +285,10 @@ ParFileResult FormatParameterText(std::string& out, const ParValues& values) {
   return {};
 }
 
-ParFileResult ParseParameterText(std::string_view text) {
-  // Everything goes into `parsed` first and reaches the globals only once the whole file has been read.
-  std::array<ParsedValue, kParKeyCount> parsed;
+namespace {
+
+// The whole text into `parsed`; nothing else is touched.
+ParFileResult ParseInto(std::string_view text, std::array<ParsedValue, kParKeyCount>& parsed) {
   std::size_t pos = 0;
   bool ended = false;
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
@@ -329,7 +342,15 @@ ParFileResult ParseParameterText(std::string_view text) {
     }
     p.assign = d.onRead != ParOnRead::RequiredDiscarded;
   }
+  return {};
+}
 
+}  // namespace
+
+ParFileResult ParseParameterText(std::string_view text) {
+  // Everything goes into `parsed` first and reaches the globals only once the whole file has been read.
+  std::array<ParsedValue, kParKeyCount> parsed;
+  if (ParFileResult r = ParseInto(text, parsed); r.Failed()) return r;
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     const ParKeyDescriptor& d = kKeys[i];
     const ParsedValue& p = parsed[i];
@@ -338,6 +359,16 @@ ParFileResult ParseParameterText(std::string_view text) {
     if (d.integer) *d.integer = p.integer;
     if (d.atomicInteger) d.atomicInteger->store(p.integer);
     if (d.text) *d.text = p.text;
+  }
+  return {};
+}
+
+ParFileResult ParseParameterValues(std::string_view text, ParValues& values) {
+  std::array<ParsedValue, kParKeyCount> parsed;
+  if (ParFileResult r = ParseInto(text, parsed); r.Failed()) return r;
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    ParsedValue& p = parsed[i];
+    if (p.assign) values.values[i] = {p.real, p.integer, std::move(p.text)};
   }
   return {};
 }

@@ -85,10 +85,17 @@ struct ParValues {
   std::array<ParValue, kParKeyCount> values{};
   // Sets the key whose field is `field` (the trace's last sample index is known only when it is written).
   void SetInteger(const std::atomic<std::int32_t>* field, std::int32_t value);
+  // The value of the key whose field is `field` (an integer field, plain or atomic; a real field); 0 for a
+  // field that is no key's.
+  std::int32_t Integer(const void* field) const;
+  double Real(const double* field) const;
 };
 [[nodiscard]] ParValues CaptureParameterValues();
 [[nodiscard]] ParFileResult FormatParameterText(std::string& out, const ParValues& values);
 [[nodiscard]] ParFileResult WriteParameterFile(const std::string& FileName, const ParValues& values);
+// ParseParameterText into `values` instead of the globals: the keys the text gives are set, the others keep
+// what `values` held. On failure `values` is unchanged.
+[[nodiscard]] ParFileResult ParseParameterValues(std::string_view text, ParValues& values);
 
 // ---- Whole-file replacement
 // -----------------------------------------------------------------------------------

@@ -114,6 +114,10 @@ bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& e
 
 bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error,
                          std::string* note) {
+  return AppendToListOfFiles({{traceName, parName}}, error, note);
+}
+
+bool AppendToListOfFiles(const std::vector<RecordingPair>& pairs, std::string& error, std::string* note) {
   ListOfFilesLock lock;
   std::vector<std::string> lines;
   std::string readError;
@@ -131,8 +135,10 @@ bool AppendToListOfFiles(const std::string& traceName, const std::string& parNam
     if (note) *note = std::move(n);
     lines.emplace_back();
   }
-  lines.push_back(traceName);
-  lines.push_back(parName);
+  for (const RecordingPair& p : pairs) {
+    lines.push_back(p.trace);
+    lines.push_back(p.par);
+  }
   return WriteListOfFilesLines(lines, error);
 }
 

@@ -86,6 +86,9 @@ struct RecordingPair {
   std::string par;
 };
 std::vector<RecordingPair> PairsOf(const std::vector<std::string>& lines);
+// AppendToListOfFiles for several recordings at once, in their order, in one rewrite.
+bool AppendToListOfFiles(const std::vector<RecordingPair>& pairs, std::string& error,
+                         std::string* note = nullptr);
 
 // FileList := the trace names of "ListOfFiles" (empty when the file is missing); RecordingCount; the last
 // recording's parameter file is read.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -429,10 +430,12 @@ class UndoLog {
 
 namespace {
 
-ReadOutcome ReadTraceLines(const std::string& path, FileReading::InputFile& f, const TraceTarget& target,
-                           std::size_t maxLine, UndoLog& undo) {
+// Walks the lines of a trace file: `take(n, values, count)` receives sample n, up to `capacity` samples;
+// `undo.Restore()` runs before a failure is returned.
+template <class Take, class Undo>
+ReadOutcome WalkTraceLines(const std::string& path, FileReading::InputFile& f, std::size_t capacity,
+                           std::size_t maxLine, Take&& take, Undo& undo) {
   ReadOutcome out;
-  const std::size_t capacity = target.capacity;
   TextLines::LineBuffer lines(f, maxLine);
   double values[kMaxColumns];
   int badColumn = 0, count = 0;
@@ -461,19 +464,7 @@ ReadOutcome ReadTraceLines(const std::string& path, FileReading::InputFile& f, c
       return fail(LineError(path, lineNumber,
                             lines.CursorLineTooLong() ? TooLong(maxLine) : ColumnProblem(c, badColumn)));
     count = c;
-    undo.Write(0, target.t, n, values[0]);
-    undo.Write(1, target.V, n, values[1]);
-    undo.Write(2, target.Icom, n, values[2]);
-    undo.Write(3, target.Ireal, n, values[3]);
-    int next = kMinColumns;
-    if (count == 7 || count == 9) {
-      if (target.ModelV) undo.Write(4, target.ModelV, n, values[next]);
-      ++next;
-    }
-    if (count >= 8) {
-      if (target.ArtifactsVcorr) undo.Write(5, target.ArtifactsVcorr, n, values[next]);
-      if (target.ArtifactsG1) undo.Write(6, target.ArtifactsG1, n, values[next + 1]);
-    }
+    take(n, values, count);
     std::memcpy(out.last, values, sizeof out.last);
     ++n;
   }
@@ -491,7 +482,57 @@ ReadOutcome ReadTraceLines(const std::string& path, FileReading::InputFile& f, c
   return out;
 }
 
+ReadOutcome ReadTraceLines(const std::string& path, FileReading::InputFile& f, const TraceTarget& target,
+                           std::size_t maxLine, UndoLog& undo) {
+  const auto store = [&target, &undo](std::size_t n, const double* values, int count) {
+    undo.Write(0, target.t, n, values[0]);
+    undo.Write(1, target.V, n, values[1]);
+    undo.Write(2, target.Icom, n, values[2]);
+    undo.Write(3, target.Ireal, n, values[3]);
+    int next = kMinColumns;
+    if (count == 7 || count == 9) {
+      if (target.ModelV) undo.Write(4, target.ModelV, n, values[next]);
+      ++next;
+    }
+    if (count >= 8) {
+      if (target.ArtifactsVcorr) undo.Write(5, target.ArtifactsVcorr, n, values[next]);
+      if (target.ArtifactsG1) undo.Write(6, target.ArtifactsG1, n, values[next + 1]);
+    }
+  };
+  return WalkTraceLines(path, f, target.capacity, maxLine, store, undo);
+}
+
 }  // namespace
+
+TraceSummary SummariseTrace(const std::string& path, std::size_t maxLine) {
+  TraceSummary summary;
+  ReadOutcome& out = summary.read;
+  FileReading::Opened f = FileReading::Open(path);
+  if (f.status != FileReading::Status::Read) {
+    if (f.status == FileReading::Status::Missing) out.status = ReadStatus::Missing;
+    out.message = CannotRead(path, f.reason);
+    return summary;
+  }
+  struct NothingToUndo {
+    void Restore() {}
+  } nothing;
+  int firstCount = 0;
+  const auto note = [&summary, &firstCount](std::size_t n, const double* values, int count) {
+    if (n == 0) {
+      summary.firstT = values[0];
+      firstCount = count;
+    }
+    summary.sameColumns = summary.sameColumns && count == firstCount;
+  };
+  try {
+    // Beyond this many lines no sample index fits the parameter file's i_end.
+    const auto most = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    out = WalkTraceLines(path, f.file, most, maxLine, note, nothing);
+  } catch (const std::bad_alloc&) {
+    out.message = "Not enough memory to read the trace file \"" + path + "\".";
+  }
+  return summary;
+}
 
 ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target, std::size_t maxLine) {
   ReadOutcome out;

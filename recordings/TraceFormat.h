@@ -133,6 +133,16 @@ inline bool UndoOnlyChanges = true;
 ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target,
                       std::size_t maxLine = kMaxLineLength);
 
+// A trace file read through without storing a sample: what ReadTrace would give with room for every line
+// (its status, message, lastIndex, columns and last line), the time of its first line, and whether every
+// line holds as many numbers as the first.
+struct TraceSummary {
+  ReadOutcome read;
+  double firstT = 0;
+  bool sameColumns = true;
+};
+TraceSummary SummariseTrace(const std::string& path, std::size_t maxLine = kMaxLineLength);
+
 // Parses one line (without its line end). Returns the number of numbers (0..kMaxColumns), or -1 for a token
 // that is not a finite number and kMaxColumns + 1 for too many; `badColumn` is then the 1-based column.
 int ParseLine(std::string_view line, double* values, int& badColumn);

@@ -196,7 +196,7 @@ void TClampdeck::Show() {
 }
 
 void TClampdeck::StartUp() {
-  if (Writing::MakeDataDirectory()) Writing::LoadListOfFiles();
+  if (Writing::MakeDataDirectory()) Writing::LoadCellDirectory();
 }
 
 int ClampdeckStart(int argc, char** argv) {

@@ -28,8 +28,8 @@ class TClampdeck {
 
   // Shows the main window; its first show runs the start-up sequence.
   void Show();
-  // The start-up sequence's own part, after the rig defaults: MakeDataDirectory, then LoadListOfFiles when
-  // the cell directory could be made.
+  // The start-up sequence's own part, after the rig defaults: MakeDataDirectory, then LoadCellDirectory
+  // when the cell directory could be made.
   void StartUp();
 
   // Runs when the main window closes, after every run has stopped; ClampdeckStart quits the program there.

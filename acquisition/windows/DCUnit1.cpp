@@ -310,7 +310,8 @@ void TDCForm1::BindHandlers() {
   RadioGroup1->OnClick = [this] { RadioGroup1Click(); };
   connect(CheckBox7, &QCheckBox::toggled, this, [this] { CheckBox7Click(); });
   // "Don't read parameters from file" applies "No plots in the Background mode" again, as it always has.
-  connect(CheckBox12, &QCheckBox::toggled, this, [this] { ControlsChanged({RowIndex("CheckBox10")}); });
+  connect(CheckBox12, &QCheckBox::toggled, this,
+          [this, row = Marked().noPlotsInBackground] { ControlsChanged({row}); });
   // A user's choice only: a list set from a parameter file shows the file's waveform without warnings.
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
   ComboBox2->installEventFilter(this);
@@ -513,7 +514,7 @@ void TDCForm1::DirectoryListBox1Change() {
     return;
   }
   Writing::CellDirectory = dir.toStdString();
-  Writing::LoadListOfFiles();
+  Writing::LoadCellDirectory();
 }
 
 void TDCForm1::RadioGroup1Click() {
@@ -542,7 +543,7 @@ void TDCForm1::CheckBox7Click() {
 }
 
 void TDCForm1::AddIrealChosen() {
-  ControlsChanged({RowIndex("DDSpinEdit31")});
+  ControlsChanged({Marked().irealScale});
 }
 
 void TDCForm1::NoPlotsChosen() {
@@ -699,12 +700,12 @@ void TDCForm1::TabSheetShow(int index) {
       break;
     case kNaAndK:
       CheckBox6->setChecked(true);
-      ControlsChanged({RowIndex("CheckBox6")});
+      ControlsChanged({Marked().naAndK});
       break;
     case kDynamicVC:
       RadioGroup2->SetItemIndex(5);
       dynVcPageShown_ = true;
-      ControlsChanged({RowIndex("DDSpinEdit73")});
+      ControlsChanged({Marked().dynVcValue});
       break;
     default:
       break;

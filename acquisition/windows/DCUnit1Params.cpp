@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 #include "DCUnit1.h"
 #include "DCUnit1Table.h"
@@ -442,7 +444,14 @@ const ParamRow* FindRow(const char* name) {
 
 std::size_t RowIndex(const char* name) {
   const ParamRow* r = FindRow(name);
-  return r ? static_cast<std::size_t>(r - ParamRows().data()) : ParamRows().size();
+  if (!r) throw std::logic_error(std::string("No parameter row is named \"") + name + "\".");
+  return static_cast<std::size_t>(r - ParamRows().data());
+}
+
+const MarkedRows& Marked() {
+  static const MarkedRows rows{RowIndex("CheckBox10"), RowIndex("DDSpinEdit31"), RowIndex("CheckBox6"),
+                               RowIndex("DDSpinEdit73")};
+  return rows;
 }
 
 std::span<const GroupPlacement> Groups() {
@@ -758,6 +767,6 @@ void TDCForm1::ParamsToForm() {
   }
   if (dynVcPending_) {
     dynVcPending_ = false;
-    ControlsChanged({RowIndex("DDSpinEdit73")});
+    ControlsChanged({Marked().dynVcValue});
   }
 }

@@ -80,8 +80,19 @@ struct ParamRow {
 
 const std::vector<ParamRow>& ParamRows();
 const ParamRow* FindRow(const char* name);
-// The position of the row named `name` in ParamRows(); the name must be a row's.
+// The position of the row named `name` in ParamRows(). A name that is no row's throws std::logic_error: the
+// rule that marks it would otherwise be switched off without a word.
 std::size_t RowIndex(const char* name);
+
+// The rows that handlers mark besides their own control's, looked up by name once, with the first window
+// built, so that a name that is no row's stops that window (and every test that builds one).
+struct MarkedRows {
+  std::size_t noPlotsInBackground;  // applied again by "Don't read parameters from file"
+  std::size_t irealScale;           // set by "Add Ireal (from AI1) to Icom"
+  std::size_t naAndK;               // chosen from the menu
+  std::size_t dynVcValue;           // one of "Dynamic VC"'s values: the voltage clamp installed again
+};
+const MarkedRows& Marked();
 
 // Where a group box of the parameter pages sits in its page's grid.
 struct GroupPlacement {

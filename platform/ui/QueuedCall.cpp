@@ -2,45 +2,49 @@
 
 #include <QMetaObject>
 #include <QThread>
-#include <atomic>
-#include <cstdint>
 #include <utility>
+
+#ifdef CD_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace QueuedCall {
 
 namespace {
 
-// Every hand-over releases here and every receipt acquires. One static atomic rather than one per call: a
-// member would be initialised by a plain store in the posting thread, which the receiving thread cannot be
-// seen to follow.
-std::atomic<std::uint64_t> handOvers{0};
-
-void Released() {
-  handOvers.fetch_add(1, std::memory_order_release);
+// The order Qt gives one call, told to the thread sanitizer on an address of that call alone. Something all
+// calls shared would order each call after every post made before it ran, and hide a poster's write that
+// follows its post. Outside the sanitizer build there is nothing to tell.
+void Released([[maybe_unused]] const void* at) {
+#ifdef CD_TSAN
+  __tsan_release(const_cast<void*>(at));
+#endif
 }
 
-void Acquired() {
-  (void)handOvers.load(std::memory_order_acquire);
+void Acquired([[maybe_unused]] const void* at) {
+#ifdef CD_TSAN
+  __tsan_acquire(const_cast<void*>(at));
+#endif
 }
 
-// The call as Qt stores it. Qt moves it into its queue entry; each move releases when done, so the last
-// release follows the last write of the posting thread to that entry. It acquires before it runs and
-// releases when it has run. It acquires before it is destroyed: in whichever thread lets go of the entry
-// last (the posting thread, when the call has run before Qt's posting returned), or unrun in the receiver's
-// thread when the receiver goes away.
+// The call as Qt stores it. Qt moves it into its queue entry and runs it there, so the object that runs is
+// the last one constructed: each construction releases on the new object once it holds the call, the run
+// acquires on it before and releases after, and the destructor acquires, in whichever thread lets go of the
+// entry last (the poster, when the call has run before Qt's posting returned; the receiver's thread, unrun,
+// when the receiver goes away).
 class Handed {
  public:
-  explicit Handed(std::function<void()> fn) : fn_(std::move(fn)) { Released(); }
-  Handed(Handed&& other) noexcept : fn_(std::move(other.fn_)) { Released(); }
+  explicit Handed(std::function<void()> fn) : fn_(std::move(fn)) { Released(this); }
+  Handed(Handed&& other) noexcept : fn_(std::move(other.fn_)) { Released(this); }
   Handed(const Handed&) = delete;
   Handed& operator=(const Handed&) = delete;
   Handed& operator=(Handed&&) = delete;
-  ~Handed() { Acquired(); }
+  ~Handed() { Acquired(this); }
 
   void operator()() {
-    Acquired();
+    Acquired(this);
     if (fn_) fn_();
-    Released();
+    Released(this);
   }
 
  private:
@@ -62,12 +66,13 @@ void InThreadOf(QObject* context, std::function<void()> fn) {
 }
 
 void RunAndWait(QObject* context, std::function<void()> fn) {
+  // The waiting thread goes on after the call has run: the call releases on `fn`, which belongs to this wait.
   QMetaObject::invokeMethod(context, Handed([&fn] {
                               fn();
-                              Released();
+                              Released(&fn);
                             }),
                             Qt::BlockingQueuedConnection);
-  Acquired();
+  Acquired(&fn);
 }
 
 }  // namespace QueuedCall

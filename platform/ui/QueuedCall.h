@@ -2,8 +2,8 @@
 // Calls handed from a worker thread (the acquisition thread) to the thread of a QObject through Qt's event
 // queue. Qt orders such a call after everything the posting thread did before posting it, and the posting
 // thread after a blocking call's end, with locks inside Qt; the thread sanitizer does not see those, as Qt is
-// not built with it. These calls carry the same order in an atomic of their own, so the sanitizer sees it and
-// reports only races that are real.
+// not built with it. In the sanitizer build (CD_TSAN) each call tells the sanitizer its own order, so that it
+// reports only races that are real, and still every race that is.
 #include <QObject>
 #include <functional>
 

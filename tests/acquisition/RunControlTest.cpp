@@ -10,6 +10,7 @@
 #include "ParFileValue.h"
 #include "RunControlFixture.h"
 #include "acquisition/RunControl.h"
+#include "recordings/FullDisk.h"
 #include "recordings/TraceFormat.h"
 
 namespace {
@@ -263,6 +264,17 @@ TEST_F(TongueSeries, AFailedWriteStopsTheSeriesWithOneMessage) {
     dt_draw = 0;
   }
   std::filesystem::current_path(top);
+}
+
+// The system's reason for a failed write is quoted as it comes, without a full stop: the series' own sentence
+// still starts a sentence of its own.
+TEST_F(TongueSeries, AFullDiskStopsTheSeriesInTwoSentences) {
+  const FullDisk full(0);
+  EXPECT_FALSE(RunControl::RunSeries());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("Cannot write the trace file \"")) << messages[0];
+  EXPECT_TRUE(messages[0].ends_with("\": No space left on device. The series was stopped after trial 1."))
+      << messages[0];
 }
 
 // A protocol chosen in the window while a series runs is the next command's: the series runs its own to the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SweepFixture.h"
+#include "analysis/AnalysisStateKept.h"
 #include "analysis/Analyzer.h"
 #include "recordings/Init.h"
 
@@ -17,6 +18,9 @@ namespace {
 constexpr double kDt = 0.00005;  // 0.05 ms
 
 class AnalyzerTest : public ::testing::Test {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override { sweeps::ResetAnalysisState(); }
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SweepFixture.h"
+#include "analysis/AnalysisStateKept.h"
 #include "analysis/main.h"
 #include "recordings/BrenkFormats.h"
 #include "recordings/Init.h"
@@ -47,6 +48,9 @@ TEST(BrenkReaders, TheRunProceduresReadAnOldFormatRecording) {
 // Another recording whose header reads but whose table does not: the sweep of the former recording must not
 // stay drawn under the new header's window, nominal inputs and "Bridge".
 class BrenkRecordingSwitch : public ScratchDirectory {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void TearDown() override {
     Main::Sink = {};

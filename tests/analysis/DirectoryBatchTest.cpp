@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SweepFixture.h"
+#include "analysis/AnalysisStateKept.h"
 #include "analysis/DirectoryBatch.h"
 #include "analysis/FICurves.h"
 #include "platform/text/TextNumbers.h"
@@ -40,9 +41,13 @@ std::vector<std::vector<double>> TwoSweeps() {
 }
 
 class DirectoryBatchTest : public ScratchDirectory {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override {
     ScratchDirectory::SetUp();
+    ResetAcquisitionState();  // the recordings written here take their ".par" from these globals
     sweeps::ResetAnalysisState();
     Main::Options.Skip = 1;
     Main::Sink.Message = [this](const std::string& m) { messages.push_back(m); };

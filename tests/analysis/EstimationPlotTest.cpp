@@ -6,6 +6,7 @@
 #include "EstimateFC.h"
 #include "EstimateFCPlots.h"
 #include "FCOptions.h"
+#include "analysis/AnalysisStateKept.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 
@@ -15,6 +16,9 @@ using EstimateFC::EstimationSeries;
 using S = EstimationSeries;
 
 class EstimationPlot : public testing::Test {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override {
     using namespace AnalyzeFC;

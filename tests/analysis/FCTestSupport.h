@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FCOptions.h"
+#include "analysis/AnalysisStateKept.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/Init.h"
 #include "recordings/ScratchDirectory.h"
@@ -43,6 +44,9 @@ struct RecordedSink {
 };
 
 class FCTest : public ScratchDirectory {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override {
     ScratchDirectory::SetUp();
@@ -54,6 +58,8 @@ class FCTest : public ScratchDirectory {
   }
   void TearDown() override {
     FCOptions::SetSink({});
+    ResetAcquisitionState();
+    Init::SweepMatrix.Clear();  // the sweeps stored here are no later test's
     ScratchDirectory::TearDown();
   }
   static void ResetFC() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SweepFixture.h"
+#include "analysis/AnalysisStateKept.h"
 #include "analysis/Analyzer.h"
 #include "analysis/FICurves.h"
 #include "recordings/AcqStateReset.h"
@@ -35,9 +36,13 @@ std::vector<std::int32_t> Regular(int count) {
 
 // A table recording served by stand-in readers: sweep n is `data[n - 1]`, nominal G = 2.5 n, I = 20 (n - 1).
 class FICurvesTest : public ScratchDirectory {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override {
     ScratchDirectory::SetUp();
+    ResetAcquisitionState();  // the recordings written here take their ".par" from these globals
     sweeps::ResetAnalysisState();
     Main::Options.Format = Main::kOldBrenkFormat;
     Main::Options.TimeSincePeak = 5.025;  // between samples: no rounding tie picks the fast-AHP sample

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SweepFixture.h"
+#include "analysis/AnalysisStateKept.h"
 #include "analysis/Analyzer.h"
 #include "analysis/main.h"
 #include "recordings/AcqStateReset.h"
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 class MainTest : public ::testing::Test {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override {
     sweeps::ResetAnalysisState();
@@ -248,6 +252,9 @@ namespace {
 
 // Clampdeck recordings in scratch cell directories, read and drawn as the viewer reads them.
 class MainRecordings : public ScratchDirectory {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override {
     ScratchDirectory::SetUp();

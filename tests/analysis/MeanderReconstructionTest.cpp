@@ -162,6 +162,7 @@ class Reconstruction : public FCTest {
     FC_online.PositivePulseCurrent = 800;
     FC_online.NegativePulseCurrent = 400;
     FC_online.Vmin = -75;
+    Init::SweepMatrix.Clear();  // sweep 1 alone is stored
     SetLength(60);
     Init::SweepDt = 0.0001;
     Init::HeaderVus = -70;
@@ -376,6 +377,7 @@ TEST_F(Reconstruction, ADIdVSmootherThatCannotSettleSaysSo) {
   ASSERT_TRUE(Main::ReadSweep(1));
   ASSERT_TRUE(Main::FCHoldsSweep(1));
   Init::NumberOfSweeps = 1;
+  Init::CurrentSweep = 1;  // the sweep is shown
   std::vector<std::string> told;
   Main::Sink.Message = [&told](const std::string& m) { told.push_back(m); };
   std::size_t drawn = 0;

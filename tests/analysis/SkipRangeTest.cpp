@@ -13,6 +13,7 @@
 #include "AnalyzeFC.h"
 #include "FCTestSupport.h"
 #include "SweepFixture.h"
+#include "analysis/AnalysisStateKept.h"
 #include "analysis/main.h"
 #include "recordings/BrenkFormats.h"
 #include "recordings/Init.h"
@@ -32,6 +33,9 @@ const SkipCase kCases[] = {
 };
 
 class SkipRange : public ::testing::Test {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override {
     sweeps::ResetAnalysisState();

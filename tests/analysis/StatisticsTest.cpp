@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SweepFixture.h"
+#include "analysis/AnalysisStateKept.h"
 #include "analysis/DirectoryBatch.h"
 #include "analysis/Statistics.h"
 #include "recordings/Init.h"
@@ -14,6 +15,9 @@ using namespace Statistics;
 namespace {
 
 class StatisticsTest : public ::testing::Test {
+ private:
+  AnalysisStateKept analysisState_;
+
  protected:
   void SetUp() override {
     sweeps::ResetAnalysisState();

@@ -61,21 +61,27 @@ TEST(ResultsOfTrial, StoreCopiesEveryRecordWhole) {
 }
 
 TEST(TraceArrays, AllocatedOnceZeroedAndCoverTheLastIndex) {
+  // The arrays live as long as the program: only a test that runs before any other made them sees them new.
+  const bool fresh = !t;
   ASSERT_TRUE(EnsureTraceArrays());
   const TraceArray* arrays[] = {&t, &V, &Icom, &Ireal, &ModelV, &ArtifactsVcorr, &ArtifactsG1};
   double* first[7];
+  double kept[7];
   for (int i = 0; i < 7; ++i) {
     ASSERT_NE(arrays[i]->get(), nullptr);
     first[i] = arrays[i]->get();
-    EXPECT_EQ((*arrays[i])[0], 0.0);
-    EXPECT_EQ((*arrays[i])[kTraceLastIndex], 0.0);
+    if (fresh) {
+      EXPECT_EQ((*arrays[i])[0], 0.0);
+      EXPECT_EQ((*arrays[i])[kTraceLastIndex], 0.0);
+    }
+    kept[i] = (*arrays[i])[kTraceLastIndex];
     (*arrays[i])[kTraceLastIndex] = i;  // the last index is writable
   }
   ASSERT_TRUE(EnsureTraceArrays());
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(arrays[i]->get(), first[i]) << "never reallocated";
     EXPECT_EQ((*arrays[i])[kTraceLastIndex], i);
-    (*arrays[i])[kTraceLastIndex] = 0;
+    (*arrays[i])[kTraceLastIndex] = kept[i];
   }
   EXPECT_TRUE(TraceIndexInRange(0));
   EXPECT_TRUE(TraceIndexInRange(kTraceLastIndex));

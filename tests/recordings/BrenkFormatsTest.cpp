@@ -88,6 +88,9 @@ class BrenkFiles : public ScratchDirectory {
   void TearDown() override {
     BrenkFormats::SetSink({});
     BrenkFormats::ForgetTables();
+    // The sweeps read here are gone with the tables: no later reader may take them for table sweeps.
+    SweepSources.fill(SweepSource::Recording);
+    VoltageFileName = CurrentFileName = HeaderFileName = GESequenceFileName = "";
     ScratchDirectory::TearDown();
   }
 

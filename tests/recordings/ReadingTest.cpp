@@ -61,7 +61,9 @@ class ReadingFiles : public ScratchDirectory {
     Init::SweepLength.fill(0);
     Init::SweepDt = 0;
     Init::CurrentSweep = 0;
+    Init::SweepSources.fill(Init::SweepSource::Recording);
     Reading::RecordingNames.fill("");
+    Reading::RecordingDirectory.clear();
     Reading::FileList.clear();
     ExtracelStim::StimCount = 0;
     Reading::SetSink({.Message = [this](const std::string& m) { messages.push_back(m); },

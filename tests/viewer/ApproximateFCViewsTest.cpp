@@ -40,6 +40,7 @@ class ApproximateFCViews : public ScratchDirectory {
     FCOptions::SetSink({});
     WriteText(AnalyzeFC::kCalibrationTable, PlaneTable());
   }
+  ViewerOptionsKept options_;
   TChart chart9, chart10;
   TFrameLattice frame1, frame2;
 };

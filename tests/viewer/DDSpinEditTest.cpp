@@ -13,20 +13,20 @@
 
 #include "platform/ui/Beep.h"
 #include "viewer/DDSpinEdit.h"
+#include "viewer/ViewerOptionsKept.h"
 
 namespace {
 
 class DDSpinEditTest : public ::testing::Test {
  public:
   void SetUp() override {
+    // Clampdeck's reading unless a test switches to Tracedeck's.
+    DDSpinEdit::TracedeckGetValue = false;
     previousBeep_ = Beep::SetHook([this] { ++beeps; });
     edit.OnChange = [this] { ++changes; };
     edit.OnClickChange = [this] { ++clickChanges; };
   }
-  void TearDown() override {
-    Beep::SetHook(previousBeep_);
-    DDSpinEdit::TracedeckGetValue = false;
-  }
+  void TearDown() override { Beep::SetHook(previousBeep_); }
 
   void Key(int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
@@ -39,6 +39,7 @@ class DDSpinEditTest : public ::testing::Test {
     QApplication::sendEvent(&edit, &e);
   }
 
+  ViewerOptionsKept options_;
   TDDSpinEdit edit;
   int beeps = 0;
   int changes = 0;

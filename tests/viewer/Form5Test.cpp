@@ -19,6 +19,7 @@
 #include "platform/ui/ScreenFit.h"
 #include "platform/ui/WindowPlacement.h"
 #include "recordings/ScratchDirectory.h"
+#include "viewer/ViewerOptionsKept.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ class Form5 : public ScratchDirectory {
     FCOptions::Form5 = {};
     FCOptions::SetSink({});
   }
+  ViewerOptionsKept options_;
   static void Estimates(int count) {
     using namespace AnalyzeFC;
     MeanderCount = count;

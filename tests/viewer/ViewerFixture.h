@@ -22,6 +22,7 @@
 #include "viewer/TracedeckStart.h"
 #include "viewer/Unit1.h"
 #include "viewer/Unit4.h"
+#include "viewer/ViewerOptionsKept.h"
 #include "viewer/ViewerWindows.h"
 
 class ViewerFixture : public ScratchDirectory {
@@ -111,4 +112,7 @@ class ViewerFixture : public ScratchDirectory {
   }
 
   std::unique_ptr<TTracedeck> tracedeck_;
+
+ private:
+  ViewerOptionsKept options_;
 };

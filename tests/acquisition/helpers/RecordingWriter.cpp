@@ -1,6 +1,7 @@
 // The writer the kill test stops midway: it starts as Clampdeck does (the dated cell directory, what killed
-// writes left removed), then writes recordings through the program's own writer and kills itself with
-// SIGKILL at the chosen write point, counted over all of them, so the moment is set by a count, not a clock.
+// writes left removed, the whole recordings they left listed), then writes recordings through the program's
+// own writer and kills itself with SIGKILL at the chosen write point, counted over all of them, so the moment
+// is set by a count, not a clock.
 //
 //   recording_writer <start directory> <first trace number> <recordings> <kill at point, 0: never>
 //
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   const long killAt = std::atol(argv[4]);
   std::filesystem::current_path(argv[1]);
   if (!Writing::MakeDataDirectory(KilledWriter::kDate)) return 3;
+  Writing::LoadCellDirectory();
 
   using namespace Init_DC;
   ResetAcquisitionState();

@@ -24,8 +24,13 @@
 #include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
 #include "recordings/TraceFormat.h"
+#include "viewer/ViewerOptionsKept.h"
 
 class Clampdeck : public ScratchDirectory {
+ private:
+  // Kept first: put back after everything the test made is gone.
+  ViewerOptionsKept viewerOptions_;
+
  protected:
   void SetUp() override {
     ScratchDirectory::SetUp();

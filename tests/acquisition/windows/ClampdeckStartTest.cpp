@@ -385,6 +385,42 @@ TEST_F(Clampdeck, TemporariesOfDeadWritesAreRemovedAtStart) {
   EXPECT_TRUE(fs::exists("notes.tmp"));
 }
 
+// A Clampdeck killed after a recording's files were whole but before its lines reached "ListOfFiles" leaves a
+// recording no list names. The next start in its cell directory lists it, as does choosing a directory that
+// holds one, and the warnings say so.
+TEST_F(Clampdeck, AWholeRecordingTheListDoesNotNameIsListedByTheNextStartAndOnEnteringItsDirectory) {
+  Start();
+  ShortTraces();
+  form().Button1->click();
+  form().Button1->click();
+  const std::vector<std::string> both = Listed();
+  ASSERT_EQ(both.size(), 2u);
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  const std::vector<std::string> firstPair(lines.begin(), lines.begin() + 2);
+  ASSERT_TRUE(Reading::WriteListOfFilesLines(firstPair, error));
+  const std::string added =
+      "Recordings on disk that \"ListOfFiles\" did not name were added to it: \"" + both[1] + "\".";
+
+  // Another directory, chosen later, in the same state.
+  const fs::path other = start / "Other";
+  fs::copy(start / CellDirectory(), other);
+
+  app.reset();
+  fs::current_path(start);
+  Start();
+  EXPECT_EQ(Listed(), both);
+  EXPECT_EQ(InListOfFiles(), both);
+  EXPECT_EQ(warnings, std::vector<std::string>{added});
+
+  warnings.clear();
+  ASSERT_TRUE(form().DirectoryListBox1->SetDirectory(QString::fromStdString(other.string())));
+  EXPECT_EQ(fs::current_path(), other);
+  EXPECT_EQ(Listed(), both);
+  EXPECT_EQ(warnings, std::vector<std::string>{added});
+}
+
 TEST_F(Clampdeck, AThreadTraceWritesTheSameFilesAsAGuiTrace) {
   Start();
   ShortTraces();

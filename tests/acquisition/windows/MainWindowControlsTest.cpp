@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <stdexcept>
 
+#include "DCUnit1Table.h"
 #include "DaqBackend.h"
 #include "FakeBackend.h"
 #include "MainWindowFixture.h"
@@ -575,4 +577,14 @@ TEST_F(MainWindowTest, ParamsToFormSetsSketchViewAtItsPlace) {
   form->ParamsToForm();
   EXPECT_EQ(seen, (std::vector<std::string>{"tau_Ifilt", "g_NaP, checked"}));
   EXPECT_TRUE(form->Sketchview1->isChecked());
+}
+
+// A handler marks rows besides its own control's by their names. A name that is no row's must stop the
+// window from being built (Marked() is looked up while it is), not leave the handler's rule off.
+TEST(ParameterRowNames, ANameThatIsNoRowsFailsLoudly) {
+  EXPECT_THROW(DCUnit1::RowIndex("DDSpinEdit999"), std::logic_error);
+  const DCUnit1::MarkedRows& marked = DCUnit1::Marked();
+  const std::size_t rows = DCUnit1::ParamRows().size();
+  for (std::size_t k : {marked.noPlotsInBackground, marked.irealScale, marked.naAndK, marked.dynVcValue})
+    EXPECT_LT(k, rows);
 }

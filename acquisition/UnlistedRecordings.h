@@ -1,0 +1,36 @@
+#pragma once
+// Recordings on disk that "ListOfFiles" does not name. A recording reaches the list last, after its trace
+// file and its ".par": a Clampdeck killed in between leaves a whole recording that neither program would ever
+// show. Clampdeck looks for such recordings when it takes up a cell directory, lists the whole ones and names
+// the others.
+#include <string>
+#include <vector>
+
+namespace UnlistedRecordings {
+
+// Why the trace file `traceName` of the current directory and its ".par" are not one whole recording; empty
+// when they are: the ".par" reads whole, and the trace holds as many lines, with as many columns, over as
+// long a time as the ".par" says.
+std::string WhyNotWhole(const std::string& traceName);
+
+struct NotWhole {
+  std::string trace;
+  std::string why;
+};
+
+struct Outcome {
+  std::vector<std::string> added;     // appended to "ListOfFiles" in this order
+  std::vector<NotWhole> notWhole;     // left out of it
+  std::vector<std::string> notAdded;  // whole, but the list could not be rewritten: `failure` says why
+  std::string failure;
+};
+
+// Under the list's lock: every trace file of the current directory that no line of "ListOfFiles" names; the
+// whole ones are appended as pairs, oldest first (by the time of day in their names), after the lines
+// already there. Nothing is done when the list exists but cannot be read.
+Outcome ListWholeRecordings();
+
+// What the user is told of an outcome; empty when nothing was found.
+std::vector<std::string> Messages(const Outcome& outcome);
+
+}  // namespace UnlistedRecordings
