@@ -125,16 +125,26 @@ BatchOutcome BatchRun::Run() {
     return out_;
   }
   const BatchPage page = Shown(host_);
+  bool leftTheFiringClampPage = false;
   if (host_.ShowPage) {
-    if (Init_DC::If_FiringClamp == 1 && page == BatchPage::Plots)
+    if (Init_DC::If_FiringClamp == 1 && page == BatchPage::Plots) {
       host_.ShowPage(BatchPage::FiringClamp);
-    else if (Init_DC::If_FiringClamp == 0 && page == BatchPage::FiringClamp)
+    } else if (Init_DC::If_FiringClamp == 0 && page == BatchPage::FiringClamp) {
       host_.ShowPage(BatchPage::Plots);
+      leftTheFiringClampPage = true;
+    }
   }
   const std::int32_t last = std::min(out_.read, static_cast<std::int32_t>(Init::kMaxSweeps));
   const std::int32_t drawn = Main::LimitedSweep(Main::Options.Smpl);
   for (std::int32_t k = 1; k <= last; ++k)
     if (Recording(k) == Next::Stop) break;
+  // Asked for a firing-clamp analysis, the user must not take the plots of the recordings read for one.
+  if (leftTheFiringClampPage) {
+    const std::string said = RecordingText(last) +
+                             " is not a firing-clamp recording: the \"Plots\" page is shown and none of the "
+                             "selected recordings was analysed";
+    GaveNothing(Shortfall::NotFiringClamp, said, said + ".");
+  }
   // The recording left current is the one the charts, "Smpl" and the statistics describe; one that could not
   // be read again leaves the sweep drawn current.
   if (lastRead_ >= 1 && lastRead_ == Init::CurrentSweep) {

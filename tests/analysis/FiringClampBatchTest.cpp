@@ -171,11 +171,27 @@ TEST_F(FiringClampBatch, PagePlotsWithoutFiringClampAnalysesNothingAndStays) {
   EXPECT_EQ(statuses, std::vector<std::string>{kStatusRead});
   EXPECT_FALSE(std::ifstream(kCalibrationTable).good());
 
-  // Without firing clamp the firing-clamp page gives way to "Plots"; a firing-clamp recording brings it back.
-  page = BatchPage::FiringClamp;
-  out = Run(kCalibrate);
-  EXPECT_EQ(page, BatchPage::Plots);
-  EXPECT_EQ(out.analysed, 0);
+  // Without firing clamp the firing-clamp page gives way to "Plots", and the batch says that it analysed
+  // nothing, also when firing-clamp recordings were read before the last; a firing-clamp recording brings the
+  // page back.
+  for (const bool withAFiringClampRecording : {false, true}) {
+    if (withAFiringClampRecording) {
+      selected.insert(selected.begin(), Record({0, 0}, 400));
+      ResetAcquisitionState();
+    }
+    page = BatchPage::FiringClamp;
+    messages.clear();
+    out = Run(kCalibrate);
+    EXPECT_EQ(page, BatchPage::Plots);
+    EXPECT_EQ(out.analysed, 0);
+    EXPECT_FALSE(out.Completed());
+    const std::string said =
+        "\"" + selected.back() +
+        "\" is not a firing-clamp recording: the \"Plots\" page is shown and none of the "
+        "selected recordings was analysed";
+    EXPECT_EQ(out.status, said);
+    EXPECT_EQ(messages, std::vector<std::string>{said + "."});
+  }
   selected = {Record({0, 0}, 400)};
   out = Run(kCalibrate);
   EXPECT_EQ(page, BatchPage::FiringClamp);
