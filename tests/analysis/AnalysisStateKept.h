@@ -8,6 +8,7 @@
 #include "analysis/AnalyzeFC.h"
 #include "analysis/Analyzer.h"
 #include "analysis/DirectoryBatch.h"
+#include "analysis/EstimateFC.h"
 #include "analysis/FCOptions.h"
 #include "analysis/FICurves.h"
 #include "analysis/Statistics.h"
@@ -35,6 +36,7 @@ class AnalysisStateKept {
     Init::n_Draw = nDraw_;
     Init::CurrentSweep = currentSweep_;
     Init::NumberOfSweeps = numberOfSweeps_;
+    EstimateFC::SplitEstimated = splitEstimated_;
   }
   AnalysisStateKept(const AnalysisStateKept&) = delete;
   AnalysisStateKept& operator=(const AnalysisStateKept&) = delete;
@@ -57,4 +59,5 @@ class AnalysisStateKept {
   std::int32_t nDraw_ = Init::n_Draw;
   std::int32_t currentSweep_ = Init::CurrentSweep;
   std::int32_t numberOfSweeps_ = Init::NumberOfSweeps;
+  bool splitEstimated_ = EstimateFC::SplitEstimated;
 };

@@ -23,6 +23,7 @@ class EstimationPlot : public testing::Test {
   void SetUp() override {
     using namespace AnalyzeFC;
     FCOptions::Form1 = {};
+    EstimateFC::SplitEstimated = true;  // as an estimation that split G leaves it
     Init_DC::Vus = -70;
     ExtracelStim::StimCount = 0;
     const double estG[] = {0, 0.05, 0.1, 0.2, 2};
