@@ -371,8 +371,8 @@ QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& kee
   return best;
 }
 
-QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear) {
-  // The best rectangle has each side on the screen's edge or against a kept rectangle.
+std::vector<QRect> FreeRects(const QRect& screen, const std::vector<QRect>& keepClear) {
+  // Each side of a free rectangle lies on the screen's edge or against a kept rectangle.
   std::set<int> lefts = {screen.left()}, rights = {screen.right()}, tops = {screen.top()},
                 bottoms = {screen.bottom()};
   for (const QRect& r : keepClear) {
@@ -381,23 +381,64 @@ QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear) 
     tops.insert(r.bottom() + 1);
     bottoms.insert(r.top() - 1);
   }
-  QRect best;
-  std::int64_t bestArea = 0;
+  auto clear = [&](const QRect& spot) {
+    return screen.contains(spot) && std::none_of(keepClear.begin(), keepClear.end(),
+                                                 [&](const QRect& r) { return r.intersects(spot); });
+  };
+  std::vector<QRect> free;
   for (int left : lefts)
     for (int right : rights)
       for (int top : tops)
         for (int bottom : bottoms) {
-          const QRect spot = QRect(QPoint(left, top), QPoint(right, bottom)) & screen;
-          if (spot.isEmpty()) continue;
-          const std::int64_t area = static_cast<std::int64_t>(spot.width()) * spot.height();
-          if (area <= bestArea) continue;
-          if (std::none_of(keepClear.begin(), keepClear.end(),
-                           [&](const QRect& r) { return r.intersects(spot); })) {
-            best = spot;
-            bestArea = area;
-          }
+          const QRect spot(QPoint(left, top), QPoint(right, bottom));
+          if (spot.isEmpty() || !clear(spot)) continue;
+          // One pixel more on any side meets a kept rectangle or leaves the screen.
+          if (clear(spot.adjusted(-1, 0, 0, 0)) || clear(spot.adjusted(0, 0, 1, 0)) ||
+              clear(spot.adjusted(0, -1, 0, 0)) || clear(spot.adjusted(0, 0, 0, 1)))
+            continue;
+          free.push_back(spot);
         }
-  return keepClear.empty() ? screen : best;
+  return free;
+}
+
+QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear) {
+  if (keepClear.empty()) return screen;
+  QRect best;
+  for (const QRect& r : FreeRects(screen, keepClear))
+    if (Area(r) > Area(best)) best = r;
+  return best;
+}
+
+QRect RoomFor(QSize size, QSize least, const QRect& screen, const std::vector<QRegion>& levels) {
+  least = least.boundedTo(size);
+  auto holds = [](const QRect& r, QSize s) { return r.width() >= s.width() && r.height() >= s.height(); };
+  std::vector<QRect> kept;
+  std::vector<std::vector<QRect>> upTo;  // upTo[n]: the rectangles of the first n + 1 levels
+  for (const QRegion& level : levels) {
+    kept.insert(kept.end(), level.begin(), level.end());
+    upTo.push_back(kept);
+  }
+  if (upTo.empty()) return screen;
+  const std::vector<QRect> all = FreeRects(screen, upTo.back());
+  if (std::any_of(all.begin(), all.end(), [&](const QRect& r) { return holds(r, size); })) return screen;
+  for (auto n = upTo.size(); n-- > 0;) {
+    // Of the rooms that hold its smallest size, the one that leaves the largest room free for the windows
+    // opened after it; of those the smallest.
+    std::optional<QRect> best;
+    std::int64_t bestLeft = -1;
+    for (const QRect& r : n + 1 == upTo.size() ? all : FreeRects(screen, upTo[n])) {
+      if (!holds(r, least)) continue;
+      std::vector<QRect> taken = upTo[n];
+      taken.emplace_back(r.topLeft(), size.boundedTo(r.size()));
+      const std::int64_t left = Area(LargestFreeRect(screen, taken));
+      if (left > bestLeft || (left == bestLeft && Area(r) < Area(*best))) {
+        best = r;
+        bestLeft = left;
+      }
+    }
+    if (best) return *best;
+  }
+  return screen;
 }
 
 QRect FreeOfKeptParts(const QWidget* window, int rank) {
@@ -408,7 +449,7 @@ QRect FreeOfKeptParts(const QWidget* window, int rank) {
   return LargestFreeRect(AvailableGeometry(window), keepClear);
 }
 
-void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManager underManager) {
+void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManager underManager, Room room) {
   if (!window || (underManager == UnderManager::LeaveAlone && WindowManagerPlaces())) return;
   const bool lasting = window->property(kKeepClearFirst).toInt() > 0;
   const KeptParts kept = PartsOfOthers(window);
@@ -428,13 +469,27 @@ void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManag
   keepClear.push_back(opened);
   keepClear.push_back(first);
   const QRect screen = AvailableGeometry(reference ? reference : window);
-  const QSize size = Frame(window).size();
+  QSize size = Frame(window).size();
+  QRect area = screen;
+  if (room == Room::ShrinkToFit && !lasting) {
+    // Clear of the menus, the marked parts and the windows opened before, in that order; the controls of
+    // the marked windows (the main window's) are only covered as little as can be.
+    const std::vector<QRegion> levels(keepClear.begin(), keepClear.end() - 1);
+    const QSize frame = size - window->size();
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + frame;
+    area = RoomFor(size, least, screen, levels);
+    const QSize fitted = size.boundedTo(area.size()).expandedTo(least.boundedTo(area.size()));
+    if (fitted != size) {
+      window->resize(fitted - frame);
+      size = fitted;
+    }
+  }
   QPoint preferred(screen.right() + 1 - size.width(), screen.top());
   if (reference && reference->isVisible()) {
     const QRect r = Frame(reference);
     preferred = side == Side::Beside ? QPoint(r.right() + 1, r.top()) : QPoint(r.left(), r.bottom() + 1);
   }
-  MoveFrameTo(window, FreeSpot(size, screen, keepClear, shown, preferred));
+  MoveFrameTo(window, FreeSpot(size, area, keepClear, shown, preferred));
 }
 
 void AtFirstShow(QWidget* window, std::function<void()> act) {
