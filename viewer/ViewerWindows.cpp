@@ -121,7 +121,7 @@ void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
   // where they would cover its run buttons or its wizard's buttons and status.
   const bool large = window && (window == Form1.get() || window == Form5.get());
   const bool spare = program_ == ViewerProgram::Clampdeck && large;
-  WindowPlacement::AtFirstShow(window, [this, window, spare] {
+  WindowPlacement::AtFirstShow(window, [this, window, spare, large] {
     if (spare) {
       const QRect free = WindowPlacement::FreeOfKeptParts(window, WindowPlacement::kInSightRank);
       if (window == Form1.get())
@@ -132,9 +132,11 @@ void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
     // A later window that fits nowhere whole is made smaller rather than opened over the windows opened
     // before it, the list or the main window's directory row and page tabs.
     const bool main = window == Form1.get();
+    // The large windows keep their size: made smaller, they would open over the small windows beside.
+    const bool shrinks = !large && window != splittingWindow_ && window != Form8.get();
     WindowPlacement::PlaceClear(window, main ? nullptr : Form1.get(), WindowPlacement::Side::Beside,
                                 WindowPlacement::UnderManager::Always,
-                                main ? WindowPlacement::Room::AsItIs : WindowPlacement::Room::ShrinkToFit);
+                                shrinks ? WindowPlacement::Room::ShrinkToFit : WindowPlacement::Room::AsItIs);
   });
 }
 
