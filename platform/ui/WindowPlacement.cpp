@@ -19,6 +19,8 @@
 #include <set>
 #include <vector>
 
+#include "ScreenFit.h"
+
 // The build requires the xcb headers (libxcb1-dev) wherever Qt draws through X11.
 #if QT_CONFIG(xcb)
 #include <dlfcn.h>
@@ -32,6 +34,8 @@ namespace {
 
 constexpr const char* kKeepClearFirst = "keepClearFirst";
 constexpr const char* kKeptOnScreen = "keptOnScreen";
+// A window shown in a frame not known yet, to be kept on the screen again once its frame is known.
+constexpr const char* kFrameToCheck = "frameToCheck";
 // Where MoveFrameTo put the corner of a frame not known yet, while the window stays there.
 constexpr const char* kFrameCorner = "frameCorner";
 // A title bar and a thin border, for a window manager whose frames are not known yet.
@@ -138,6 +142,29 @@ QMargins KnownMargins(const QWidget* w) {
   return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
 }
 
+// The least move of `frame` that puts it whole inside `screen`; one larger than the screen starts at its top
+// left, so that the menu and the first controls show.
+QPoint WholeInside(const QRect& frame, const QRect& screen) {
+  auto inside = [](int at, int length, int low, int room) {
+    return length > room ? low : std::clamp(at, low, low + room - length);
+  };
+  return {inside(frame.left(), frame.width(), screen.left(), screen.width()),
+          inside(frame.top(), frame.height(), screen.top(), screen.height())};
+}
+
+// A window whose frame, now known, is larger than estimated and reaches beyond the screen: made smaller
+// where the frame is larger than the screen (its pages scroll), and moved the least that puts it whole on it,
+// its title bar too.
+void KeepFrameOnScreen(QWidget* w) {
+  const QRect screen = AvailableGeometry(w);
+  if (screen.contains(w->frameGeometry())) return;
+  const QRect frame = w->frameGeometry();
+  if (frame.width() > screen.width() || frame.height() > screen.height()) ScreenFit::FitInto(w, screen);
+  const QRect fitted = w->frameGeometry();
+  const QPoint to = WholeInside(fitted, screen);
+  if (to != fitted.topLeft()) MoveFrameTo(w, to);
+}
+
 // Keeps each ordinary window on the screen when its native window is about to appear: the window's show
 // event for its native window comes after the widget's own show handlers.
 class OnScreenKeeper : public QObject {
@@ -150,8 +177,20 @@ class OnScreenKeeper : public QObject {
         if (IsOrdinaryWindow(w) && !w->property(kKeptOnScreen).toBool()) {
           w->setProperty(kKeptOnScreen, true);
           KeepOnScreen(w);
+          // Its frame was estimated: looked at again once the manager has put the real one around it.
+          if (KnownMargins(w).isNull() && WindowManagerPlaces()) w->setProperty(kFrameToCheck, true);
         }
         break;
+      }
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                event->type() == QEvent::WindowActivate || event->type() == QEvent::Paint) &&
+               watched->isWidgetType()) {
+      // A manager may tell the frame after the move that framed the window: looked at on its next events.
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && w->isVisible() && w->property(kFrameToCheck).toBool() &&
+          !KnownMargins(w).isNull()) {
+        w->setProperty(kFrameToCheck, QVariant());
+        KeepFrameOnScreen(w);
       }
     }
     return QObject::eventFilter(watched, event);
@@ -286,12 +325,7 @@ void KeepOnScreen(QWidget* window) {
   const QRect frame = Frame(window);
   const bool fits = frame.width() <= screen.width() && frame.height() <= screen.height();
   if (fits && WindowManagerPlaces() && !window->testAttribute(Qt::WA_Moved)) return;
-  // Larger than the screen: from its top left, so that the menu and the first controls show.
-  auto inside = [](int at, int length, int low, int room) {
-    return length > room ? low : std::clamp(at, low, low + room - length);
-  };
-  const QPoint to(inside(frame.left(), frame.width(), screen.left(), screen.width()),
-                  inside(frame.top(), frame.height(), screen.top(), screen.height()));
+  const QPoint to = WholeInside(frame, screen);
   // Pinned there even where it already lies, so that a manager does not centre it off the edges.
   if (to != frame.topLeft() || !window->testAttribute(Qt::WA_Moved)) MoveFrameTo(window, to);
 }
@@ -478,7 +512,10 @@ void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManag
     const QSize frame = size - window->size();
     const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + frame;
     area = RoomFor(size, least, screen, levels);
-    const QSize fitted = size.boundedTo(area.size()).expandedTo(least.boundedTo(area.size()));
+    // Made smaller, it takes no more than its layout asks for, leaving the rest of the room to the next.
+    const QSize wanted =
+        area == screen ? size : size.boundedTo((window->sizeHint() + frame).expandedTo(least));
+    const QSize fitted = wanted.boundedTo(area.size()).expandedTo(least.boundedTo(area.size()));
     if (fitted != size) {
       window->resize(fitted - frame);
       size = fitted;
