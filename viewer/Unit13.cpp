@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "DDSpinEdit.h"
@@ -74,16 +75,38 @@ TForm13::TForm13(QWidget* parent) : QWidget(parent, Qt::Window) {
   labels->addWidget(Label3);
   labels->addWidget(Label1);
   labels->addStretch(1);
-  auto* settings = new QHBoxLayout;
-  settings->addWidget(histogram);
-  settings->addWidget(correlation);
-  settings->addStretch(1);
+  settings_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  settings_->addWidget(histogram, 0, Qt::AlignLeft);
+  settings_->addWidget(correlation, 0, Qt::AlignLeft);
+  settings_->addStretch(1);
   auto* all = new QVBoxLayout(this);
   all->addWidget(Chart1, 1);
   all->addWidget(Chart2, 1);
-  all->addLayout(settings);
+  all->addLayout(settings_);
   all->addLayout(labels);
+  sideBySide_ = all->totalMinimumSize().width();
+  settings_->setDirection(QBoxLayout::TopToBottom);
+  all->invalidate();
+  stacked_ = all->totalMinimumSize();
+  settings_->setDirection(QBoxLayout::LeftToRight);
+  all->invalidate();
+  // The smallest size is the stacked one's, whichever way the settings stand now.
+  all->setSizeConstraint(QLayout::SetNoConstraint);
+  setMinimumSize(stacked_);
   resize(700, 600);
+}
+
+QSize TForm13::minimumSizeHint() const {
+  return stacked_;
+}
+
+void TForm13::resizeEvent(QResizeEvent* event) {
+  const auto direction = width() >= sideBySide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (settings_->direction() != direction) {
+    settings_->setDirection(direction);
+    layout()->invalidate();
+  }
+  QWidget::resizeEvent(event);
 }
 
 TForm13::~TForm13() {

@@ -8,6 +8,7 @@
 
 #include "analysis/Statistics.h"
 
+class QBoxLayout;
 class QLabel;
 class TBarSeries;
 class TChart;
@@ -38,6 +39,19 @@ class TForm13 : public QWidget {
   // Charts empty and the labels back to their captions: no pass is shown.
   void Clear();
   void Refresh(const Statistics::StatisticsSnapshot& s);
+
+  // Narrow enough for the two groups of settings one above the other.
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The two groups of settings side by side where the window is wide enough for them, else one above the
+  // other, so that on a small screen the window can be made narrower.
+  QBoxLayout* settings_ = nullptr;
+  int sideBySide_ = 0;
+  QSize stacked_;
 };
 
 // Builds the window for the viewer's Form13 slot: it becomes the statistics' display, and "TreatAllDirs" and

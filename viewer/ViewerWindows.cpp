@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -120,7 +121,7 @@ void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
   // where they would cover its run buttons or its wizard's buttons and status.
   const bool large = window && (window == Form1.get() || window == Form5.get());
   const bool spare = program_ == ViewerProgram::Clampdeck && large;
-  WindowPlacement::AtFirstShow(window, [this, window, spare] {
+  WindowPlacement::AtFirstShow(window, [this, window, spare, large] {
     if (spare) {
       const QRect free = WindowPlacement::FreeOfKeptParts(window, WindowPlacement::kInSightRank);
       if (window == Form1.get())
@@ -128,9 +129,14 @@ void TViewerWindows::PlaceAtFirstShow(QWidget* window) {
       else
         ScreenFit::FitInto(window, free);
     }
-    const QWidget* reference = window == Form1.get() ? nullptr : Form1.get();
-    WindowPlacement::PlaceClear(window, reference, WindowPlacement::Side::Beside,
-                                WindowPlacement::UnderManager::Always);
+    // A later window that fits nowhere whole is made smaller rather than opened over the windows opened
+    // before it, the list or the main window's directory row and page tabs.
+    const bool main = window == Form1.get();
+    // The large windows keep their size: made smaller, they would open over the small windows beside.
+    const bool shrinks = !large && window != splittingWindow_ && window != Form8.get();
+    WindowPlacement::PlaceClear(window, main ? nullptr : Form1.get(), WindowPlacement::Side::Beside,
+                                WindowPlacement::UnderManager::Always,
+                                shrinks ? WindowPlacement::Room::ShrinkToFit : WindowPlacement::Room::AsItIs);
   });
 }
 
@@ -153,7 +159,12 @@ void TViewerWindows::PlaceLaterWindows() {
   WindowPlacement::KeepClearFirst(Form1.get());
   WindowPlacement::KeepClearFirst(Form4.get(), 2);
   WindowPlacement::KeepClearFirst(Form4->ListBox1, 2);
-  WindowPlacement::KeepClearFirst(Form1->ComboBox1->parentWidget(), 2);
+  // The directory row: the directory, the busy light, the file name and what shows under it (the hidden
+  // buttons, the statistics walk's time); the empty rest of the top row may be covered like a chart.
+  for (QWidget* part :
+       QList<QWidget*>{Form1->ComboBox1, Form1->Panel1, Form1->Label7, Form1->Button1, Form1->Button2,
+                       Form1->Button3, Form1->Button4, Form1->Button5, Form1->TimeMark})
+    WindowPlacement::KeepClearFirst(part, 2);
   WindowPlacement::KeepClearFirst(Form1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(Form1->PageControl2->tabBar());
   for (QWidget* w : later) PlaceAtFirstShow(w);

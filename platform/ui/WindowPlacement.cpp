@@ -19,6 +19,8 @@
 #include <set>
 #include <vector>
 
+#include "ScreenFit.h"
+
 // The build requires the xcb headers (libxcb1-dev) wherever Qt draws through X11.
 #if QT_CONFIG(xcb)
 #include <dlfcn.h>
@@ -32,6 +34,8 @@ namespace {
 
 constexpr const char* kKeepClearFirst = "keepClearFirst";
 constexpr const char* kKeptOnScreen = "keptOnScreen";
+// A window shown in a frame not known yet, to be kept on the screen again once its frame is known.
+constexpr const char* kFrameToCheck = "frameToCheck";
 // Where MoveFrameTo put the corner of a frame not known yet, while the window stays there.
 constexpr const char* kFrameCorner = "frameCorner";
 // A title bar and a thin border, for a window manager whose frames are not known yet.
@@ -138,6 +142,29 @@ QMargins KnownMargins(const QWidget* w) {
   return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
 }
 
+// The least move of `frame` that puts it whole inside `screen`; one larger than the screen starts at its top
+// left, so that the menu and the first controls show.
+QPoint WholeInside(const QRect& frame, const QRect& screen) {
+  auto inside = [](int at, int length, int low, int room) {
+    return length > room ? low : std::clamp(at, low, low + room - length);
+  };
+  return {inside(frame.left(), frame.width(), screen.left(), screen.width()),
+          inside(frame.top(), frame.height(), screen.top(), screen.height())};
+}
+
+// A window whose frame, now known, is larger than estimated and reaches beyond the screen: made smaller
+// where the frame is larger than the screen (its pages scroll), and moved the least that puts it whole on it,
+// its title bar too.
+void KeepFrameOnScreen(QWidget* w) {
+  const QRect screen = AvailableGeometry(w);
+  if (screen.contains(w->frameGeometry())) return;
+  const QRect frame = w->frameGeometry();
+  if (frame.width() > screen.width() || frame.height() > screen.height()) ScreenFit::FitInto(w, screen);
+  const QRect fitted = w->frameGeometry();
+  const QPoint to = WholeInside(fitted, screen);
+  if (to != fitted.topLeft()) MoveFrameTo(w, to);
+}
+
 // Keeps each ordinary window on the screen when its native window is about to appear: the window's show
 // event for its native window comes after the widget's own show handlers.
 class OnScreenKeeper : public QObject {
@@ -150,8 +177,20 @@ class OnScreenKeeper : public QObject {
         if (IsOrdinaryWindow(w) && !w->property(kKeptOnScreen).toBool()) {
           w->setProperty(kKeptOnScreen, true);
           KeepOnScreen(w);
+          // Its frame was estimated: looked at again once the manager has put the real one around it.
+          if (KnownMargins(w).isNull() && WindowManagerPlaces()) w->setProperty(kFrameToCheck, true);
         }
         break;
+      }
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                event->type() == QEvent::WindowActivate || event->type() == QEvent::Paint) &&
+               watched->isWidgetType()) {
+      // A manager may tell the frame after the move that framed the window: looked at on its next events.
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && w->isVisible() && w->property(kFrameToCheck).toBool() &&
+          !KnownMargins(w).isNull()) {
+        w->setProperty(kFrameToCheck, QVariant());
+        KeepFrameOnScreen(w);
       }
     }
     return QObject::eventFilter(watched, event);
@@ -286,12 +325,7 @@ void KeepOnScreen(QWidget* window) {
   const QRect frame = Frame(window);
   const bool fits = frame.width() <= screen.width() && frame.height() <= screen.height();
   if (fits && WindowManagerPlaces() && !window->testAttribute(Qt::WA_Moved)) return;
-  // Larger than the screen: from its top left, so that the menu and the first controls show.
-  auto inside = [](int at, int length, int low, int room) {
-    return length > room ? low : std::clamp(at, low, low + room - length);
-  };
-  const QPoint to(inside(frame.left(), frame.width(), screen.left(), screen.width()),
-                  inside(frame.top(), frame.height(), screen.top(), screen.height()));
+  const QPoint to = WholeInside(frame, screen);
   // Pinned there even where it already lies, so that a manager does not centre it off the edges.
   if (to != frame.topLeft() || !window->testAttribute(Qt::WA_Moved)) MoveFrameTo(window, to);
 }
@@ -371,8 +405,8 @@ QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& kee
   return best;
 }
 
-QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear) {
-  // The best rectangle has each side on the screen's edge or against a kept rectangle.
+std::vector<QRect> FreeRects(const QRect& screen, const std::vector<QRect>& keepClear) {
+  // Each side of a free rectangle lies on the screen's edge or against a kept rectangle.
   std::set<int> lefts = {screen.left()}, rights = {screen.right()}, tops = {screen.top()},
                 bottoms = {screen.bottom()};
   for (const QRect& r : keepClear) {
@@ -381,23 +415,64 @@ QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear) 
     tops.insert(r.bottom() + 1);
     bottoms.insert(r.top() - 1);
   }
-  QRect best;
-  std::int64_t bestArea = 0;
+  auto clear = [&](const QRect& spot) {
+    return screen.contains(spot) && std::none_of(keepClear.begin(), keepClear.end(),
+                                                 [&](const QRect& r) { return r.intersects(spot); });
+  };
+  std::vector<QRect> free;
   for (int left : lefts)
     for (int right : rights)
       for (int top : tops)
         for (int bottom : bottoms) {
-          const QRect spot = QRect(QPoint(left, top), QPoint(right, bottom)) & screen;
-          if (spot.isEmpty()) continue;
-          const std::int64_t area = static_cast<std::int64_t>(spot.width()) * spot.height();
-          if (area <= bestArea) continue;
-          if (std::none_of(keepClear.begin(), keepClear.end(),
-                           [&](const QRect& r) { return r.intersects(spot); })) {
-            best = spot;
-            bestArea = area;
-          }
+          const QRect spot(QPoint(left, top), QPoint(right, bottom));
+          if (spot.isEmpty() || !clear(spot)) continue;
+          // One pixel more on any side meets a kept rectangle or leaves the screen.
+          if (clear(spot.adjusted(-1, 0, 0, 0)) || clear(spot.adjusted(0, 0, 1, 0)) ||
+              clear(spot.adjusted(0, -1, 0, 0)) || clear(spot.adjusted(0, 0, 0, 1)))
+            continue;
+          free.push_back(spot);
         }
-  return keepClear.empty() ? screen : best;
+  return free;
+}
+
+QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear) {
+  if (keepClear.empty()) return screen;
+  QRect best;
+  for (const QRect& r : FreeRects(screen, keepClear))
+    if (Area(r) > Area(best)) best = r;
+  return best;
+}
+
+QRect RoomFor(QSize size, QSize least, const QRect& screen, const std::vector<QRegion>& levels) {
+  least = least.boundedTo(size);
+  auto holds = [](const QRect& r, QSize s) { return r.width() >= s.width() && r.height() >= s.height(); };
+  std::vector<QRect> kept;
+  std::vector<std::vector<QRect>> upTo;  // upTo[n]: the rectangles of the first n + 1 levels
+  for (const QRegion& level : levels) {
+    kept.insert(kept.end(), level.begin(), level.end());
+    upTo.push_back(kept);
+  }
+  if (upTo.empty()) return screen;
+  const std::vector<QRect> all = FreeRects(screen, upTo.back());
+  if (std::any_of(all.begin(), all.end(), [&](const QRect& r) { return holds(r, size); })) return screen;
+  for (auto n = upTo.size(); n-- > 0;) {
+    // Of the rooms that hold its smallest size, the one that leaves the largest room free for the windows
+    // opened after it; of those the smallest.
+    std::optional<QRect> best;
+    std::int64_t bestLeft = -1;
+    for (const QRect& r : n + 1 == upTo.size() ? all : FreeRects(screen, upTo[n])) {
+      if (!holds(r, least)) continue;
+      std::vector<QRect> taken = upTo[n];
+      taken.emplace_back(r.topLeft(), size.boundedTo(r.size()));
+      const std::int64_t left = Area(LargestFreeRect(screen, taken));
+      if (left > bestLeft || (left == bestLeft && Area(r) < Area(*best))) {
+        best = r;
+        bestLeft = left;
+      }
+    }
+    if (best) return *best;
+  }
+  return screen;
 }
 
 QRect FreeOfKeptParts(const QWidget* window, int rank) {
@@ -408,7 +483,7 @@ QRect FreeOfKeptParts(const QWidget* window, int rank) {
   return LargestFreeRect(AvailableGeometry(window), keepClear);
 }
 
-void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManager underManager) {
+void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManager underManager, Room room) {
   if (!window || (underManager == UnderManager::LeaveAlone && WindowManagerPlaces())) return;
   const bool lasting = window->property(kKeepClearFirst).toInt() > 0;
   const KeptParts kept = PartsOfOthers(window);
@@ -428,13 +503,30 @@ void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManag
   keepClear.push_back(opened);
   keepClear.push_back(first);
   const QRect screen = AvailableGeometry(reference ? reference : window);
-  const QSize size = Frame(window).size();
+  QSize size = Frame(window).size();
+  QRect area = screen;
+  if (room == Room::ShrinkToFit && !lasting) {
+    // Clear of the menus, the marked parts and the windows opened before, in that order; the controls of
+    // the marked windows (the main window's) are only covered as little as can be.
+    const std::vector<QRegion> levels(keepClear.begin(), keepClear.end() - 1);
+    const QSize frame = size - window->size();
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + frame;
+    area = RoomFor(size, least, screen, levels);
+    // Made smaller, it takes no more than its layout asks for, leaving the rest of the room to the next.
+    const QSize wanted =
+        area == screen ? size : size.boundedTo((window->sizeHint() + frame).expandedTo(least));
+    const QSize fitted = wanted.boundedTo(area.size()).expandedTo(least.boundedTo(area.size()));
+    if (fitted != size) {
+      window->resize(fitted - frame);
+      size = fitted;
+    }
+  }
   QPoint preferred(screen.right() + 1 - size.width(), screen.top());
   if (reference && reference->isVisible()) {
     const QRect r = Frame(reference);
     preferred = side == Side::Beside ? QPoint(r.right() + 1, r.top()) : QPoint(r.left(), r.bottom() + 1);
   }
-  MoveFrameTo(window, FreeSpot(size, screen, keepClear, shown, preferred));
+  MoveFrameTo(window, FreeSpot(size, area, keepClear, shown, preferred));
 }
 
 void AtFirstShow(QWidget* window, std::function<void()> act) {

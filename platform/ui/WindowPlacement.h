@@ -73,6 +73,17 @@ QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& kee
 // kept clear; an empty rectangle when nothing is left).
 QRect LargestFreeRect(const QRect& screen, const std::vector<QRect>& keepClear);
 
+// The free rectangles of `screen`: each meets none of `keepClear` and cannot grow on any side without meeting
+// one or leaving the screen.
+std::vector<QRect> FreeRects(const QRect& screen, const std::vector<QRect>& keepClear);
+
+// The part of `screen` a window of `size`, whose layout lets it shrink to `least`, is placed in, clear of the
+// regions of `levels` (the most important first): the whole screen where some spot holds it at its size clear
+// of every level; else, clear of as many levels as can be (the last given up first), the free rectangle that
+// holds `least` and leaves the largest room for the windows opened after it (the smallest of those); the
+// screen when none does even clear of the first level alone.
+QRect RoomFor(QSize size, QSize least, const QRect& screen, const std::vector<QRegion>& levels);
+
 // The largest part of `window`'s screen that leaves the menus of the program's other shown windows and
 // their parts marked KeepClearFirst with at least `rank` in sight.
 QRect FreeOfKeptParts(const QWidget* window, int rank);
@@ -80,14 +91,20 @@ QRect FreeOfKeptParts(const QWidget* window, int rank);
 // Whether a window is placed where a window manager runs (Always) or left to the manager.
 enum class UnderManager { LeaveAlone, Always };
 
+// Whether a window placed where nothing holds it whole keeps its size (and covers the least it can) or is
+// made smaller, as far as its layout allows, to open clear of what it would cover (RoomFor).
+enum class Room { AsItIs, ShrinkToFit };
+
 // Moves `window`, about to be shown, to the free spot nearest the right of (Beside) or below `reference`,
 // clear of the menus, then of the parts marked KeepClearFirst, then of the other shown windows not so marked
 // (so that windows opened one after another do not pile up), then of the controls of the windows marked
 // KeepClearFirst - of their charts too where `window` is itself so marked, since it stays open for long; the
 // window's frame whole on the screen. Without a shown reference the spot nearest the screen's top right
 // corner is taken. Where a window manager places windows nothing moves, unless `underManager` is Always.
+// With Room::ShrinkToFit a window not so marked that fits nowhere whole is made smaller, into the room
+// RoomFor gives it clear of the menus, the marked parts and the other windows (in that order).
 void PlaceClear(QWidget* window, const QWidget* reference, Side side,
-                UnderManager underManager = UnderManager::LeaveAlone);
+                UnderManager underManager = UnderManager::LeaveAlone, Room room = Room::AsItIs);
 
 // `act` once, at the window's first show, before its native window appears.
 void AtFirstShow(QWidget* window, std::function<void()> act);

@@ -1,6 +1,7 @@
 // "Analize Statistics" from TForm1's menu: the statistics of the shown sweep drawn into "Form13: Statistics".
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
@@ -85,4 +86,29 @@ TEST_F(ViewerFixture, Form13ShowsNothingLeftFromTheLastPass) {
   EXPECT_EQ(f.Label1->text(), " tau= ");
   EXPECT_EQ(f.Series1->Count(), 0);
   EXPECT_EQ(f.Series2->Count(), 0);
+}
+
+TEST_F(ViewerFixture, Form13NarrowedBelowItsTwoSettingsSideBySideStacksThemWholeInTheWindow) {
+  Start();
+  TForm13& f = Stats(W());
+  const QWidget* histogram = f.DDSpinEdit4->parentWidget();
+  const QWidget* correlation = f.DDSpinEdit3->parentWidget();
+  f.show();
+  // Its own size: the two groups side by side.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(histogram->y(), correlation->y());
+  EXPECT_LT(f.minimumSizeHint().width(), histogram->width() + correlation->width());
+  // As narrow as it lets itself be made: one above the other, each whole inside the window, the charts
+  // above them.
+  f.resize(f.minimumSizeHint());
+  f.layout()->activate();
+  EXPECT_EQ(f.width(), f.minimumSizeHint().width());
+  EXPECT_GT(correlation->y(), histogram->y());
+  for (const QWidget* group : {histogram, correlation}) {
+    const QRect inWindow(group->mapTo(&f, QPoint(0, 0)), group->size());
+    EXPECT_TRUE(f.rect().contains(inWindow));
+    EXPECT_GE(group->width(), group->minimumSizeHint().width());
+    EXPECT_GT(inWindow.top(), f.Chart2->geometry().bottom());
+  }
+  f.hide();
 }

@@ -414,6 +414,40 @@ TEST_F(TracedeckWindows, TheListAndTheSmallWindowsStayAboveTheMainWindowAndAWarn
         << before->windowTitle().toStdString();
 }
 
+TEST_F(TracedeckWindows, FICurvesThenStatisticsOpenSideBySideOnLaptopAndDesktopScreens) {
+  auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768), QRect(0, 0, 1920, 1080)}) {
+    tracedeck_.reset();
+    WindowPlacement::SetAvailableGeometry(screen);
+    Start();
+    const std::vector<QRect> spared = {global(F1().menuBar()),
+                                       global(F1().ComboBox1),
+                                       global(F1().Label7),
+                                       global(F1().PageControl1->tabBar()),
+                                       global(F1().PageControl2->tabBar()),
+                                       WindowPlacement::Frame(W().Form4.get())};
+    // As a user opens them; where the two do not fit whole, each is made smaller, never below its layout.
+    std::vector<QRect> opened;
+    for (QWidget* w : {static_cast<QWidget*>(W().Form2.get()), W().Form13.get()}) {
+      w->show();
+      const QRect frame = WindowPlacement::Frame(w);
+      const std::string where = std::to_string(screen.width()) + " " + w->windowTitle().toStdString();
+      EXPECT_TRUE(screen.contains(frame)) << where;
+      EXPECT_GE(w->width(), w->minimumSizeHint().width()) << where;
+      EXPECT_GE(w->height(), w->minimumSizeHint().height()) << where;
+      for (const QRect& k : spared) EXPECT_FALSE(frame.intersects(k)) << where;
+      for (const QRect& before : opened)
+        EXPECT_FALSE(frame.intersects(before))
+            << where << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+            << frame.height() << " before " << before.x() << "," << before.y() << " " << before.width() << "x"
+            << before.height();
+      opened.push_back(frame);
+    }
+    W().Form2->hide();
+    W().Form13->hide();
+  }
+}
+
 TEST_F(TracedeckWindows, AtStartTheMainWindowHasTheKeyboardWithoutAWindowManager) {
   Start();
   QCoreApplication::processEvents();

@@ -180,6 +180,45 @@ TEST_F(Placement, AWindowTooLargeForTheRestOfTheScreenCoversChartsRatherThanTheM
   EXPECT_TRUE(kScreen.contains(large.frameGeometry()));
 }
 
+TEST(RoomFor, AWindowThatFitsNowhereWholeTakesTheSmallestFreeRoomThatHoldsItsSmallestSize) {
+  // A menu across the top, a row of tabs across the middle, and a window opened before in the lower half.
+  const QRegion menu(0, 0, 1000, 20), tabs(0, 400, 1000, 30), opened(0, 430, 600, 370);
+  struct Case {
+    const char* what;
+    QSize size, least;
+    std::vector<QRegion> levels;
+    QRect expected;
+  };
+  const QRect screen(0, 0, 1000, 800);
+  const Case cases[] = {
+      {"fits whole: placed anywhere on the screen", {400, 300}, {100, 100}, {menu, tabs, opened}, screen},
+      {"the smaller of the two halves", {600, 500}, {200, 200}, {menu, tabs}, {0, 430, 1000, 370}},
+      {"beside the window opened before", {600, 500}, {200, 200}, {menu, tabs, opened}, {600, 430, 400, 370}},
+      {"too wide to go beside it: the half above the tabs",
+       {600, 500},
+       {450, 370},
+       {menu, tabs, opened},
+       {0, 20, 1000, 380}},
+      {"over the tabs rather than the menu",
+       {600, 500},
+       {200, 390},
+       {menu, tabs, opened},
+       {0, 20, 1000, 780}},
+      {"taller than the screen", {600, 900}, {200, 850}, {menu, tabs, opened}, screen},
+  };
+  for (const Case& c : cases) {
+    const QRect room = WindowPlacement::RoomFor(c.size, c.least, screen, c.levels);
+    EXPECT_EQ(room, c.expected) << c.what << ": " << room.x() << ", " << room.y() << " " << room.width()
+                                << "x" << room.height();
+  }
+  // Every free rectangle is clear and as large as it can be.
+  const std::vector<QRect> kept = {QRect(0, 0, 1000, 20), QRect(0, 400, 1000, 30), QRect(0, 430, 600, 370)};
+  const std::vector<QRect> free = WindowPlacement::FreeRects(screen, kept);
+  EXPECT_EQ(free.size(), 2u);
+  for (const QRect& r : free)
+    for (const QRect& k : kept) EXPECT_FALSE(r.intersects(k));
+}
+
 // A window that puts itself somewhere in its own show handler, as a window with a position of its own does.
 struct SelfPlacing : QWidget {
   QPoint at;
