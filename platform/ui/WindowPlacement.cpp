@@ -46,6 +46,11 @@ std::optional<QRect>& GeometryOverride() {
   return geometry;
 }
 
+std::optional<QMargins>& AssumedFrameOverride() {
+  static std::optional<QMargins> frame;
+  return frame;
+}
+
 std::optional<bool>& WindowManagerOverride() {
   static std::optional<bool> places;
   return places;
@@ -289,7 +294,11 @@ QMargins FrameMargins(const QWidget* window) {
     widest = QMargins(std::max(widest.left(), m.left()), std::max(widest.top(), m.top()),
                       std::max(widest.right(), m.right()), std::max(widest.bottom(), m.bottom()));
   }
-  return widest.isNull() ? kOrdinaryFrame : widest;
+  return widest.isNull() ? AssumedFrameOverride().value_or(kOrdinaryFrame) : widest;
+}
+
+void SetAssumedFrame(std::optional<QMargins> frame) {
+  AssumedFrameOverride() = frame;
 }
 
 QRect Frame(const QWidget* window) {
@@ -514,14 +523,16 @@ Surroundings SurroundingsOf(const QWidget* window, const std::vector<QWidget*>& 
     }
     s.shown.push_back(Frame(other));
   }
-  // The parts of the first rank (a main window's page tabs) come after the windows opened before: a window
-  // the user can move may lie over the tabs, while one the user has just opened must not be buried.
+  // For a small window the parts of the first rank (a main window's page tabs) come after the windows opened
+  // before: one the user can move may lie over the tabs, while one the user has just opened must not be
+  // buried. A window that stays (the list) spares the tabs first, as it would hide them for long.
   s.keepClear = {kept.menus};
   for (const auto& [rank, region] : kept.parts)
-    if (rank > 1) s.keepClear.push_back(region);
+    if (rank > 1 || lasting) s.keepClear.push_back(region);
   s.openedLevel = s.keepClear.size();
   s.keepClear.push_back(opened);
-  if (const auto tabs = kept.parts.find(1); tabs != kept.parts.end()) s.keepClear.push_back(tabs->second);
+  if (const auto tabs = kept.parts.find(1); !lasting && tabs != kept.parts.end())
+    s.keepClear.push_back(tabs->second);
   s.keepClear.push_back(first);
   return s;
 }
