@@ -46,6 +46,11 @@ std::optional<QRect>& GeometryOverride() {
   return geometry;
 }
 
+std::optional<QMargins>& AssumedFrameOverride() {
+  static std::optional<QMargins> frame;
+  return frame;
+}
+
 std::optional<bool>& WindowManagerOverride() {
   static std::optional<bool> places;
   return places;
@@ -289,7 +294,11 @@ QMargins FrameMargins(const QWidget* window) {
     widest = QMargins(std::max(widest.left(), m.left()), std::max(widest.top(), m.top()),
                       std::max(widest.right(), m.right()), std::max(widest.bottom(), m.bottom()));
   }
-  return widest.isNull() ? kOrdinaryFrame : widest;
+  return widest.isNull() ? AssumedFrameOverride().value_or(kOrdinaryFrame) : widest;
+}
+
+void SetAssumedFrame(std::optional<QMargins> frame) {
+  AssumedFrameOverride() = frame;
 }
 
 QRect Frame(const QWidget* window) {
@@ -483,34 +492,97 @@ QRect FreeOfKeptParts(const QWidget* window, int rank) {
   return LargestFreeRect(AvailableGeometry(window), keepClear);
 }
 
-void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManager underManager, Room room) {
-  if (!window || (underManager == UnderManager::LeaveAlone && WindowManagerPlaces())) return;
+namespace {
+
+// Where PlaceClear put a window it may make smaller, so that it may place it again while it stands there.
+constexpr const char* kShrinkablePlacedAt = "shrinkablePlacedAt";
+// How far a manager may shift a window it frames: one moved further was moved by the user, who keeps it
+// there.
+constexpr int kManagerShift = 48;
+
+// What a window placed now keeps clear (see PlaceClear), of the shown windows but `window` and `leaveOut`.
+struct Surroundings {
+  std::vector<QRegion> keepClear;
+  std::vector<QRect> shown;
+  std::size_t openedLevel = 0;  // the index in keepClear of the windows opened before
+};
+
+Surroundings SurroundingsOf(const QWidget* window, const std::vector<QWidget*>& leaveOut) {
   const bool lasting = window->property(kKeepClearFirst).toInt() > 0;
   const KeptParts kept = PartsOfOthers(window);
   QRegion opened, first;
-  std::vector<QRect> shown;
+  Surroundings s;
   for (const QWidget* other : QApplication::topLevelWidgets()) {
-    if (other == window || !other->isVisible() || !IsOrdinaryWindow(other)) continue;
+    if (other == window || !other->isVisible() || !IsOrdinaryWindow(other) ||
+        std::find(leaveOut.begin(), leaveOut.end(), other) != leaveOut.end())
+      continue;
     if (other->property(kKeepClearFirst).toInt() > 0) {
       first += lasting ? QRegion(Frame(other)) : ControlArea(other);
     } else {
       opened += Frame(other);
     }
-    shown.push_back(Frame(other));
+    s.shown.push_back(Frame(other));
   }
-  std::vector<QRegion> keepClear = {kept.menus};
-  for (const auto& [rank, region] : kept.parts) keepClear.push_back(region);
-  keepClear.push_back(opened);
-  keepClear.push_back(first);
-  const QRect screen = AvailableGeometry(reference ? reference : window);
+  // For a small window the parts of the first rank (a main window's page tabs) come after the windows opened
+  // before: one the user can move may lie over the tabs, while one the user has just opened must not be
+  // buried. A window that stays (the list) spares the tabs first, as it would hide them for long.
+  s.keepClear = {kept.menus};
+  for (const auto& [rank, region] : kept.parts)
+    if (rank > 1 || lasting) s.keepClear.push_back(region);
+  s.openedLevel = s.keepClear.size();
+  s.keepClear.push_back(opened);
+  if (const auto tabs = kept.parts.find(1); !lasting && tabs != kept.parts.end())
+    s.keepClear.push_back(tabs->second);
+  s.keepClear.push_back(first);
+  return s;
+}
+
+QSize FrameOf(const QWidget* window) {
+  return Frame(window).size() - window->size();
+}
+
+QSize LeastFrame(const QWidget* window) {
+  return window->minimumSizeHint().expandedTo(window->minimumSize()) + FrameOf(window);
+}
+
+// Whether some room clear of the first `levels` of `keepClear` holds `size`.
+bool HasRoom(QSize size, const QRect& screen, const std::vector<QRegion>& keepClear, std::size_t levels) {
+  std::vector<QRect> kept;
+  for (std::size_t i = 0; i < levels && i < keepClear.size(); ++i)
+    kept.insert(kept.end(), keepClear[i].begin(), keepClear[i].end());
+  const std::vector<QRect> free = FreeRects(screen, kept);
+  return std::any_of(free.begin(), free.end(), [&](const QRect& r) {
+    return r.width() >= size.width() && r.height() >= size.height();
+  });
+}
+
+// The shown windows PlaceClear made smaller or may make smaller, still where it put them.
+std::vector<QWidget*> ShrinkablesInPlace(const QWidget* window) {
+  std::vector<QWidget*> found;
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == window || !other->isVisible()) continue;
+    const QVariant at = other->property(kShrinkablePlacedAt);
+    if (!at.isValid()) continue;
+    // Its own size (the frame a manager adds may differ from the one expected) and its frame's corner.
+    const QRect placed = at.toRect();
+    if (placed.size() == other->size() &&
+        (placed.topLeft() - Frame(other).topLeft()).manhattanLength() <= kManagerShift)
+      found.push_back(other);
+  }
+  return found;
+}
+
+void PutInto(QWidget* window, const QRect& screen, const Surroundings& around, QPoint preferredCorner,
+             bool besideReference, bool shrink) {
   QSize size = Frame(window).size();
   QRect area = screen;
-  if (room == Room::ShrinkToFit && !lasting) {
-    // Clear of the menus, the marked parts and the windows opened before, in that order; the controls of
-    // the marked windows (the main window's) are only covered as little as can be.
-    const std::vector<QRegion> levels(keepClear.begin(), keepClear.end() - 1);
-    const QSize frame = size - window->size();
-    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) + frame;
+  if (shrink) {
+    // Clear of the menus, the marked parts above the first rank, the windows opened before and the parts of
+    // the first rank, in that order; the controls of the marked windows (the main window's) are only covered
+    // as little as can be.
+    const std::vector<QRegion> levels(around.keepClear.begin(), around.keepClear.end() - 1);
+    const QSize frame = FrameOf(window);
+    const QSize least = LeastFrame(window);
     area = RoomFor(size, least, screen, levels);
     // Made smaller, it takes no more than its layout asks for, leaving the rest of the room to the next.
     const QSize wanted =
@@ -521,12 +593,45 @@ void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManag
       size = fitted;
     }
   }
-  QPoint preferred(screen.right() + 1 - size.width(), screen.top());
-  if (reference && reference->isVisible()) {
+  const QPoint preferred =
+      besideReference ? preferredCorner : QPoint(screen.right() + 1 - size.width(), screen.top());
+  MoveFrameTo(window, FreeSpot(size, area, around.keepClear, around.shown, preferred));
+  if (shrink) window->setProperty(kShrinkablePlacedAt, QRect(Frame(window).topLeft(), window->size()));
+}
+
+}  // namespace
+
+void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManager underManager, Room room) {
+  if (!window || (underManager == UnderManager::LeaveAlone && WindowManagerPlaces())) return;
+  const bool lasting = window->property(kKeepClearFirst).toInt() > 0;
+  const bool shrink = room == Room::ShrinkToFit && !lasting;
+  const QRect screen = AvailableGeometry(reference ? reference : window);
+  QPoint preferred;
+  const bool besideReference = reference && reference->isVisible();
+  if (besideReference) {
     const QRect r = Frame(reference);
     preferred = side == Side::Beside ? QPoint(r.right() + 1, r.top()) : QPoint(r.left(), r.bottom() + 1);
   }
-  MoveFrameTo(window, FreeSpot(size, area, keepClear, shown, preferred));
+  const Surroundings around = SurroundingsOf(window, {});
+  std::vector<QWidget*> together = shrink ? ShrinkablesInPlace(window) : std::vector<QWidget*>{};
+  if (together.empty() || HasRoom(LeastFrame(window), screen, around.keepClear, around.openedLevel + 1)) {
+    PutInto(window, screen, around, preferred, besideReference, shrink);
+    return;
+  }
+  // Nowhere clear of the windows opened before, even at its smallest: those the program made smaller (or
+  // may) and that stand where it put them are placed again with it, all made smaller as far as needed
+  // rather than piled up, those that need the most room first.
+  together.push_back(window);
+  auto leastArea = [](const QWidget* w) {
+    const QSize s = LeastFrame(w);
+    return static_cast<std::int64_t>(s.width()) * s.height();
+  };
+  std::stable_sort(together.begin(), together.end(),
+                   [&](const QWidget* a, const QWidget* b) { return leastArea(a) > leastArea(b); });
+  for (std::size_t i = 0; i < together.size(); ++i) {
+    const std::vector<QWidget*> notYet(together.begin() + static_cast<std::ptrdiff_t>(i) + 1, together.end());
+    PutInto(together[i], screen, SurroundingsOf(together[i], notYet), preferred, besideReference, true);
+  }
 }
 
 void AtFirstShow(QWidget* window, std::function<void()> act) {

@@ -31,6 +31,9 @@ void SetWindowManagerPlaces(std::optional<bool> places);
 // The frame a window manager puts around `window`: its own once it is shown in one, else the widest of the
 // program's shown windows, else an ordinary title bar and border; none without a window manager.
 QMargins FrameMargins(const QWidget* window);
+// The frame assumed where no shown window tells one: a test may set a manager's title bar and borders
+// (std::nullopt goes back to the ordinary one).
+void SetAssumedFrame(std::optional<QMargins> frame);
 // The rectangle `window` takes on the screen, frame included, and the move that puts that frame's top left at
 // `topLeft`. Until the frame is known, a window made already is moved inside the frame it will get, and one
 // not made yet has its frame's corner put there (where it stays once the window shows without a frame).
@@ -54,9 +57,11 @@ QRegion MenuArea(const QWidget* window);
 
 // Marks `window` as one whose controls are kept clear before those of other windows (a main window, the list
 // of files), or a part of a window kept clear before any window (a main window's strip of run buttons, its
-// page tabs): a window placed later covers the controls of ordinary windows first, then those of the marked
-// windows, then the marked parts (those of a lower `rank` before those of a higher one), and a menu last. A
-// window marked with a rank above 1 is kept clear whole, as a part of that rank (a small window that stays).
+// page tabs): a window placed later covers the controls of the marked windows first, then the marked parts of
+// the first rank, then the ordinary windows opened before it (a window itself marked covers those two the
+// other way round), then the marked parts of higher ranks (those of
+// a lower `rank` before those of a higher one), and a menu last. A window marked with a rank above 1 is kept
+// clear whole, as a part of that rank (a small window that stays).
 void KeepClearFirst(QWidget* window, int rank = 1);
 // The rank of the parts that stay in sight even of a large window the program opens later (a run button,
 // the next step of a procedure): such a window is made smaller to spare them (FreeOfKeptParts).
@@ -96,13 +101,19 @@ enum class UnderManager { LeaveAlone, Always };
 enum class Room { AsItIs, ShrinkToFit };
 
 // Moves `window`, about to be shown, to the free spot nearest the right of (Beside) or below `reference`,
-// clear of the menus, then of the parts marked KeepClearFirst, then of the other shown windows not so marked
-// (so that windows opened one after another do not pile up), then of the controls of the windows marked
-// KeepClearFirst - of their charts too where `window` is itself so marked, since it stays open for long; the
-// window's frame whole on the screen. Without a shown reference the spot nearest the screen's top right
-// corner is taken. Where a window manager places windows nothing moves, unless `underManager` is Always.
-// With Room::ShrinkToFit a window not so marked that fits nowhere whole is made smaller, into the room
-// RoomFor gives it clear of the menus, the marked parts and the other windows (in that order).
+// clear of the menus, then of the parts marked KeepClearFirst above the first rank, then of the other shown
+// windows not so marked (so that windows opened one after another do not pile up), then of the parts of the
+// first rank (page tabs: a window the user can move may lie over them; a window itself so marked spares them
+// before the other windows), then of the controls of the windows
+// marked KeepClearFirst - of their charts too where `window` is itself so marked, since it stays open for
+// long; the window's frame whole on the screen. Without a shown reference the spot nearest the screen's top
+// right corner is taken. Where a window manager places windows nothing moves, unless `underManager` is
+// Always. With Room::ShrinkToFit a window not so marked that fits nowhere whole is made smaller, into the
+// room RoomFor gives it clear of the menus, the marked parts above the first rank, the other windows and the
+// parts of the first rank (in that order). Where it fits nowhere clear of the other windows even at its
+// smallest, the windows so placed before that still stand where they were put (a manager's shift aside) are
+// placed again with it, those whose layouts need the most room first, each made smaller as far as needed:
+// all smaller rather than piled up. A window the user moved or resized stays where it is.
 void PlaceClear(QWidget* window, const QWidget* reference, Side side,
                 UnderManager underManager = UnderManager::LeaveAlone, Room room = Room::AsItIs);
 

@@ -317,6 +317,7 @@ class TracedeckWindows : public ViewerFixture {
   void TearDown() override {
     WindowPlacement::SetAvailableGeometry(std::nullopt);
     WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+    WindowPlacement::SetAssumedFrame(std::nullopt);
     ViewerFixture::TearDown();
   }
 };
@@ -446,6 +447,55 @@ TEST_F(TracedeckWindows, FICurvesThenStatisticsOpenSideBySideOnLaptopAndDesktopS
     W().Form2->hide();
     W().Form13->hide();
   }
+}
+
+TEST_F(TracedeckWindows, UnderAManagersFrameSmallWindowsOpenedOneAfterAnotherCoverThePageTabsNotEachOther) {
+  auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  auto text = [](const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  };
+  // Title bars and borders of managers, which the platform here never tells: with them the F-I curves'
+  // smallest height no longer fits above the page tabs of a laptop screen.
+  const QMargins frames[] = {{1, 24, 1, 1}, {4, 28, 4, 4}, {5, 30, 5, 5}};
+  for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768)})
+    for (const QMargins& frame : frames) {
+      tracedeck_.reset();
+      WindowPlacement::SetAvailableGeometry(screen);
+      WindowPlacement::SetWindowManagerPlaces(true);
+      WindowPlacement::SetAssumedFrame(frame);
+      Start();
+      const std::string where = std::to_string(screen.width()) + " title bar " + std::to_string(frame.top());
+      const std::vector<QRect> spared = {WindowPlacement::MenuArea(&F1()).boundingRect(),
+                                         global(F1().ComboBox1), global(F1().Label7),
+                                         WindowPlacement::Frame(W().Form4.get())};
+      // As a user meets them: F-I curves with nothing chosen, the warning that says so, then statistics.
+      W().Form2->show();
+      W().Warning("No recording is chosen in the list of files: nothing to analyse.");
+      W().Form13->show();
+      const std::vector<QWidget*> small = {W().Form2.get(), W().Form7.get(), W().Form13.get()};
+      for (const QWidget* w : small) {
+        const QRect f = WindowPlacement::Frame(w);
+        const std::string what = where + " " + w->windowTitle().toStdString() + " at " + text(f);
+        EXPECT_TRUE(screen.contains(f)) << what;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << what;
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << what;
+        for (const QRect& k : spared) EXPECT_FALSE(f.intersects(k)) << what << " over " << text(k);
+        for (const QWidget* other : small) {
+          if (other == w) continue;
+          EXPECT_FALSE(f.intersects(WindowPlacement::Frame(other)))
+              << what << " over " << other->windowTitle().toStdString() << " at "
+              << text(WindowPlacement::Frame(other));
+        }
+      }
+      // A window the user moved stays where the user put it when the next small window opens.
+      W().Form2->move(W().Form2->pos() + QPoint(-80, 60));
+      const QRect moved = WindowPlacement::Frame(W().Form2.get());
+      W().Form3->show();
+      EXPECT_EQ(WindowPlacement::Frame(W().Form2.get()), moved) << where;
+      for (QWidget* w : small) w->hide();
+      W().Form3->hide();
+    }
 }
 
 TEST_F(TracedeckWindows, AtStartTheMainWindowHasTheKeyboardWithoutAWindowManager) {

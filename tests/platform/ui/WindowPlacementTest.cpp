@@ -205,6 +205,17 @@ TEST(RoomFor, AWindowThatFitsNowhereWholeTakesTheSmallestFreeRoomThatHoldsItsSma
        {menu, tabs, opened},
        {0, 20, 1000, 780}},
       {"taller than the screen", {600, 900}, {200, 850}, {menu, tabs, opened}, screen},
+      // A small window the user can move gives up the tabs before the window the user opened before it.
+      {"over the tabs rather than the window opened before",
+       {600, 500},
+       {200, 390},
+       {menu, opened, tabs},
+       {0, 20, 1000, 410}},
+      {"beside the window opened before, over the tabs, where it is too tall for the half above them",
+       {600, 500},
+       {300, 420},
+       {menu, opened, tabs},
+       {600, 20, 400, 780}},
   };
   for (const Case& c : cases) {
     const QRect room = WindowPlacement::RoomFor(c.size, c.least, screen, c.levels);
