@@ -47,6 +47,14 @@ double ParValue(const std::string& par, const std::string& key) {
   return std::stod(par.substr(at + key.size() + 2));
 }
 
+// The card the main window's scripted device reaches, in use until the end of the scope.
+struct CardInUse {
+  explicit CardInUse(Daq::Backend& card) { Daq::SetCurrentBackend(&card); }
+  ~CardInUse() { Daq::SetCurrentBackend(nullptr); }
+  CardInUse(const CardInUse&) = delete;
+  CardInUse& operator=(const CardInUse&) = delete;
+};
+
 class Wizard : public Clampdeck {
  protected:
   void StartWizard() {
@@ -209,10 +217,7 @@ TEST_F(Wizard, AnalyseCalibratesInTheViewerAndEstimatesTheRecordedInput) {
   card.RecordCalls = false;
   ModelNeuronBehindTheCard neuron;
   card.Responder = &neuron;
-  Daq::SetCurrentBackend(&card);
-  struct Restore {
-    ~Restore() { Daq::SetCurrentBackend(nullptr); }
-  } restore;
+  const CardInUse inUse(card);
   StartWizard();
   ChooseTheCard();
   wizard().Panel1->click();
@@ -508,10 +513,7 @@ TEST_F(Wizard, ATraceTheCardEndedIsNeitherASampleNorTheRecordingToEstimate) {
   card.RecordCalls = false;
   std::vector<Daq::ReadScript> goneAfterTwentyReads(20);
   goneAfterTwentyReads.push_back({Daq::kDeviceGoneStatus});
-  Daq::SetCurrentBackend(&card);
-  struct Restore {
-    ~Restore() { Daq::SetCurrentBackend(nullptr); }
-  } restore;
+  const CardInUse inUse(card);
   StartWizard();
   ChooseTheCard();
 
