@@ -86,6 +86,11 @@ std::string TraceRefusal() {
     const std::string why = Daq::CurrentBackend().ChannelRefusal(Acquisition::InputChannels(DeviceNumber),
                                                                  Acquisition::OutputChannels(DeviceNumber));
     if (!why.empty()) return why + " Choose another device or \"No DAQ-card\".";
+    // A card whose clock does not make the step would record a time axis that is not its own.
+    if (std::string pace =
+            Daq::CurrentBackend().PacingRefusal(Acquisition::InputChannels(DeviceNumber), 1000.0 / AcqTime);
+        !pace.empty())
+      return pace;
   }
   if (const std::string p = Measurement::MissingProtocol(Measurement::Choices.ProtocolItemIndex); !p.empty())
     return "The protocol " + Quoted(p) + " is not available in this version.";

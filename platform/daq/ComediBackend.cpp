@@ -49,6 +49,26 @@ constexpr std::size_t kLargestKernelBuffer = 1u << 20;
 constexpr std::uint64_t kDefaultTimeoutNs = 10000000000u;
 
 constexpr const char* kNoScan = "no scan of the inputs arrived within the read's timeout";
+constexpr const char* kCountedOnly =
+    "its driver runs only a counted acquisition (a set number of scans), not the endless scan of its inputs "
+    "a trace needs";
+
+// The period of a sample clock at `rate` per second in whole ns; 0 when no comedi timer can take it.
+std::uint64_t AskedPeriodNs(double rate) {
+  const double periodNs = std::round(1e9 / rate);
+  if (!(periodNs >= 1) || periodNs > std::numeric_limits<unsigned>::max()) return 0;
+  return static_cast<std::uint64_t>(periodNs);
+}
+
+// A step in ms as the user types it: three decimals, more where the microsecond is not whole.
+std::string Ms(std::uint64_t ns) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(ns) * 1e-6);
+  std::string ms = text;
+  const std::size_t point = ms.find('.');
+  while (ms.size() > point + 4 && ms.back() == '0') ms.pop_back();
+  return ms;
+}
 
 std::uint64_t ReadTimeoutNs(double timeoutS) {
   return timeoutS > 0 && timeoutS < 1e6 ? static_cast<std::uint64_t>(std::ceil(timeoutS * 1e9))
@@ -78,6 +98,13 @@ void SystemSleepNs(std::uint64_t ns) {
 }
 
 }  // namespace
+
+std::uint64_t ScanPeriodNs(const comedi_cmd& cmd) {
+  if (cmd.scan_begin_src == TRIG_TIMER) return cmd.scan_begin_arg;
+  if (cmd.scan_begin_src == TRIG_FOLLOW && cmd.convert_src == TRIG_TIMER)
+    return std::uint64_t{cmd.convert_arg} * cmd.chanlist_len;
+  return 0;
+}
 
 const ComediCalls& SystemComediCalls() {
   static const ComediCalls calls{
@@ -366,52 +393,111 @@ std::int32_t ComediBackend::CfgSampClkTiming(TaskHandle handle, std::string_view
   return 0;
 }
 
+ComediBackend::Proposal ComediBackend::ProposeTimedScan(comedi_t* dev, int subdevice, unsigned* chanlist,
+                                                        unsigned n, std::uint64_t periodNs, comedi_cmd& cmd,
+                                                        int& error) {
+  cmd = comedi_cmd{};
+  errno = 0;
+  if (calls_.get_cmd_generic_timed(dev, static_cast<unsigned>(subdevice), &cmd, n,
+                                   static_cast<unsigned>(periodNs)) < 0) {
+    error = errno;
+    return Proposal::NoTimedScan;
+  }
+  cmd.chanlist = chanlist;
+  cmd.chanlist_len = n;
+  cmd.scan_end_arg = n;
+  cmd.stop_src = TRIG_NONE;
+  cmd.stop_arg = 0;
+  // Each scan is moved and the reader woken as the scan ends; without it a driver may wait for its FIFO to be
+  // half full, and the loop would step once per half FIFO.
+  cmd.flags |= TRIG_WAKE_EOS;
+  // The test adjusts arguments it cannot meet (a timer period the card cannot make) and says so by a
+  // positive result; a second pass must then accept the adjusted command. Of the sources only the end is
+  // not the driver's own proposal: a first step that takes it away says the driver runs no endless scan.
+  int tested = 0;
+  errno = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    tested = calls_.command_test(dev, &cmd);
+    if (tested == 1 && !(cmd.stop_src & TRIG_NONE)) return Proposal::CountedOnly;
+    if (tested <= 0) break;
+  }
+  error = errno;
+  if (tested < 0) return Proposal::Refused;
+  return tested > 0 ? Proposal::NotAccepted : Proposal::Runs;
+}
+
+std::string ComediBackend::CardName(int device) const {
+  comedi_t* dev = devices_[device].handle;
+  const char* board = dev ? calls_.get_board_name(dev) : nullptr;
+  return "The card " + DevicePath(device) + " (" + (board ? board : "unknown board") + ")";
+}
+
+std::string ComediBackend::CannotStart(int device, int subdevice, const std::string& why) const {
+  return CardName(device) + " cannot start the timed scan of its analog inputs on subdevice " +
+         std::to_string(subdevice) + ": " + why + ".";
+}
+
+std::string ComediBackend::StepRefusal(comedi_t* dev, int device, int subdevice, unsigned* chanlist,
+                                       unsigned n, std::uint64_t askedNs, std::uint64_t madeNs) {
+  if (madeNs > 0 && (madeNs > askedNs ? madeNs - askedNs : askedNs - madeNs) < kStepToleranceNs) return {};
+  // The shortest step: what the driver makes of the shortest period a timer can be asked.
+  comedi_cmd shortest{};
+  int error = 0;
+  const std::uint64_t shortestNs =
+      ProposeTimedScan(dev, subdevice, chanlist, n, 1, shortest, error) == Proposal::Runs
+          ? ScanPeriodNs(shortest)
+          : 0;
+  std::string text =
+      CardName(device) + " cannot scan its " + std::to_string(n) + " inputs every " + Ms(askedNs) + " ms: ";
+  if (madeNs == 0) {
+    text += "its driver times no scan of them";
+  } else if (madeNs == shortestNs) {
+    return text + "the shortest step it makes with them is " + Ms(shortestNs) + " ms.";
+  } else {
+    text += "its clock makes " + Ms(madeNs) + " ms for that step";
+  }
+  if (shortestNs > 0) text += "; the shortest step it makes with them is " + Ms(shortestNs) + " ms";
+  return text + ".";
+}
+
 std::int32_t ComediBackend::StartCommand(Task& task) {
   startFailure_.clear();
   comedi_t* dev = devices_[task.device].handle;
-  const double periodNs = std::round(1e9 / task.rate);
-  if (!(periodNs >= 1) || periodNs > std::numeric_limits<unsigned>::max()) {
+  const std::uint64_t askedNs = AskedPeriodNs(task.rate);
+  if (askedNs == 0) {
     StartFailed(task, 0, "the sample rate is beyond what a comedi timer can take");
     return Fail(kComediCommandRefused, "the sample rate is beyond what a comedi timer can take");
   }
   const auto n = static_cast<unsigned>(task.channelCount);
-  task.cmd = comedi_cmd{};
-  errno = 0;
-  if (calls_.get_cmd_generic_timed(dev, static_cast<unsigned>(task.subdevice), &task.cmd, n,
-                                   static_cast<unsigned>(periodNs)) < 0) {
-    StartFailed(task, errno, "the subdevice runs no timed scan");
-    return FailFromErrno("the card cannot run a timed scan of its inputs");
-  }
   for (unsigned k = 0; k < n; ++k)
     task.chanlist[k] = CR_PACK(task.channels[k].number, task.channels[k].range, AREF_GROUND);
-  task.cmd.chanlist = task.chanlist.data();
-  task.cmd.chanlist_len = n;
-  task.cmd.scan_end_arg = n;
-  task.cmd.stop_src = TRIG_NONE;
-  task.cmd.stop_arg = 0;
-  // Each scan is moved and the reader woken as the scan ends; without it a driver may wait for its FIFO to be
-  // half full, and the loop would step once per half FIFO.
-  task.cmd.flags |= TRIG_WAKE_EOS;
-  // The test adjusts arguments it cannot meet (a timer period the card cannot make) and says so by a
-  // positive result; a second pass must then accept the adjusted command.
-  int tested = 0;
-  errno = 0;
-  for (int pass = 0; pass < 3; ++pass) {
-    tested = calls_.command_test(dev, &task.cmd);
-    if (tested <= 0) break;
+  int error = 0;
+  switch (ProposeTimedScan(dev, task.subdevice, task.chanlist.data(), n, askedNs, task.cmd, error)) {
+    case Proposal::Runs:
+      break;
+    case Proposal::NoTimedScan:
+      StartFailed(task, error, "the subdevice runs no timed scan");
+      return FailFromErrno("the card cannot run a timed scan of its inputs");
+    case Proposal::Refused:
+      StartFailed(task, error, "the card refuses the timed scan");
+      return FailFromErrno("the card refuses the timed scan of its inputs");
+    case Proposal::CountedOnly:
+      StartFailed(task, 0, kCountedOnly);
+      return Fail(kComediCommandRefused, "the card's driver runs only a counted acquisition");
+    case Proposal::NotAccepted:
+      StartFailed(task, 0, "its driver does not accept the timed scan of these channels");
+      return Fail(kComediCommandRefused,
+                  "the card's driver does not accept the timed scan of these channels");
   }
-  if (tested < 0) {
-    StartFailed(task, errno, "the card refuses the timed scan");
-    return FailFromErrno("the card refuses the timed scan of its inputs");
+  task.periodNs = ScanPeriodNs(task.cmd);
+  if (std::string step =
+          StepRefusal(dev, task.device, task.subdevice, task.chanlist.data(), n, askedNs, task.periodNs);
+      !step.empty()) {
+    startFailure_ = std::move(step);
+    return Fail(kComediCommandRefused, "the card's clock does not make the step");
   }
-  if (tested > 0) {
-    StartFailed(task, 0, "the card cannot scan its inputs at this rate");
-    return Fail(kComediCommandRefused, "the card cannot scan its inputs at this rate");
-  }
-  if (task.cmd.scan_begin_arg > 0) {
-    requestedRate_ = task.rate;
-    actualRate_ = 1e9 / task.cmd.scan_begin_arg;
-  }
+  requestedRate_ = task.rate;
+  actualRate_ = 1e9 / static_cast<double>(task.periodNs);
   const std::size_t sampleBytes = task.lsampl ? sizeof(lsampl_t) : sizeof(sampl_t);
   task.scanBytes = sampleBytes * n;
   // Room for many scans, so a loop that fell far behind catches up in a few reads.
@@ -444,7 +530,7 @@ std::int32_t ComediBackend::CommandStillRuns(Task& task) {
 }
 
 void ComediBackend::CountLostScans(Task& task, std::uint64_t nowNs) {
-  const std::uint64_t period = task.cmd.scan_begin_arg;
+  const std::uint64_t period = task.periodNs;
   if (period > 0 && nowNs > task.commandStartNs) {
     const std::uint64_t ticks = (nowNs - task.commandStartNs) / period;
     if (ticks > task.scansReceived) lostScans_ += ticks - task.scansReceived;
@@ -492,8 +578,7 @@ std::int32_t ComediBackend::CommandEnded(Task& task, End end) {
   switch (end) {
     case End::Overflow: {
       // Behind by the time since the tick of the newest scan the loop got.
-      const std::uint64_t newest =
-          task.commandStartNs + task.scansReceived * static_cast<std::uint64_t>(task.cmd.scan_begin_arg);
+      const std::uint64_t newest = task.commandStartNs + task.scansReceived * task.periodNs;
       longestLagNs_ = std::max(longestLagNs_, now > newest ? now - newest : 0);
       ++overflows_;
       break;
@@ -618,8 +703,7 @@ std::int32_t ComediBackend::WaitForScans(Task& task, std::uint64_t timeoutNs, st
   const auto subdevice = static_cast<unsigned>(task.subdevice);
   Wait wait;
   // Two periods overdue, and never less than two of the shortest sleeps at a very short period.
-  wait.askAgainLateNs =
-      std::max<std::uint64_t>(kOverduePeriods * task.cmd.scan_begin_arg, 2 * kShortestSleepNs);
+  wait.askAgainLateNs = std::max<std::uint64_t>(kOverduePeriods * task.periodNs, 2 * kShortestSleepNs);
   for (;;) {
     bool askedThisPass = false;
     const int available = calls_.get_buffer_contents(dev, subdevice);
@@ -663,7 +747,7 @@ std::int32_t ComediBackend::WaitForScans(Task& task, std::uint64_t timeoutNs, st
 
 std::int32_t ComediBackend::SleepForTheRestOfAScan(Task& task, Wait& wait, std::uint64_t now,
                                                    bool askedThisPass) {
-  const std::uint64_t period = task.cmd.scan_begin_arg;
+  const std::uint64_t period = task.periodNs;
   const std::uint64_t due = task.commandStartNs + (task.scansReceived + 1) * period;
   if (wait.runs == 1 && now >= due + wait.askAgainLateNs) {
     // Overdue: still running, or the end is named by this read. Asked again once the lateness doubles.
@@ -690,7 +774,7 @@ std::int32_t ComediBackend::SleepForTheRestOfAScan(Task& task, Wait& wait, std::
 std::int32_t ComediBackend::PollOneSlice(Task& task, Wait& wait, std::uint64_t now) {
   comedi_t* dev = devices_[task.device].handle;
   if (wait.sliceNs == 0)
-    wait.sliceNs = std::max<std::uint64_t>(kSlicePeriods * task.cmd.scan_begin_arg, kShortestSliceNs);
+    wait.sliceNs = std::max<std::uint64_t>(kSlicePeriods * task.periodNs, kShortestSliceNs);
   const std::uint64_t slice = wait.sliceNs;
   const std::uint64_t left = wait.deadline > now ? wait.deadline - now : 0;
   const std::uint64_t waitNs = std::min(slice, left);
@@ -742,7 +826,7 @@ std::int32_t ComediBackend::NoteHowScansArrived(Task& task, std::size_t scans, b
   // The card's batches, not the loop's lateness: the scans passed over in them are said as such.
   batchScans_ = static_cast<double>(task.batchedScans) / static_cast<double>(task.batchedReads);
   batchIntervalNs_ = intervalNs;
-  cannotPacePeriodNs_ = task.cmd.scan_begin_arg;
+  cannotPacePeriodNs_ = static_cast<double>(task.periodNs);
   const std::uint64_t counted = task.batchedSkipped - (scans - 1);  // this read's are not read out
   skippedScans_ -= std::min(skippedScans_, counted);
   task.batchedReads = task.batchedScans = task.batchedSkipped = 0;
@@ -790,16 +874,12 @@ void ComediBackend::Decode(const Task& task, const unsigned char* scan, double* 
 }
 
 void ComediBackend::StartFailed(const Task& task, int error, const char* what) {
-  comedi_t* dev = devices_[task.device].handle;
-  const char* board = dev ? calls_.get_board_name(dev) : nullptr;
   std::string why = error == EBUSY ? "another program holds the subdevice" : what;
   if (error != 0) {
     const char* text = calls_.strerror(error);
     why += " (" + std::string(text ? text : "error") + ")";
   }
-  startFailure_ = "The card " + DevicePath(task.device) + " (" + (board ? board : "unknown board") +
-                  ") cannot start the timed scan of its analog inputs on subdevice " +
-                  std::to_string(task.subdevice) + ": " + why + ".";
+  startFailure_ = CannotStart(task.device, task.subdevice, why);
 }
 
 std::int32_t ComediBackend::ReadAnalogF64(TaskHandle handle, std::int32_t sampsPerChan, double timeout,
@@ -888,6 +968,40 @@ std::string ComediBackend::ChannelRefusal(std::string_view inputs, std::string_v
     if (!why.empty()) return "The card " + path + " cannot run the trace: " + why + ".";
   }
   return {};
+}
+
+std::string ComediBackend::PacingRefusal(std::string_view inputs, double rate) {
+  ChannelRequest request;
+  const std::uint64_t askedNs = std::isfinite(rate) && rate > 0 ? AskedPeriodNs(rate) : 0;
+  if (askedNs == 0 || !ParseChannels(inputs, request) || !request.input) return {};
+  comedi_t* dev = Acquire(request.device);
+  if (!dev) return {};
+  std::string why;
+  const int subdevice = calls_.find_subdevice_by_type(dev, COMEDI_SUBD_AI, 0);
+  std::array<unsigned, kMaxChannels> chanlist{};
+  unsigned n = 0;
+  for (unsigned c = request.first; subdevice >= 0 && c <= request.last; ++c) {
+    Channel channel;
+    if (!SetUpChannel(dev, subdevice, true, c, -10.0, 10.0, channel).empty()) break;
+    chanlist[n++] = CR_PACK(c, channel.range, AREF_GROUND);
+  }
+  if (subdevice >= 0 && n == request.last - request.first + 1) {
+    // The failures of the calls themselves are the start's to tell, with the system's words.
+    comedi_cmd cmd{};
+    int error = 0;
+    switch (ProposeTimedScan(dev, subdevice, chanlist.data(), n, askedNs, cmd, error)) {
+      case Proposal::Runs:
+        why = StepRefusal(dev, request.device, subdevice, chanlist.data(), n, askedNs, ScanPeriodNs(cmd));
+        break;
+      case Proposal::CountedOnly:
+        why = CardName(request.device) + " cannot pace a trace: " + kCountedOnly + ".";
+        break;
+      default:
+        break;
+    }
+  }
+  Release(request.device);
+  return why;
 }
 
 std::string ComediBackend::TakeTraceReport() {

@@ -14,6 +14,14 @@
 // The output is not clocked by the card: each write goes out at once. Without a clock (rate <= 0) reads and
 // writes run on demand.
 //
+// The command is comedilib's generic timed one for the subdevice, as the driver's own test leaves it. Its
+// scans come at the period ScanPeriodNs gives - the scan timer, or for a board whose scans follow its
+// conversions, the conversion timer times the channels - and every wait and count of the reads runs on it.
+// A card whose clock does not make the step is never started: a period further from the step than
+// kStepToleranceNs (half the microsecond a recording keeps the step to) refuses the start, in a sentence that
+// names the shortest step the card makes with these channels; PacingRefusal says the same before a trace. A
+// driver that runs only counted acquisitions (a set number of scans) is refused by that name.
+//
 // A read (ReadNewestScan) goes through four phases: it waits for a whole scan, takes the end of the command
 // when it finds one, reads out every whole scan that waits, and decodes the newest.
 //
@@ -116,6 +124,14 @@ struct ComediCalls {
 // The table of the real library.
 const ComediCalls& SystemComediCalls();
 
+// The period of the scans of a command the driver has tested: its scan timer, or where each scan follows the
+// last (TRIG_FOLLOW) the conversion timer as the driver rounded it, times the channels. 0 when the command
+// times no scan.
+std::uint64_t ScanPeriodNs(const comedi_cmd& cmd);
+// How far the card's period may be from the step asked: a recording keeps the step to the microsecond, so a
+// period closer than half of one is the step it records.
+constexpr std::uint64_t kStepToleranceNs = 500;
+
 // comedi_errno() after comedilib's buffer calls met the kernel's EPIPE, the end of a command in error:
 // comedilib's EBUF_OVR, "Buffer overflow", whatever the error was.
 constexpr int kComediLibBufferOverflow = 0x1000 + 5;
@@ -166,6 +182,7 @@ class ComediBackend final : public Backend {
   std::int32_t ClearTask(TaskHandle task) override;
 
   std::string ChannelRefusal(std::string_view inputs, std::string_view output) override;
+  std::string PacingRefusal(std::string_view inputs, double rate) override;
   std::string TakeTraceReport() override;
   bool PacesInRealTime() const override { return true; }
 
@@ -213,6 +230,7 @@ class ComediBackend final : public Backend {
     std::size_t channelCount = 0;
     std::array<Channel, kMaxChannels> channels{};
     double rate = 0;
+    std::uint64_t periodNs = 0;  // of the card's scans, from the tested command
     bool started = false;
     bool commandRunning = false;       // a timed command is in use, even while it waits for its restart
     bool restartPending = false;       // the command ended; the next read starts it again
@@ -251,6 +269,18 @@ class ComediBackend final : public Backend {
   std::int32_t AddChannels(TaskHandle task, std::string_view physicalChannel, bool input, double minVal,
                            double maxVal);
   std::int32_t StartCommand(Task& task);
+  // What the driver makes of a timed scan of `n` channels of `chanlist` at `periodNs`: comedilib's generic
+  // timed command for the subdevice with the channels, no end and a wake-up at each scan, into `cmd` as the
+  // driver's test leaves it.
+  enum class Proposal { Runs, NoTimedScan, Refused, CountedOnly, NotAccepted };
+  Proposal ProposeTimedScan(comedi_t* dev, int subdevice, unsigned* chanlist, unsigned n,
+                            std::uint64_t periodNs, comedi_cmd& cmd, int& error);
+  // Empty when the card's period `madeNs` is the step asked, else the sentence that refuses the step.
+  std::string StepRefusal(comedi_t* dev, int device, int subdevice, unsigned* chanlist, unsigned n,
+                          std::uint64_t askedNs, std::uint64_t madeNs);
+  // "The card /dev/comedi0 (board) cannot start the timed scan of its analog inputs on subdevice 0: " + why.
+  std::string CannotStart(int device, int subdevice, const std::string& why) const;
+  std::string CardName(int device) const;
   // A clocked read: the four phases below.
   std::int32_t ReadNewestScan(Task& task, double timeoutS, double* data);
   // Phase 1: until whole scans wait that may be used; their number in `scans`, or a failing status (an end

@@ -4,11 +4,128 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace Daq {
 
 namespace {
 constexpr std::uint64_t kNever = ~std::uint64_t{0};
+constexpr std::uint64_t k8254MaxCount = 0x10000;  // a count of 0 is 65536
+
+std::uint64_t RoundedDivider(std::uint64_t ns, std::uint64_t base, unsigned flags) {
+  switch (flags & CMDF_ROUND_MASK) {
+    case CMDF_ROUND_DOWN:
+      return ns / base;
+    case CMDF_ROUND_UP:
+    case CMDF_ROUND_UP_NEXT:
+      return (ns + base - 1) / base;
+    default:
+      return (ns + base / 2) / base;
+  }
+}
+
+// The two divisors whose product times the base comes nearest `ns` (or next below or above it, by the
+// flags), each at least 2, searched as the 8254 pacers of the comedi drivers search them.
+std::uint64_t Cascade8254(std::uint64_t ns, std::uint64_t base, unsigned flags) {
+  const std::uint64_t div = ns / base;
+  std::uint64_t below = 0, above = kNever;
+  for (std::uint64_t d1 = std::max<std::uint64_t>(2, div / k8254MaxCount);
+       d1 <= div / d1 + 1 && d1 <= k8254MaxCount; ++d1) {
+    for (std::uint64_t d2 = div / d1; d1 * d2 <= div + d1 + 1 && d2 <= k8254MaxCount; ++d2) {
+      const std::uint64_t made = base * d1 * d2;
+      if (made <= ns && made > below) below = made;
+      if (made >= ns && made < above) above = made;
+    }
+  }
+  if (below == 0 && above == kNever) return 4 * base;
+  if (below == 0) return above;
+  if (above == kNever) return below;
+  switch (flags & CMDF_ROUND_MASK) {
+    case CMDF_ROUND_DOWN:
+      return below;
+    case CMDF_ROUND_UP:
+    case CMDF_ROUND_UP_NEXT:
+      return above;
+    default:
+      return above - ns < ns - below ? above : below;
+  }
+}
+}  // namespace
+
+int ComediCoreModel::TestCommand(comedi_cmd& cmd) const {
+  if (!driver.supportsCommands) return -EIO;
+  const Board& b = driver.board;
+  bool changed = false;
+  // Step 1: each source one the board has.
+  auto source = [&changed](unsigned& src, unsigned allowed) {
+    const unsigned asked = src;
+    src &= allowed;
+    if (src == TRIG_INVALID || src != asked) changed = true;
+  };
+  source(cmd.start_src, b.startSources);
+  source(cmd.scan_begin_src, b.scanBeginSources);
+  source(cmd.convert_src, b.convertSources);
+  source(cmd.scan_end_src, TRIG_COUNT);
+  source(cmd.stop_src, b.stopSources);
+  if (changed) return 1;
+  // Step 2: one source each, and a combination the board runs.
+  auto single = [](unsigned src) { return (src & (src - 1)) == 0; };
+  if (!single(cmd.start_src) || !single(cmd.scan_begin_src) || !single(cmd.convert_src) ||
+      !single(cmd.stop_src))
+    return 2;
+  if (b.followOrBurst && (cmd.scan_begin_src == TRIG_FOLLOW) == (cmd.convert_src == TRIG_NOW)) return 2;
+  // Step 3: the arguments within their bounds.
+  auto is = [&changed](unsigned& arg, std::uint64_t want) {
+    if (arg != want) {
+      arg = static_cast<unsigned>(want);
+      changed = true;
+    }
+  };
+  auto within = [&changed](unsigned& arg, std::uint64_t least, std::uint64_t most) {
+    const std::uint64_t bounded = std::clamp<std::uint64_t>(arg, least, most ? most : UINT_MAX);
+    if (bounded != arg) {
+      arg = static_cast<unsigned>(bounded);
+      changed = true;
+    }
+  };
+  const std::uint64_t channels = std::max(1u, cmd.chanlist_len);
+  is(cmd.start_arg, 0);
+  if (cmd.scan_begin_src == TRIG_TIMER)
+    within(cmd.scan_begin_arg, b.conversionNs * (b.scanAtLeastOneConversion ? 1 : channels), b.longestScanNs);
+  if (cmd.scan_begin_src == TRIG_FOLLOW) is(cmd.scan_begin_arg, 0);
+  if (cmd.convert_src == TRIG_TIMER) within(cmd.convert_arg, b.conversionNs, b.longestConvertNs);
+  if (cmd.convert_src == TRIG_NOW) is(cmd.convert_arg, 0);
+  is(cmd.scan_end_arg, cmd.chanlist_len);
+  if (cmd.stop_src == TRIG_COUNT) {
+    within(cmd.stop_arg, 1, 0);
+  } else {
+    is(cmd.stop_arg, 0);
+  }
+  if (changed) return 3;
+  // Step 4: the periods the timers make.
+  auto make = [&](unsigned& arg, unsigned timebase) {
+    const std::uint64_t base = std::max(1u, timebase);
+    const std::uint64_t made = b.timer == Board::Timer::Cascade8254
+                                   ? Cascade8254(arg, base, cmd.flags)
+                                   : std::max<std::uint64_t>(1, RoundedDivider(arg, base, cmd.flags)) * base;
+    is(arg, std::min<std::uint64_t>(made, UINT_MAX));
+  };
+  if (cmd.scan_begin_src == TRIG_TIMER) make(cmd.scan_begin_arg, b.scanTimebaseNs);
+  if (cmd.convert_src == TRIG_TIMER) {
+    make(cmd.convert_arg, b.convertTimebaseNs);
+    if (cmd.scan_begin_src == TRIG_TIMER &&
+        cmd.scan_begin_arg < std::uint64_t{cmd.convert_arg} * cmd.scan_end_arg)
+      is(cmd.scan_begin_arg,
+         std::min<std::uint64_t>(std::uint64_t{cmd.convert_arg} * cmd.scan_end_arg, UINT_MAX));
+  }
+  return changed ? 4 : 0;
+}
+
+std::uint64_t ComediCoreModel::ScanPeriodOf(const comedi_cmd& cmd) {
+  if (cmd.scan_begin_src == TRIG_TIMER) return cmd.scan_begin_arg;
+  if (cmd.scan_begin_src == TRIG_FOLLOW && cmd.convert_src == TRIG_TIMER)
+    return std::uint64_t{cmd.convert_arg} * cmd.chanlist_len;
+  return 0;
 }
 
 bool ComediCoreModel::Detached() {
@@ -107,11 +224,17 @@ void ComediCoreModel::BecomeNonBusy() {
   endAtBytes_ = silentAtBytes_ = kNever;
 }
 
-int ComediCoreModel::Start(Owner owner, std::uint64_t periodNs, unsigned channels, std::size_t sampleBytes,
-                           unsigned flags) {
+int ComediCoreModel::Start(Owner owner, comedi_cmd& cmd, std::size_t sampleBytes) {
   if (Detached()) return -ENODEV;
   if (!driver.supportsCommands) return -EIO;
   if (busy_ != kNobody) return -EBUSY;
+  // The core runs the board's test first and hands back what it changed.
+  comedi_cmd tested = cmd;
+  if (const int test = TestCommand(tested); test != 0) {
+    if (test < 0) return test;
+    cmd = tested;
+    return -EAGAIN;
+  }
   if (driver.commandErrno != 0) return -driver.commandErrno;  // the core frees the subdevice again
   busy_ = owner;
   running_ = true;
@@ -119,10 +242,10 @@ int ComediCoreModel::Start(Owner owner, std::uint64_t periodNs, unsigned channel
   writeCount_ = readCount_ = movedByPoll_ = 0;
   endAtBytes_ = silentAtBytes_ = kNever;
   startNs_ = clock_.NowNs();
-  periodNs_ = periodNs;
-  channels_ = channels;
+  periodNs_ = ScanPeriodOf(cmd);
+  channels_ = cmd.chanlist_len;
   sampleBytes_ = sampleBytes;
-  flags_ = flags;
+  flags_ = cmd.flags;
   callsWithoutData_ = 0;
   ++commands_;
   return 0;

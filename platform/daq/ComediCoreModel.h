@@ -22,6 +22,12 @@
 //   with ENODEV, and its poll() gives no event: a waiter sleeps its whole timeout, as nothing wakes it.
 // - COMEDI_POLL: 0 for a free subdevice, EBUSY for another's, the bytes waiting where the driver has a poll
 //   (which moves the samples converted so far, as ni_ai_poll does), else EINVAL.
+// - COMEDI_CMDTEST and the test COMEDI_CMD makes first (EAGAIN when it changed the command) are the board's
+//   (Board): the sources its driver takes, its shortest conversion and how its timers round a period. The
+//   scans of a command then come at its scan timer, or, where each scan follows the last (TRIG_FOLLOW, a
+//   board paced by its conversion clock), at the conversion timer times the channels.
+#include <comedi.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +45,30 @@ class ComediCoreModel {
 
   enum class Kernel { Mainline, Staging3 };
 
+  // A board's command test for its analog inputs, steps 1 to 4 of its driver's do_cmdtest (the levels check
+  // the channel list): the sources it takes, the arguments it corrects, the periods its timers make. The
+  // defaults: a simple board with a timer of 1 ns steps and conversions of 0.5 us.
+  struct Board {
+    unsigned startSources = TRIG_NOW;
+    unsigned scanBeginSources = TRIG_TIMER;
+    unsigned convertSources = TRIG_TIMER | TRIG_NOW;
+    unsigned stopSources = TRIG_COUNT | TRIG_NONE;
+    // Each scan is either paced by the conversion clock (TRIG_FOLLOW, conversions timed) or a burst of
+    // conversions at a scan timer (conversions TRIG_NOW), never both timers (cb_pcidas.c, das16.c).
+    bool followOrBurst = false;
+    // The shortest conversion (the driver's ai_speed); a timed scan lasts at least one per channel, or one
+    // conversion in all where the board says so (dt3000.c).
+    unsigned conversionNs = 500;
+    bool scanAtLeastOneConversion = false;
+    // How a timer makes a period: a whole number of its timebase (ni_mio_common.c's ni_ns_to_timer; dt3000's
+    // without its prescaler), or two cascaded 16-bit counters of an 8254 on the scan timebase
+    // (comedi_8254_cascade_ns_to_timer). The rounding is the command's CMDF_ROUND_* flags'.
+    enum class Timer { Divider, Cascade8254 };
+    Timer timer = Timer::Divider;
+    unsigned scanTimebaseNs = 1, convertTimebaseNs = 1;
+    std::uint64_t longestScanNs = 0, longestConvertNs = 0;  // 0: no limit
+  };
+
   // How the driver moves converted samples into the buffer; the defaults move each scan as it ends.
   struct Driver {
     const char* name = "simulated";
@@ -52,6 +82,7 @@ class ComediCoreModel {
     bool hasPoll = true;           // s->poll: COMEDI_POLL answers the bytes waiting, else EINVAL
     bool supportsCommands = true;  // s->do_cmd: without it the command test and the command get EIO
     int commandErrno = 0;          // the driver's do_cmd fails with this (EIO: the hardware did not start)
+    Board board;                   // its command test
   };
 
   // Who holds the subdevice: the program under test (the kernel model gives its file descriptor) or another.
@@ -72,8 +103,14 @@ class ComediCoreModel {
   std::uint64_t runawayCalls = 0;
 
   // --- the command ------------------------------------------------------------------------------------
-  // 0, or the negative errno of COMEDI_CMD.
-  int Start(Owner owner, std::uint64_t periodNs, unsigned channels, std::size_t sampleBytes, unsigned flags);
+  // COMEDI_CMDTEST: 0 when the board runs `cmd` as it is, else the step of the test that changed it (1 its
+  // sources, 2 their combination, 3 an argument out of bounds, 4 a period its timers do not make), or the
+  // negative errno (EIO on a subdevice without commands).
+  int TestCommand(comedi_cmd& cmd) const;
+  // The period of the scans of a command the board accepts; 0 when nothing in it times them.
+  static std::uint64_t ScanPeriodOf(const comedi_cmd& cmd);
+  // COMEDI_CMD: 0, or the negative errno (EAGAIN with `cmd` as the test left it, when the test changed it).
+  int Start(Owner owner, comedi_cmd& cmd, std::size_t sampleBytes);
   // COMEDI_CANCEL: 0, or the negative errno.
   int Cancel(Owner owner);
   // The subdevice is taken by another program (its command runs), from now until it is cancelled.

@@ -29,9 +29,9 @@ constexpr std::int32_t Val_GroupByChannel = 0;          // data layout of multi-
 // Status of a read or write on a card that has gone away (unplugged, driver unloaded): nothing more can be
 // done with it, so the trace ends instead of reporting the same failure every step.
 constexpr std::int32_t kDeviceGoneStatus = -19;
-// Status of a read on a card that hands its scans over in batches (a frame of several scans at a time, whatever
-// the command asks): the loop cannot take one scan per control step, so the trace ends; TakeTraceReport says
-// how the scans arrive and the shortest step this card can pace.
+// Status of a read on a card that hands its scans over in batches (a frame of several scans at a time,
+// whatever the command asks): the loop cannot take one scan per control step, so the trace ends;
+// TakeTraceReport says how the scans arrive and the shortest step this card can pace.
 constexpr std::int32_t kCardCannotPaceStatus = -20;
 
 class Backend {
@@ -68,6 +68,11 @@ class Backend {
   // Why the given input and output channels cannot serve a trace (no such channel, no -10..10 V range, no
   // ground-referenced input), in one sentence for the user; empty when they can. Asked before a trace starts.
   virtual std::string ChannelRefusal(std::string_view /*inputs*/, std::string_view /*output*/) { return {}; }
+  // Why the card cannot pace these inputs one scan a step at `rate` (scans per second), in one sentence for
+  // the user: its driver runs no endless scan, or its clock does not make the step (the sentence names the
+  // shortest step it makes with these channels); empty when it can, or when only starting them can tell.
+  // Asked before a trace starts, after ChannelRefusal.
+  virtual std::string PacingRefusal(std::string_view /*inputs*/, double /*rate*/) { return {}; }
   // What the user should know about the trace that just ended (scans the loop was too late for, the
   // driver's own error messages), or, after a StartTask that failed, why the card could not start (the card,
   // the subdevice, the system's text of the error); empty when nothing happened. Forgets it once asked.

@@ -184,35 +184,67 @@ struct FakeComedi::Impl {
     }
     return 1;
   }
+  // comedilib's comedi_get_cmd_generic_timed: the board's sources (a test of a command asking for any), the
+  // first timing of its list the board has - scans following conversions timed at the period over the
+  // channels, a burst of conversions at a scan timer, or both timed - a counted end where the board has one,
+  // and the board's test, once more when it corrected an argument.
   static int GenericTimed(comedi_t* dev, unsigned subdevice, comedi_cmd* cmd, unsigned n, unsigned periodNs) {
     const Subdevice* s = Sub(dev, subdevice);
-    if (!s || s->type != COMEDI_SUBD_AI) return Error(EINVAL);
-    // The library asks the kernel's command test for the sources, which a subdevice without commands fails.
-    if (!F().Driver.supportsCommands) return Error(EIO);
+    if (!s || s->type != COMEDI_SUBD_AI || n < 1) return Error(EINVAL);
+    const ComediCoreModel& core = Core();
     std::memset(cmd, 0, sizeof *cmd);
     cmd->subdev = subdevice;
-    cmd->start_src = TRIG_NOW;
-    cmd->scan_begin_src = TRIG_TIMER;
-    cmd->scan_begin_arg = periodNs;
-    cmd->convert_src = TRIG_TIMER;
+    cmd->start_src = cmd->scan_begin_src = cmd->convert_src = cmd->scan_end_src = cmd->stop_src = TRIG_ANY;
+    if (const int mask = core.TestCommand(*cmd); mask < 0) return Error(-mask);
+    const unsigned start = cmd->start_src, scan = cmd->scan_begin_src, convert = cmd->convert_src,
+                   stop = cmd->stop_src;
+    std::memset(cmd, 0, sizeof *cmd);
+    cmd->subdev = subdevice;
+    if (start & TRIG_NOW) {
+      cmd->start_src = TRIG_NOW;
+    } else if (start & TRIG_INT) {
+      cmd->start_src = TRIG_INT;
+    } else {
+      return Error(EINVAL);
+    }
+    const unsigned convertNs = (periodNs + n / 2) / n;
+    if ((convert & TRIG_TIMER) && (scan & TRIG_FOLLOW)) {
+      cmd->convert_src = TRIG_TIMER;
+      cmd->convert_arg = convertNs;
+      cmd->scan_begin_src = TRIG_FOLLOW;
+    } else if ((convert & TRIG_NOW) && (scan & TRIG_TIMER)) {
+      cmd->convert_src = TRIG_NOW;
+      cmd->scan_begin_src = TRIG_TIMER;
+      cmd->scan_begin_arg = periodNs;
+    } else if ((convert & TRIG_TIMER) && (scan & TRIG_TIMER)) {
+      cmd->convert_src = TRIG_TIMER;
+      cmd->convert_arg = convertNs;
+      cmd->scan_begin_src = TRIG_TIMER;
+      cmd->scan_begin_arg = periodNs;
+    } else {
+      return Error(EINVAL);
+    }
     cmd->scan_end_src = TRIG_COUNT;
     cmd->scan_end_arg = n;
-    cmd->stop_src = TRIG_COUNT;
-    cmd->stop_arg = 2;
+    if (stop & TRIG_COUNT) {
+      cmd->stop_src = TRIG_COUNT;
+      cmd->stop_arg = 2;
+    } else if (stop & TRIG_NONE) {
+      cmd->stop_src = TRIG_NONE;
+    } else {
+      return Error(EINVAL);
+    }
     cmd->chanlist_len = n;
-    return 0;
+    int tested = core.TestCommand(*cmd);
+    if (tested == 3) tested = core.TestCommand(*cmd);
+    return tested == 0 || tested == 4 ? 0 : Error(EINVAL);
   }
   static int CommandTest(comedi_t* dev, comedi_cmd* cmd) {
     FakeComedi& f = F();
     if (f.FailCommand) return Error(EINVAL);
-    if (!f.Driver.supportsCommands) return Error(EIO);
-    const Subdevice* s = Sub(dev, cmd->subdev);
-    if (!s || cmd->scan_begin_src != TRIG_TIMER || cmd->scan_begin_arg == 0) return Error(EINVAL);
-    if (f.TimerStepNs > 1 && cmd->scan_begin_arg % f.TimerStepNs != 0) {
-      cmd->scan_begin_arg = (cmd->scan_begin_arg / f.TimerStepNs + 1) * f.TimerStepNs;
-      return 4;  // an argument was adjusted
-    }
-    return 0;
+    if (!Sub(dev, cmd->subdev)) return Error(EINVAL);
+    const int tested = Core().TestCommand(*cmd);
+    return tested < 0 ? Error(-tested) : tested;
   }
   // The settings of the test, into the core before each of its answers.
   static ComediCoreModel& Core() {
@@ -222,6 +254,7 @@ struct FakeComedi::Impl {
                                                  : ComediCoreModel::Kernel::Staging3;
     c.driver = f.Driver;
     if (f.ChunkBytes > 0) c.driver.chunkBytes = f.ChunkBytes;
+    if (f.TimerStepNs > 1) c.driver.board.scanTimebaseNs = c.driver.board.convertTimebaseNs = f.TimerStepNs;
     c.bufferBytes = f.BufferBytes;
     c.immediatePollNs = f.ImmediatePollNs;
     c.runawayCalls = f.RunawayPolls;
@@ -239,8 +272,7 @@ struct FakeComedi::Impl {
     const Subdevice* s = Sub(dev, cmd->subdev);
     if (!s) return Error(EINVAL);
     const std::size_t sampleBytes = (s->flags & SDF_LSAMPL) ? sizeof(lsampl_t) : sizeof(sampl_t);
-    const int started =
-        Core().Start(kProgram, cmd->scan_begin_arg, cmd->chanlist_len, sampleBytes, cmd->flags);
+    const int started = Core().Start(kProgram, *cmd, sampleBytes);
     if (started < 0) return CoreError(started);
     f.cachedScan_ = ~std::uint64_t{0};
     f.runningDevice_ = d;

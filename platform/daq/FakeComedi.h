@@ -13,7 +13,9 @@
 // - comedilib over it: comedi_get_buffer_contents turns the kernel's EPIPE into EBUF_OVR for
 //   comedi_errno() (errno keeps EPIPE); comedi_get_subdevice_flags allocates the answer of a COMEDI_SUBDINFO
 //   (counted in LibraryAllocations), the table's subdevice_info reads it into the caller's storage;
-//   comedi_get_cmd_generic_timed fails with EIO on a subdevice without command support.
+//   comedi_get_cmd_generic_timed proposes a timed scan as comedilib's does, from the sources the board's
+//   command test (ComediCoreModel::Board, in Driver) offers, and fails with EIO on a subdevice without
+//   command support.
 //
 //   Daq::FakeComedi fake;                              // one device, /dev/comedi0, 16-bit, -10..10 V
 //   fake.Respond = [](std::uint64_t scan, double out, double* ai) { ai[0] = 0.5; ai[1] = out; };
@@ -103,7 +105,7 @@ class FakeComedi {
   bool EndMidScan = false;
   std::size_t ChunkBytes = 0;  // bytes of every transfer into the buffer; 0: as the Driver moves them
   bool FailCommand = false;    // the timed command is refused
-  unsigned TimerStepNs = 1;    // the timer makes only periods that are whole multiples of this
+  unsigned TimerStepNs = 1;    // when more than 1: the timebase of the board's timers
   bool RecordWrites = true;    // off for long runs, so writes allocate nothing
 
   // --- inspection ------------------------------------------------------------------------------------

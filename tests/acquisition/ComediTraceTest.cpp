@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "FakeComedi.h"
 #include "KeepPace.h"
 #include "RunControl.h"
+#include "platform/daq/CardBoards.h"
 
 namespace {
 
@@ -491,6 +493,68 @@ TEST(ComediTrace, EveryEndOfTheCardsScanFailsOneStepByNameAndTheTraceGoesOnWithF
       EXPECT_EQ(warnings.find("no scan of the inputs arrived"), std::string::npos) << warnings;
       EXPECT_EQ(trace.fake.OpenHandles(), 0);
       EXPECT_FALSE(trace.fake.CommandRunning());
+    }
+  }
+}
+
+// A board's own command test decides the step before the trace's first step: the trace runs when the card's
+// clock makes the step, its recording's times those of the card's scans; otherwise it is refused by one
+// sentence naming the shortest step the card makes with its two inputs.
+TEST(ComediTrace, TheTraceRunsOnTheStepTheCardMakesOrIsRefusedBeforeItsFirstStep) {
+  struct Case {
+    const char* name;
+    Daq::ComediCoreModel::Board board;
+    double acqTime;
+    const char* refusal;  // nullptr: the trace runs
+  };
+  const std::vector<Case> cases = {
+      {"NI PCI-MIO-16XE-50 at 0.03 ms", CardCases::NiPciMio16Xe50(), 0.03,
+       "cannot scan its 2 inputs every 0.030 ms: the shortest step it makes with them is 0.100 ms."},
+      {"NI PCI-MIO-16XE-50 at 0.1 ms", CardCases::NiPciMio16Xe50(), 0.1, nullptr},
+      {"PCI-DAS1602/16 at 0.03 ms", CardCases::PciDas1602_16(), 0.03, nullptr},
+      {"PCI-DAS1602/16 at 0.008 ms", CardCases::PciDas1602_16(), 0.008,
+       "cannot scan its 2 inputs every 0.008 ms: the shortest step it makes with them is 0.010 ms."},
+      {"CIO-DAS16/330 at 0.025 ms", CardCases::CioDas16_330(), 0.025,
+       "its clock makes 0.024 ms for that step; the shortest step it makes with them is 0.008 ms."},
+      {"DT3001 at 0.03 ms", CardCases::Dt3001(), 0.03, "its driver runs only a counted acquisition"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComediTrace trace;
+    trace.fake.Driver.board = c.board;
+    Init_DC::AcqTime = c.acqTime;
+    // When each scan was taken, on the card's clock.
+    std::vector<std::uint64_t> scanNs;
+    trace.fake.Respond = [&](std::uint64_t k, double, double* ai) {
+      if (scanNs.size() <= k) scanNs.resize(k + 1);
+      scanNs[k] = trace.fake.NowNs();
+      ai[0] = Ai0(k);
+      ai[1] = Ai1(k);
+    };
+    const bool ran = RealTime::RunTrace();
+    std::string told;
+    for (const std::string& r : trace.refused) told += r + "\n";
+    told += trace.AllWarnings();
+    // The step the recording keeps against the card's: t[1] - t[0] and the time between the scans of steps
+    // 0 and 1 (the read before step 0 takes scan 0).
+    const double cardStepMs = scanNs.size() > 2 ? static_cast<double>(scanNs[2] - scanNs[1]) * 1e-6 : 0;
+    std::printf("trace figures: %s: %s; recorded step %.4f ms, card's scans %.4f ms apart; told: %s\n",
+                c.name, ran ? "ran" : "refused", ran ? Init_DC::t[1] - Init_DC::t[0] : 0.0, cardStepMs,
+                told.c_str());
+    if (c.refusal) {
+      EXPECT_FALSE(ran);
+      EXPECT_EQ(trace.refused.size(), 1u);
+      EXPECT_NE(told.find(c.refusal), std::string::npos) << told;
+      // Refused before anything ran: no command, no write, nothing left open.
+      EXPECT_EQ(trace.fake.Commands(), 0u);
+      EXPECT_TRUE(trace.fake.WrittenVolts().empty());
+      EXPECT_EQ(trace.fake.OpenHandles(), 0);
+    } else {
+      EXPECT_TRUE(ran);
+      EXPECT_EQ(told, "");
+      ASSERT_EQ(scanNs.size(), static_cast<std::size_t>(Init_DC::i_end) + 2);
+      for (std::int32_t n = 0; n <= Init_DC::i_end; ++n)
+        EXPECT_NEAR(Init_DC::t[n] * 1e6, static_cast<double>(scanNs[n + 1] - scanNs[1]), 1e-3) << n;
     }
   }
 }

@@ -8,6 +8,7 @@ inline std::vector<Row> Rows() {
   using Daq::kCardCannotPaceStatus;
   using Daq::kComediCallFailed;
   using Daq::kComediCommandEnded;
+  using Daq::kComediCommandRefused;
   using Daq::kComediOverflow;
   using Daq::kComediTimeout;
   using Daq::kDeviceGoneStatus;
@@ -146,6 +147,86 @@ inline std::vector<Row> Rows() {
                     // Learnt within a slice of the unplug, half a period into the read: four scan periods.
                     EXPECT_LE(o.tookNs.back(), 500000 + 4 * kMs);
                   }});
+  // A board's own command test: the period its timers make for the step, TIMER or FOLLOW, is the period of
+  // every wait and count; a step it does not make is refused before a command starts, by a sentence naming
+  // the shortest step it makes with these channels; a driver that runs only counted acquisitions says so.
+  struct Board {
+    const char* name;
+    Core::Driver driver;
+    double rate;
+    std::uint64_t periodNs;  // of the command that runs; 0: refused
+    const char* said;        // in the report ("": nothing)
+  };
+  const Core::Driver ni = OnBoard(NiLike(), "NI PCI-MIO-16XE-50", NiPciMio16Xe50());
+  const Core::Driver das1602 =
+      OnBoard(Core::Driver{}, "PCI-DAS1602/16 (scans follow conversions)", PciDas1602_16());
+  for (const Board& c : std::vector<Board>{
+           {"NI PCI-MIO-16XE-50 at 0.03 ms", ni, k33kHz, 0,
+            "cannot scan its 2 inputs every 0.030 ms: the shortest step it makes with them is 0.100 ms."},
+           {"NI PCI-MIO-16XE-50 at 0.1 ms", ni, 10000, 100000, ""},
+           {"PCI-DAS1602/16 at 0.03 ms", das1602, k33kHz, 30000, ""},
+           {"PCI-DAS1602/16 at 0.0333 ms, 33.2 us made", das1602, 1e9 / 33300, 33200,
+            "The card scanned its inputs at 30120.482 Hz instead of 30030.030 Hz."},
+           {"PCI-DAS1602/16 at 0.008 ms", das1602, 1e9 / 8000, 0,
+            "the shortest step it makes with them is 0.010 ms."},
+           {"CIO-DAS16/330 at 0.025 ms",
+            OnBoard(Core::Driver{}, "CIO-DAS16/330 (1 MHz clock)", CioDas16_330()), 1e9 / 25000, 0,
+            "cannot scan its 2 inputs every 0.025 ms: its clock makes 0.024 ms for that step; the shortest "
+            "step it makes with them is 0.008 ms."},
+           {"DT3001 at 0.03 ms", OnBoard(Core::Driver{}, "DT3001 (counted acquisitions only)", Dt3001()),
+            k33kHz, 0, "its driver runs only a counted acquisition"},
+       }) {
+    const Board board = c;
+    rows.push_back({c.name, c.driver, c.rate, 20, none, 65536, [board](const Outcome& o) {
+                      EXPECT_EQ(o.periodNs, board.periodNs);
+                      if (board.periodNs == 0) {
+                        EXPECT_EQ(o.startStatus, kComediCommandRefused);
+                        EXPECT_FALSE(Contains(o.report, "at this rate")) << o.report;
+                      } else {
+                        // Each read waits one period of the card's own clock for its scan.
+                        EXPECT_EQ(o.statuses, std::vector<std::int32_t>(20, kOk));
+                        EXPECT_EQ(o.tookNs, std::vector<std::uint64_t>(20, board.periodNs));
+                        EXPECT_EQ(o.skipped, 0u);
+                      }
+                      if (*board.said == '\0') {
+                        EXPECT_EQ(o.report, "");
+                      } else {
+                        EXPECT_TRUE(Contains(o.report, board.said)) << o.report;
+                      }
+                    }});
+  }
+  rows.push_back({"PCI-DAS1602/16 at 10 ms", das1602, 100, 10, none, 65536, [](const Outcome& o) {
+                    // The wait is cut in slices of the card's own period: an on-time read asks nothing more.
+                    EXPECT_EQ(o.statuses, std::vector<std::int32_t>(10, kOk));
+                    EXPECT_EQ(o.maxPolls, 1u);
+                    EXPECT_EQ(o.maxStateQueries, 0u);
+                  }});
+  rows.push_back({"PCI-DAS1602/16 at 0.03 ms, a stall of 3 s", das1602, k33kHz, 103,
+                  [](Core& core, int k) {
+                    if (k == 100) core.Advance(3000 * kMs);
+                  },
+                  65536,
+                  [](const Outcome& o) {
+                    ASSERT_EQ(o.statuses.size(), 103u);
+                    EXPECT_EQ(o.statuses[100], kComediOverflow);
+                    // Behind by the stall from the newest scan read; the card's scans of the stall lost.
+                    EXPECT_TRUE(Contains(o.report, "the loop fell 3.000 s behind")) << o.report;
+                    EXPECT_TRUE(Contains(o.report, "; 100000 scans of the inputs were lost")) << o.report;
+                  }});
+  {
+    Core::Driver usb = UsbFrames();
+    Core::Board follows;
+    follows.scanBeginSources = TRIG_FOLLOW | TRIG_TIMER;
+    follows.followOrBurst = true;
+    usb.board = follows;
+    usb.name = "USB card in 1 ms frames, scans following conversions";
+    rows.push_back({"USB card in 1 ms frames, scans following conversions, at 0.03 ms", usb, k33kHz, 300,
+                    none, 65536, [](const Outcome& o) {
+                      ASSERT_FALSE(o.statuses.empty());
+                      EXPECT_EQ(o.statuses.back(), kCardCannotPaceStatus);
+                      EXPECT_TRUE(Contains(o.report, "one scan per step of 0.030 ms")) << o.report;
+                    }});
+  }
   struct End {
     const char* name;
     int kind;  // 0 overflow, 1 hardware error, 2 end of acquisition

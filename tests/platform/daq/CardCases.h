@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "CardBoards.h"
 #include "CardTasks.h"
 #include "ComediBackend.h"
 #include "ComediCoreModel.h"
@@ -99,6 +100,12 @@ inline Core::Driver StartFails(int error) {
   d.commandErrno = error;
   return d;
 }
+inline Core::Driver OnBoard(Core::Driver d, const char* name, const Core::Board& board) {
+  d.name = name;
+  d.board = board;
+  return d;
+}
+
 inline Core::Driver NoCommands() {
   Core::Driver d;
   d.name = "a subdevice without command support";

@@ -310,11 +310,11 @@ TEST(ComediBackend, SaysWhenTheCardsTimerRunsAtAnotherRate) {
   FakeComedi fake;
   fake.TimerStepNs = 1000;
   ComediBackend b(fake.Calls());
-  Pair p = Open(b, 1000.0 / 0.0333);  // 33300 ns asked, 34000 ns made
+  Pair p = Open(b, 1000.0 / 0.0333);  // 33300 ns asked, the nearest the timer makes: 33000 ns
   ASSERT_EQ(p.startStatus, 0);
-  EXPECT_EQ(fake.CommandPeriodNs(), 34000u);
+  EXPECT_EQ(fake.CommandPeriodNs(), 33000u);
   Close(b, p);
-  EXPECT_NE(b.TakeTraceReport().find("29411.765 Hz instead of 30030.030 Hz"), std::string::npos);
+  EXPECT_NE(b.TakeTraceReport().find("30303.030 Hz instead of 30030.030 Hz"), std::string::npos);
 
   fake.FailCommand = true;
   Pair refused = Open(b, 1000);

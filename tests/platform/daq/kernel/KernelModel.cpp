@@ -70,6 +70,8 @@ Daq::ComediCoreModel& Core() {
                                                : Daq::ComediCoreModel::Kernel::Staging3;
   c.driver = config.driver;
   if (config.chunkBytes > 0) c.driver.chunkBytes = config.chunkBytes;
+  if (config.timerStepNs > 1)
+    c.driver.board.scanTimebaseNs = c.driver.board.convertTimebaseNs = config.timerStepNs;
   c.bufferBytes = config.bufferBytes;
   c.runawayCalls = config.runawayWaits;
   return c;
@@ -196,43 +198,13 @@ int BufInfo(comedi_bufinfo* b, int fd) {
   return 0;
 }
 
-// Steps 1-4 of a driver's do_cmdtest: the sources it has, single sources, the arguments, the timer.
+// A driver's do_cmdtest: the board's steps 1 to 4 (ComediCoreModel), then its check of the channel list
+// where one is given.
 int CommandTest(comedi_cmd* c) {
-  if (c->subdev != 0 || !gState->config.driver.supportsCommands) return Fail(EIO);
-  int err = 0;
-  auto source = [&err](unsigned& src, unsigned allowed) {
-    const unsigned was = src;
-    src &= allowed;
-    if (src == 0 || src != was) err |= 1;
-  };
-  source(c->start_src, TRIG_NOW);
-  source(c->scan_begin_src, TRIG_TIMER);
-  source(c->convert_src, TRIG_TIMER | TRIG_NOW);
-  source(c->scan_end_src, TRIG_COUNT);
-  source(c->stop_src, TRIG_COUNT | TRIG_NONE);
-  if (err) return 1;
-  auto single = [](unsigned src) { return src && !(src & (src - 1)); };
-  if (!single(c->convert_src) || !single(c->stop_src)) return 2;
-  auto fix = [&err](unsigned& arg, unsigned want) {
-    if (arg != want) {
-      arg = want;
-      err = 1;
-    }
-  };
-  fix(c->start_arg, 0);
-  if (c->scan_begin_arg < 1000) fix(c->scan_begin_arg, 1000);
-  if (c->convert_src == TRIG_NOW) fix(c->convert_arg, 0);
-  if (c->convert_src == TRIG_TIMER && c->chanlist_len &&
-      std::uint64_t{c->convert_arg} * c->chanlist_len > c->scan_begin_arg)
-    fix(c->convert_arg, c->scan_begin_arg / c->chanlist_len);
-  fix(c->scan_end_arg, c->chanlist_len);
-  if (c->stop_src == TRIG_NONE) fix(c->stop_arg, 0);
-  if (err) return 3;
-  const unsigned step = gState->config.timerStepNs ? gState->config.timerStepNs : 1;
-  const unsigned rounded = (c->scan_begin_arg + step / 2) / step * step;
-  fix(c->scan_begin_arg, std::max(rounded, step));
-  if (err) return 4;
-  if (!c->chanlist) return 0;  // the core checks a channel list only where one is given
+  if (c->subdev != 0) return Fail(EIO);
+  const int tested = Core().TestCommand(*c);
+  if (tested != 0) return tested < 0 ? Fail(-tested) : tested;
+  if (!c->chanlist) return 0;
   if (c->chanlist_len == 0 || c->chanlist_len > 16) return 5;
   for (unsigned i = 0; i < c->chanlist_len; ++i)
     if (CR_CHAN(c->chanlist[i]) >= kInputChannels || CR_RANGE(c->chanlist[i]) >= 2) return 5;
@@ -241,13 +213,16 @@ int CommandTest(comedi_cmd* c) {
 
 int Command(comedi_cmd* c, int fd) {
   if (c->subdev != 0) return Fail(EIO);
-  comedi_cmd checked = *c;
   if (gState->core.Busy()) return Fail(EBUSY);
-  if (!c->chanlist || CommandTest(&checked) != 0) {
+  if (!c->chanlist) return Fail(EAGAIN);
+  comedi_cmd checked = *c;
+  const int tested = CommandTest(&checked);
+  if (tested < 0) return tested;
+  if (tested > 0) {
     *c = checked;
     return Fail(EAGAIN);
   }
-  const int r = Core().Start(fd, c->scan_begin_arg, c->chanlist_len, kSampleBytes, c->flags);
+  const int r = Core().Start(fd, *c, kSampleBytes);
   if (r < 0) return Fail(-r);
   std::copy(c->chanlist, c->chanlist + c->chanlist_len, gState->chanlist);
   return 0;

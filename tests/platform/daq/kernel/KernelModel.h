@@ -35,8 +35,8 @@ struct Config {
   Kernel kernel = Kernel::Mainline;
   std::size_t bufferBytes = 65536;  // the command's buffer (COMEDI_BUFCONFIG)
   std::size_t chunkBytes = 0;  // bytes of one transfer into the buffer whatever is asked; 0: the driver's
-  Daq::ComediCoreModel::Driver driver;  // how the driver moves samples and starts commands
-  unsigned timerStepNs = 1;             // periods are rounded to a multiple of this
+  Daq::ComediCoreModel::Driver driver;  // how the driver moves samples, tests and starts commands
+  unsigned timerStepNs = 1;             // when more than 1: the timebase of the board's timers
   // A loop that calls on the device or sleeps this often without being handed a byte would run for
   // ever: the device then answers ENODEV, so such a fault ends a test instead of hanging it.
   std::uint64_t runawayWaits = 100000;
