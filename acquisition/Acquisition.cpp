@@ -279,6 +279,8 @@ std::string DaqStart(std::int32_t d, double rate) {
                                        kCardRangeVolts, Daq::Val_Volts);
   DaqStatus = card.CreateAOVoltageChan(AOTask, OutputChannels(d), "", -kCardRangeVolts, kCardRangeVolts,
                                        Daq::Val_Volts);
+  if (const std::string notice = card.TakeOpeningNotice(); !notice.empty())
+    EngineSinks::Notify(EngineSinks::Warning, notice);
   if (rate > 0) {
     DaqStatus = card.CfgSampClkTiming(AITask, "", rate, Daq::Val_Falling, Daq::Val_HWTimedSinglePoint, 2);
     DaqStatus = card.CfgSampClkTiming(AOTask, "", rate, Daq::Val_Rising, Daq::Val_HWTimedSinglePoint, 1);

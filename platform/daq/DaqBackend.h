@@ -68,6 +68,10 @@ class Backend {
   // Why the given input and output channels cannot serve a trace (no such channel, no -10..10 V range, no
   // ground-referenced input), in one sentence for the user; empty when they can. Asked before a trace starts.
   virtual std::string ChannelRefusal(std::string_view /*inputs*/, std::string_view /*output*/) { return {}; }
+  // What the user should know about the card as it opens, once however often it opens (a board calibrated in
+  // software whose calibration file is missing: it converts by its nominal range); empty when there is
+  // nothing new. Asked when a trace has set up its channels; forgets it once asked.
+  virtual std::string TakeOpeningNotice() { return {}; }
   // What the user should know about the trace that just ended (scans the loop was too late for, the
   // driver's own error messages), or, after a StartTask that failed, why the card could not start (the card,
   // the subdevice, the system's text of the error); empty when nothing happened. Forgets it once asked.

@@ -13,7 +13,9 @@
 // - comedilib over it: comedi_get_buffer_contents turns the kernel's EPIPE into EBUF_OVR for
 //   comedi_errno() (errno keeps EPIPE); comedi_get_subdevice_flags allocates the answer of a COMEDI_SUBDINFO
 //   (counted in LibraryAllocations), the table's subdevice_info reads it into the caller's storage;
-//   comedi_get_cmd_generic_timed fails with EIO on a subdevice without command support.
+//   comedi_get_cmd_generic_timed fails with EIO on a subdevice without command support. A board calibrated
+//   in software (the core's Analog) has its calibration file where comedi_get_default_calibration_path says
+//   when the test wrote one; its converters are the core's polynomials.
 //
 //   Daq::FakeComedi fake;                              // one device, /dev/comedi0, 16-bit, -10..10 V
 //   fake.Respond = [](std::uint64_t scan, double out, double* ai) { ai[0] = 0.5; ai[1] = out; };
@@ -108,6 +110,7 @@ class FakeComedi {
 
   // --- inspection ------------------------------------------------------------------------------------
   const std::vector<double>& WrittenVolts() const { return written_; }
+  double LastOutVolts() const { return lastOut_; }  // what output channel 0 puts out now
   std::uint64_t ScansTaken() const { return scansTaken_; }
   std::uint64_t Reads() const { return reads_; }
   unsigned CommandPeriodNs() const { return static_cast<unsigned>(core_.PeriodNs()); }
