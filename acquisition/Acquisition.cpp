@@ -233,22 +233,22 @@ std::string CloseTasks(Daq::Backend& card) {
     card.WriteAnalogF64(AOTask, 1, false, kCardTimeoutS, Daq::Val_GroupByChannel, &zero, written);
   }
   lastOutVolts = 0;
-  card.StopTask(AITask);
-  card.StopTask(AOTask);
-  card.ClearTask(AITask);
-  card.ClearTask(AOTask);
+  // A set-up that failed may have left a task uncreated: only those that exist are closed.
+  for (const Daq::TaskHandle task : {AITask, AOTask})
+    if (task != Daq::kNoTask) card.StopTask(task);
+  for (const Daq::TaskHandle task : {AITask, AOTask})
+    if (task != Daq::kNoTask) card.ClearTask(task);
   AITask = AOTask = Daq::kNoTask;
   openBackend = nullptr;
   KeepPace::End();
   return card.TakeTraceReport();
 }
 
-// Why the task did not start, in one sentence for the user, with what the card layer said.
-std::string StartRefusal(std::int32_t d, bool inputs, std::int32_t status, const std::string& report) {
-  std::string text = "The trace was not run: the card " + DeviceName(d) + " did not start its " +
-                     (inputs ? "inputs \"" + std::string(InputChannels(d)) + "\""
-                             : "output \"" + std::string(OutputChannels(d)) + "\"") +
-                     " (status ";
+// Why the trace was not run: the set-up step that failed, in one sentence for the user, with what the card
+// layer said.
+std::string SetUpRefusal(std::int32_t d, const std::string& step, std::int32_t status,
+                         const std::string& report) {
+  std::string text = "The trace was not run: the card " + DeviceName(d) + " did not " + step + " (status ";
   TextNumbers::AppendInt(text, status);
   text += ")";
   if (!report.empty()) text += ". " + report;
@@ -273,23 +273,37 @@ std::string DaqStart(std::int32_t d, double rate) {
     if (!refused.empty()) EngineSinks::Notify(EngineSinks::Warning, refused);
   }
   AITask = AOTask = Daq::kNoTask;
-  DaqStatus = card.CreateTask("", AITask);
-  DaqStatus = card.CreateTask("", AOTask);
-  DaqStatus = card.CreateAIVoltageChan(AITask, InputChannels(d), "", Daq::Val_RSE, -kCardRangeVolts,
-                                       kCardRangeVolts, Daq::Val_Volts);
-  DaqStatus = card.CreateAOVoltageChan(AOTask, OutputChannels(d), "", -kCardRangeVolts, kCardRangeVolts,
-                                       Daq::Val_Volts);
-  if (rate > 0) {
-    DaqStatus = card.CfgSampClkTiming(AITask, "", rate, Daq::Val_Falling, Daq::Val_HWTimedSinglePoint, 2);
-    DaqStatus = card.CfgSampClkTiming(AOTask, "", rate, Daq::Val_Rising, Daq::Val_HWTimedSinglePoint, 1);
-  }
-  // A task that does not start would fail every step of the trace: it is refused here instead.
-  for (const bool inputs : {true, false}) {
-    DaqStatus = card.StartTask(inputs ? AITask : AOTask);
-    if (DaqStatus < 0) {
-      const std::int32_t status = DaqStatus;
-      return StartRefusal(d, inputs, status, CloseTasks(card));
-    }
+  const std::string inputs = "its inputs \"" + std::string(InputChannels(d)) + "\"";
+  const std::string output = "its output \"" + std::string(OutputChannels(d)) + "\"";
+  // Every set-up call is checked, in order: a task that is not set up would fail every step of the trace, so
+  // the first call that fails refuses the trace, naming its step, and no further call is made.
+  std::string failedStep;
+  const auto done = [&failedStep](std::int32_t status, const std::string& step) {
+    DaqStatus = status;
+    if (status < 0) failedStep = step;
+    return status >= 0;
+  };
+  const bool clocked = rate > 0;
+  const bool ready =
+      done(card.CreateTask("", AITask), "create the task of " + inputs) &&
+      done(card.CreateTask("", AOTask), "create the task of " + output) &&
+      done(card.CreateAIVoltageChan(AITask, InputChannels(d), "", Daq::Val_RSE, -kCardRangeVolts,
+                                    kCardRangeVolts, Daq::Val_Volts),
+           "set up " + inputs) &&
+      done(card.CreateAOVoltageChan(AOTask, OutputChannels(d), "", -kCardRangeVolts, kCardRangeVolts,
+                                    Daq::Val_Volts),
+           "set up " + output) &&
+      (!clocked ||
+       (done(card.CfgSampClkTiming(AITask, "", rate, Daq::Val_Falling, Daq::Val_HWTimedSinglePoint, 2),
+             "set the sample clock of " + inputs) &&
+        done(card.CfgSampClkTiming(AOTask, "", rate, Daq::Val_Rising, Daq::Val_HWTimedSinglePoint, 1),
+             "set the sample clock of " + output))) &&
+      done(card.StartTask(AITask), "start " + inputs) && done(card.StartTask(AOTask), "start " + output);
+  if (const std::string notice = card.TakeOpeningNotice(); !notice.empty())
+    EngineSinks::Notify(EngineSinks::Warning, notice);
+  if (!ready) {
+    const std::int32_t status = DaqStatus;
+    return SetUpRefusal(d, failedStep, status, CloseTasks(card));
   }
   StartWatching();
   return {};

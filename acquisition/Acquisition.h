@@ -15,7 +15,7 @@ namespace Acquisition {
 
 extern Daq::TaskHandle AITask;
 extern Daq::TaskHandle AOTask;
-extern std::int32_t DaqStatus;  // status of the last set-up call, kept for inspection only
+extern std::int32_t DaqStatus;  // status of the last set-up call made: the one that failed, when one did
 
 inline constexpr std::int32_t kLastDevice = 5;
 inline constexpr double kCardRangeVolts = 10.0;  // both inputs and the output: -10 V .. +10 V
@@ -42,8 +42,9 @@ inline bool ModelCellAvailable() {
 }
 
 // Opens and starts both tasks of device d (1..5); without a sample clock when rate <= 0. d = 0:
-// ModelCellInit. Empty when the card runs; when a task does not start, both are already stopped and cleared
-// and the text says why, naming the card, its channels, the status and what the card layer told.
+// ModelCellInit. Empty when the card runs; when a set-up call fails (creating a task, setting up its
+// channels or its clock, starting it), no further one is made, the tasks made are stopped and cleared, and
+// the text says why, naming the card, the step and its channels, the status and what the card layer told.
 [[nodiscard]] std::string DaqStart(std::int32_t d, double rate);
 // Writes CommandI as one output sample (0 V when unsafe), then reads MembraneV and MeasuredI.
 // d = 0: ModelCellStep.

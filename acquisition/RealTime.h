@@ -10,7 +10,7 @@
 // Running a trace on the scripted card (tests/acquisition/FakeCardTrace.h does all of this in its constructor
 // and records every sink):
 //
-//   Daq::FakeBackend card;                             // platform/daq/FakeBackend.h
+//   Daq::FakeBackend card;                             // platform/daq/simulated/FakeBackend.h
 //   Daq::SetCurrentBackend(&card);
 //   Init_DC::SetAcqClock({{}, {}, [](double) {}});     // the 3000 ms error pause returns at once
 //   Init_DC::DeviceNumber = 1;                         // a card device; 0 is the model cell

@@ -75,6 +75,45 @@ std::uint64_t ReadTimeoutNs(double timeoutS) {
                                         : kDefaultTimeoutNs;
 }
 
+// comedilib's form of a conversion: the sum of coefficient i x (x - expansion origin)^i.
+double Evaluate(const comedi_polynomial_t& p, double x) {
+  double value = 0, term = 1;
+  for (unsigned i = 0; i <= p.order; ++i) {
+    value += p.coefficients[i] * term;
+    term *= x - p.expansion_origin;
+  }
+  return value;
+}
+
+// Of an order comedilib evaluates, and a number at both ends of what it converts: a file's polynomial may be
+// anything.
+bool Usable(const comedi_polynomial_t& p, double from, double to) {
+  if (p.order >= COMEDI_MAX_NUM_POLYNOMIAL_COEFFICIENTS || !std::isfinite(p.expansion_origin)) return false;
+  for (unsigned i = 0; i <= p.order; ++i)
+    if (!std::isfinite(p.coefficients[i])) return false;
+  return std::isfinite(Evaluate(p, from)) && std::isfinite(Evaluate(p, to));
+}
+
+// The nominal line over the range, as comedi_get_hardcal_converter gives it.
+comedi_polynomial_t NominalPolynomial(const comedi_range& range, lsampl_t maxdata, bool input) {
+  comedi_polynomial_t p{};
+  p.order = 1;
+  const double span = range.max - range.min;
+  if (input) {
+    p.coefficients[0] = range.min;
+    p.coefficients[1] = span / static_cast<double>(maxdata);
+  } else {
+    p.expansion_origin = range.min;
+    p.coefficients[1] = static_cast<double>(maxdata) / span;
+  }
+  return p;
+}
+
+// A polynomial of the channel usable over what it converts: the codes of an input, the range of an output.
+bool Fits(const comedi_polynomial_t& p, const comedi_range& range, lsampl_t maxdata, bool input) {
+  return input ? Usable(p, 0, static_cast<double>(maxdata)) : Usable(p, range.min, range.max);
+}
+
 int SystemErrno() {
   return comedi_errno();
 }
@@ -272,7 +311,7 @@ std::int32_t ComediBackend::CreateTask(std::string_view, TaskHandle& task) {
   return Fail(kComediInvalidTask, "too many card tasks");
 }
 
-std::string ComediBackend::SetUpChannel(comedi_t* dev, int subdevice, bool input, unsigned number,
+std::string ComediBackend::SetUpChannel(comedi_t* dev, int device, int subdevice, bool input, unsigned number,
                                         double minVal, double maxVal, Channel& channel) {
   const char* kind = input ? "analog-input" : "analog-output";
   const int count = calls_.get_n_channels(dev, static_cast<unsigned>(subdevice));
@@ -306,24 +345,59 @@ std::string ComediBackend::SetUpChannel(comedi_t* dev, int subdevice, bool input
   if (channel.maxdata == 0) return std::string("its ") + kind + " channel reports no resolution";
 
   // The device's own calibration, where it has one: a software calibration from its calibration file, or
-  // the calibration the hardware applies.
-  const comedi_conversion_direction direction = input ? COMEDI_TO_PHYSICAL : COMEDI_FROM_PHYSICAL;
+  // the calibration the hardware applies; else the nominal line over the range.
   const int flags = calls_.get_subdevice_flags(dev, static_cast<unsigned>(subdevice));
+  bool calibrated = false;
   if (flags >= 0 && (flags & SDF_SOFT_CALIBRATED)) {
-    if (char* path = calls_.get_default_calibration_path(dev)) {
-      if (comedi_calibration_t* cal = calls_.parse_calibration_file(path)) {
-        channel.calibrated =
-            calls_.get_softcal_converter(static_cast<unsigned>(subdevice), number, channel.range, direction,
-                                         cal, &channel.polynomial) == 0;
-        calls_.cleanup_calibration(cal);
-      }
-      std::free(path);
-    }
+    const std::string why = SoftCalibration(dev, subdevice, input, channel);
+    calibrated = why.empty();
+    if (!calibrated) NoteNominalConversion(dev, device, why);
   } else {
-    channel.calibrated = calls_.get_hardcal_converter(dev, static_cast<unsigned>(subdevice), number,
-                                                      channel.range, direction, &channel.polynomial) == 0;
+    calibrated = calls_.get_hardcal_converter(dev, static_cast<unsigned>(subdevice), number, channel.range,
+                                              input ? COMEDI_TO_PHYSICAL : COMEDI_FROM_PHYSICAL,
+                                              &channel.polynomial) == 0 &&
+                 Fits(channel.polynomial, channel.limits, channel.maxdata, input);
   }
+  if (!calibrated) channel.polynomial = NominalPolynomial(channel.limits, channel.maxdata, input);
   return {};
+}
+
+std::string ComediBackend::SoftCalibration(comedi_t* dev, int subdevice, bool input, Channel& channel) {
+  char* located = calls_.get_default_calibration_path(dev);
+  if (!located)
+    return "the place of its calibration file is unknown: its readings and commands use the nominal range";
+  const std::string path = located;
+  std::free(located);
+  comedi_calibration_t* file = calls_.parse_calibration_file(path.c_str());
+  if (!file)
+    return "its calibration file " + path +
+           " is missing or cannot be read: its readings and commands use the nominal range";
+  const bool found = calls_.get_softcal_converter(
+                         static_cast<unsigned>(subdevice), channel.number, channel.range,
+                         input ? COMEDI_TO_PHYSICAL : COMEDI_FROM_PHYSICAL, file, &channel.polynomial) == 0 &&
+                     Fits(channel.polynomial, channel.limits, channel.maxdata, input);
+  calls_.cleanup_calibration(file);
+  if (found) return {};
+  return "its calibration file " + path + " has no usable calibration for range " +
+         std::to_string(channel.range) + " of its " + (input ? "analog-input" : "analog-output") +
+         " channel " + std::to_string(channel.number) + ": that channel uses the nominal range";
+}
+
+void ComediBackend::NoteNominalConversion(comedi_t* dev, int device, const std::string& why) {
+  if (nominalSaid_[device]) return;
+  nominalSaid_[device] = true;
+  const char* board = calls_.get_board_name(dev);
+  const std::string path = DevicePath(device);
+  if (!notice_.empty()) notice_ += '\n';
+  notice_ += "The card " + path + " (" + (board ? board : "unknown board") +
+             ") is calibrated in software, but " + why +
+             ", uncorrected. To calibrate it, run \"comedi_soft_calibrate -f " + path + "\".";
+}
+
+std::string ComediBackend::TakeOpeningNotice() {
+  std::string notice = std::move(notice_);
+  notice_.clear();
+  return notice;
 }
 
 std::int32_t ComediBackend::AddChannels(TaskHandle handle, std::string_view physicalChannel, bool input,
@@ -358,7 +432,7 @@ std::int32_t ComediBackend::AddChannels(TaskHandle handle, std::string_view phys
   std::array<Channel, kMaxChannels> added{};
   std::size_t n = 0;
   for (unsigned c = request.first; c <= request.last; ++c) {
-    if (!SetUpChannel(dev, subdevice, input, c, minVal, maxVal, added[n]).empty()) {
+    if (!SetUpChannel(dev, request.device, subdevice, input, c, minVal, maxVal, added[n]).empty()) {
       undo();
       return Fail(kComediNoRange, "a channel has no range covering -10..10 V");
     }
@@ -646,21 +720,17 @@ double ComediBackend::ToVolts(const Channel& channel, lsampl_t code) const {
   // A code at either end says only that the signal is at or beyond that end.
   if (code == 0) return -kSaturatedVolts;
   if (code >= channel.maxdata) return kSaturatedVolts;
-  if (channel.calibrated) return comedi_to_physical(code, &channel.polynomial);
-  const double span = channel.limits.max - channel.limits.min;
-  return channel.limits.min + span * static_cast<double>(code) / static_cast<double>(channel.maxdata);
+  const double volts = Evaluate(channel.polynomial, static_cast<double>(code));
+  return std::isfinite(volts) ? volts : kSaturatedVolts;
 }
 
 lsampl_t ComediBackend::ToCode(const Channel& channel, double volts) const {
-  double code;
-  if (channel.calibrated) {
-    code = static_cast<double>(comedi_from_physical(volts, &channel.polynomial));
-  } else {
-    const double span = channel.limits.max - channel.limits.min;
-    code = std::round((volts - channel.limits.min) / span * static_cast<double>(channel.maxdata));
-  }
-  if (!(code >= 0)) return 0;
-  if (code > static_cast<double>(channel.maxdata)) return channel.maxdata;
+  // Within the range the polynomial was found usable over; the code is held to what the DAC takes while it
+  // is still signed, so a command beyond an end goes out at that end.
+  const double code =
+      std::nearbyint(Evaluate(channel.polynomial, std::clamp(volts, channel.limits.min, channel.limits.max)));
+  if (!(code > 0)) return 0;
+  if (code >= static_cast<double>(channel.maxdata)) return channel.maxdata;
   return static_cast<lsampl_t>(code);
 }
 
@@ -961,7 +1031,7 @@ std::string ComediBackend::ChannelRefusal(std::string_view inputs, std::string_v
       }
       for (unsigned c = request.first; why.empty() && c <= request.last; ++c) {
         Channel channel;
-        why = SetUpChannel(dev, subdevice, request.input, c, -10.0, 10.0, channel);
+        why = SetUpChannel(dev, request.device, subdevice, request.input, c, -10.0, 10.0, channel);
       }
     }
     Release(request.device);

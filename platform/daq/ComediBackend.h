@@ -6,6 +6,15 @@
 // smallest range of the subdevice that covers the requested -10..10 V, inputs are referenced to ground, and
 // samples convert with the device's own calibration where it has one, else linearly over the range.
 //
+// Conversions: each channel converts through one polynomial (comedilib's form), evaluated here in double: a
+// board calibrated in software (SDF_SOFT_CALIBRATED) takes it from its calibration file, one calibrated in
+// hardware from comedilib's converter, and one without either the nominal line over the range. A command is
+// held to the channel's range, and its code to 0..maxdata, before it becomes a code (comedi_from_physical
+// would hand a code below 0 back as a large unsigned one: the far end of the other sign). A reading that is
+// not a finite number reads as saturated. A soft-calibrated board whose calibration file is missing, or has
+// nothing for a channel, converts by the nominal range; the first opening of the card says so, once
+// (TakeOpeningNotice), with the file looked for and the command that calibrates the board.
+//
 // Pacing: a clocked input task runs a comedi command that scans all its channels at the sample rate and
 // asks the driver for a wake-up at the end of each scan (TRIG_WAKE_EOS: without it a driver may move its
 // FIFO only when half full, a thousand scans at a time); each read of one sample per channel waits for the
@@ -161,28 +170,11 @@ class ComediBackend final : public Backend {
   bool CardPresent() const override { return present_; }
   std::string_view Description() const override { return description_; }
 
-  std::int32_t CreateTask(std::string_view name, TaskHandle& task) override;
-  std::int32_t CreateAIVoltageChan(TaskHandle task, std::string_view physicalChannel,
-                                   std::string_view channelName, std::int32_t terminalConfig, double minVal,
-                                   double maxVal, std::int32_t units) override;
-  std::int32_t CreateAOVoltageChan(TaskHandle task, std::string_view physicalChannel,
-                                   std::string_view channelName, double minVal, double maxVal,
-                                   std::int32_t units) override;
-  std::int32_t CfgSampClkTiming(TaskHandle task, std::string_view source, double rate,
-                                std::int32_t activeEdge, std::int32_t sampleMode,
-                                std::int32_t sampsPerChan) override;
-  std::int32_t StartTask(TaskHandle task) override;
-  std::int32_t WriteAnalogF64(TaskHandle task, std::int32_t sampsPerChan, bool autoStart, double timeout,
-                              std::int32_t dataLayout, const double* data,
-                              std::int32_t& sampsWritten) override;
-  std::int32_t ReadAnalogF64(TaskHandle task, std::int32_t sampsPerChan, double timeout,
-                             std::int32_t fillMode, double* data, std::uint32_t arraySize,
-                             std::int32_t& sampsRead) override;
-  std::int32_t StopTask(TaskHandle task) override;
-  std::int32_t ClearTask(TaskHandle task) override;
+  DAQ_BACKEND_OPERATIONS(, override);
 
   std::string ChannelRefusal(std::string_view inputs, std::string_view output) override;
   std::string PacingRefusal(std::string_view inputs, double rate) override;
+  std::string TakeOpeningNotice() override;
   std::string TakeTraceReport() override;
   bool PacesInRealTime() const override { return true; }
 
@@ -212,8 +204,7 @@ class ComediBackend final : public Backend {
     unsigned range = 0;
     lsampl_t maxdata = 0;
     comedi_range limits{};
-    bool calibrated = false;
-    comedi_polynomial_t polynomial{};
+    comedi_polynomial_t polynomial{};  // code -> volts for inputs, volts -> code for outputs
   };
   // What a channel string asks for.
   struct ChannelRequest {
@@ -262,10 +253,15 @@ class ComediBackend final : public Backend {
   comedi_t* Acquire(int device);
   void Release(int device);
   Task* Find(TaskHandle task);
-  // Fills `channel` for `number` of `subdevice`: the range covering min..max and the conversion. Empty when
-  // usable, else why not.
-  std::string SetUpChannel(comedi_t* dev, int subdevice, bool input, unsigned number, double minVal,
-                           double maxVal, Channel& channel);
+  // Fills `channel` for `number` of `subdevice` of `device`: the range covering min..max and the conversion.
+  // Empty when usable, else why not.
+  std::string SetUpChannel(comedi_t* dev, int device, int subdevice, bool input, unsigned number,
+                           double minVal, double maxVal, Channel& channel);
+  // The conversion of a set-up channel of a board calibrated in software, from its calibration file. Empty
+  // when found, else why the nominal one is used, for the notice.
+  std::string SoftCalibration(comedi_t* dev, int subdevice, bool input, Channel& channel);
+  // The notice of a board calibrated in software that converts by its nominal range, once per device.
+  void NoteNominalConversion(comedi_t* dev, int device, const std::string& why);
   std::int32_t AddChannels(TaskHandle task, std::string_view physicalChannel, bool input, double minVal,
                            double maxVal);
   std::int32_t StartCommand(Task& task);
@@ -340,6 +336,8 @@ class ComediBackend final : public Backend {
   std::uint64_t failures_ = 0;
   std::array<char, 256> firstFailure_{};
   std::string startFailure_;  // why the last start failed, in one sentence for the report
+  std::string notice_;        // for TakeOpeningNotice
+  std::array<bool, kDevices + 1> nominalSaid_{};
   // A card that cannot pace the loop: scans a batch, and the time between batches.
   double batchScans_ = 0, batchIntervalNs_ = 0, cannotPacePeriodNs_ = 0;
   double requestedRate_ = 0, actualRate_ = 0;

@@ -6,7 +6,10 @@
 // Backends:
 //   - NoCardBackend (NoCard.h): what a machine without a card driver gives; every call fails.
 //     It is the process default.
-//   - FakeBackend (FakeBackend.h): a scripted card for tests and benchmarks.
+//   - ComediBackend (ComediBackend.h): a card through comedilib; Clampdeck makes it the process's backend at
+//     start-up when it finds one (UseComediIfPresent).
+//   - FakeBackend (simulated/FakeBackend.h): a scripted card for tests, benchmarks and tools; the programs
+//     never link it.
 // `SetCurrentBackend` switches the process to another backend; it must not be called while a trace runs.
 #include <cstdint>
 #include <string>
@@ -34,6 +37,32 @@ constexpr std::int32_t kDeviceGoneStatus = -19;
 // TakeTraceReport says how the scans arrive and the shortest step this card can pace.
 constexpr std::int32_t kCardCannotPaceStatus = -20;
 
+// The card operations, declared once for the interface and for every backend:
+//   DAQ_BACKEND_OPERATIONS(virtual, = 0);   in Backend,
+//   DAQ_BACKEND_OPERATIONS(, override);     in a backend.
+// CfgSampClkTiming's empty `source` means the task's own sample clock. ReadAnalogF64 fills `data` (room for
+// `arraySize` values) with `sampsPerChan` samples of every channel of the task.
+#define DAQ_BACKEND_OPERATIONS(VIRTUAL, SPECIFIER)                                                      \
+  VIRTUAL std::int32_t CreateTask(std::string_view name, TaskHandle& task) SPECIFIER;                   \
+  VIRTUAL std::int32_t CreateAIVoltageChan(TaskHandle task, std::string_view physicalChannel,           \
+                                           std::string_view channelName, std::int32_t terminalConfig,   \
+                                           double minVal, double maxVal, std::int32_t units) SPECIFIER; \
+  VIRTUAL std::int32_t CreateAOVoltageChan(TaskHandle task, std::string_view physicalChannel,           \
+                                           std::string_view channelName, double minVal, double maxVal,  \
+                                           std::int32_t units) SPECIFIER;                               \
+  VIRTUAL std::int32_t CfgSampClkTiming(TaskHandle task, std::string_view source, double rate,          \
+                                        std::int32_t activeEdge, std::int32_t sampleMode,               \
+                                        std::int32_t sampsPerChan) SPECIFIER;                           \
+  VIRTUAL std::int32_t StartTask(TaskHandle task) SPECIFIER;                                            \
+  VIRTUAL std::int32_t WriteAnalogF64(TaskHandle task, std::int32_t sampsPerChan, bool autoStart,       \
+                                      double timeout, std::int32_t dataLayout, const double* data,      \
+                                      std::int32_t& sampsWritten) SPECIFIER;                            \
+  VIRTUAL std::int32_t ReadAnalogF64(TaskHandle task, std::int32_t sampsPerChan, double timeout,        \
+                                     std::int32_t fillMode, double* data, std::uint32_t arraySize,      \
+                                     std::int32_t& sampsRead) SPECIFIER;                                \
+  VIRTUAL std::int32_t StopTask(TaskHandle task) SPECIFIER;                                             \
+  VIRTUAL std::int32_t ClearTask(TaskHandle task) SPECIFIER
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -43,27 +72,7 @@ class Backend {
   // One line for the user: which card layer is in use, or why there is none.
   virtual std::string_view Description() const = 0;
 
-  virtual std::int32_t CreateTask(std::string_view name, TaskHandle& task) = 0;
-  virtual std::int32_t CreateAIVoltageChan(TaskHandle task, std::string_view physicalChannel,
-                                           std::string_view channelName, std::int32_t terminalConfig,
-                                           double minVal, double maxVal, std::int32_t units) = 0;
-  virtual std::int32_t CreateAOVoltageChan(TaskHandle task, std::string_view physicalChannel,
-                                           std::string_view channelName, double minVal, double maxVal,
-                                           std::int32_t units) = 0;
-  // An empty `source` means the task's own sample clock.
-  virtual std::int32_t CfgSampClkTiming(TaskHandle task, std::string_view source, double rate,
-                                        std::int32_t activeEdge, std::int32_t sampleMode,
-                                        std::int32_t sampsPerChan) = 0;
-  virtual std::int32_t StartTask(TaskHandle task) = 0;
-  virtual std::int32_t WriteAnalogF64(TaskHandle task, std::int32_t sampsPerChan, bool autoStart,
-                                      double timeout, std::int32_t dataLayout, const double* data,
-                                      std::int32_t& sampsWritten) = 0;
-  // Fills `data` (room for `arraySize` values) with `sampsPerChan` samples of every channel of the task.
-  virtual std::int32_t ReadAnalogF64(TaskHandle task, std::int32_t sampsPerChan, double timeout,
-                                     std::int32_t fillMode, double* data, std::uint32_t arraySize,
-                                     std::int32_t& sampsRead) = 0;
-  virtual std::int32_t StopTask(TaskHandle task) = 0;
-  virtual std::int32_t ClearTask(TaskHandle task) = 0;
+  DAQ_BACKEND_OPERATIONS(virtual, = 0);
 
   // Why the given input and output channels cannot serve a trace (no such channel, no -10..10 V range, no
   // ground-referenced input), in one sentence for the user; empty when they can. Asked before a trace starts.
@@ -73,6 +82,10 @@ class Backend {
   // shortest step it makes with these channels); empty when it can, or when only starting them can tell.
   // Asked before a trace starts, after ChannelRefusal.
   virtual std::string PacingRefusal(std::string_view /*inputs*/, double /*rate*/) { return {}; }
+  // What the user should know about the card as it opens, once however often it opens (a board calibrated in
+  // software whose calibration file is missing: it converts by its nominal range); empty when there is
+  // nothing new. Asked when a trace has set up its channels; forgets it once asked.
+  virtual std::string TakeOpeningNotice() { return {}; }
   // What the user should know about the trace that just ended (scans the loop was too late for, the
   // driver's own error messages), or, after a StartTask that failed, why the card could not start (the card,
   // the subdevice, the system's text of the error); empty when nothing happened. Forgets it once asked.

@@ -282,21 +282,41 @@ TEST(CardIO, AReportsPauseLastsItsTimeInShortSlices) {
   DaqStop(1);
 }
 
-// A task that does not start refuses the trace: nothing more is started, both tasks are closed again.
-TEST(CardIO, AStartThatFailsClosesBothTasksAndSaysWhy) {
-  FakeCardTrace trace;
-  trace.card.SetStatus(Daq::Op::StartTask, -5);
-  EXPECT_EQ(DaqStart(2, 1000),
-            "The trace was not run: the card Dev2 did not start its inputs \"Dev2/ai0:1\" (status -5).");
-  std::vector<std::string> expected = StartLog(2, 1000);
-  expected.resize(expected.size() - 2);
-  expected.push_back("StartTask(1) -> -5");
-  for (const char* line : {"StopTask(1) -> 0", "StopTask(2) -> 0", "ClearTask(1) -> 0", "ClearTask(2) -> 0"})
-    expected.push_back(line);
-  EXPECT_EQ(trace.card.CallLog(), expected);
-  EXPECT_FALSE(Acquisition::TasksOpen());
-  EXPECT_FALSE(Acquisition::CardEndedTrace());
-  // Nothing reaches a card that did not start.
-  DaqStepIO(2);
-  EXPECT_EQ(trace.card.CallLog().size(), expected.size());
+// Every set-up call is checked: the first that fails refuses the trace by its step, no further call is made,
+// and the tasks made are closed again.
+TEST(CardIO, ASetUpCallThatFailsClosesTheTasksMadeAndSaysWhichStep) {
+  struct Case {
+    Daq::Op op;
+    std::size_t calls;  // of StartLog(2, 1000) made, the last the one that fails
+    const char* step;
+  };
+  const std::vector<Case> cases = {
+      {Daq::Op::CreateTask, 1, "create the task of its inputs \"Dev2/ai0:1\""},
+      {Daq::Op::CreateAIVoltageChan, 3, "set up its inputs \"Dev2/ai0:1\""},
+      {Daq::Op::CreateAOVoltageChan, 4, "set up its output \"Dev2/ao0\""},
+      {Daq::Op::CfgSampClkTiming, 5, "set the sample clock of its inputs \"Dev2/ai0:1\""},
+      {Daq::Op::StartTask, 7, "start its inputs \"Dev2/ai0:1\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Daq::OpName(c.op));
+    FakeCardTrace trace;
+    trace.card.SetStatus(c.op, -5);
+    EXPECT_EQ(DaqStart(2, 1000),
+              "The trace was not run: the card Dev2 did not " + std::string(c.step) + " (status -5).");
+    EXPECT_EQ(Acquisition::DaqStatus, -5);
+    std::vector<std::string> expected = StartLog(2, 1000);
+    expected.resize(c.calls);
+    std::string& failed = expected.back();
+    failed.replace(failed.rfind("-> ") + 3, std::string::npos,
+                   c.op == Daq::Op::CreateTask ? "0 status -5" : "-5");
+    // Only the tasks made are closed: none when the first could not be created.
+    if (c.op != Daq::Op::CreateTask) expected.insert(expected.end(), kStopLog.begin(), kStopLog.end());
+    EXPECT_EQ(trace.card.CallLog(), expected);
+    EXPECT_EQ(trace.card.OpenTasks(), 0u);
+    EXPECT_FALSE(Acquisition::TasksOpen());
+    EXPECT_FALSE(Acquisition::CardEndedTrace());
+    // Nothing reaches a card that did not start.
+    DaqStepIO(2);
+    EXPECT_EQ(trace.card.CallLog().size(), expected.size());
+  }
 }

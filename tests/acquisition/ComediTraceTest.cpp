@@ -228,6 +228,18 @@ TEST(ComediTrace, ARefusedRealTimePrioritySaysHowToAllowItOnce) {
   EXPECT_EQ(Init_DC::StepIndex, 100);
 }
 
+TEST(ComediTrace, ASoftCalibratedCardWithoutItsFileSaysSoOnceAndRunsOnItsNominalRange) {
+  ComediTrace trace;
+  trace.fake.Core().analog = Daq::ComediCoreModel::SoftCalibratedBoard();
+  trace.fake.Core().analog.calibrationFile = false;
+  ASSERT_TRUE(RealTime::RunTrace());
+  ASSERT_TRUE(RealTime::RunTrace());
+  ASSERT_EQ(trace.warnings.size(), 1u) << trace.AllWarnings();
+  EXPECT_NE(trace.warnings[0].find("/var/lib/comedi/calibrations/"), std::string::npos) << trace.warnings[0];
+  EXPECT_NE(trace.warnings[0].find("comedi_soft_calibrate -f /dev/comedi0"), std::string::npos);
+  EXPECT_EQ(Init_DC::StepIndex, 100);
+}
+
 TEST(ComediTrace, AnOverflowFailsOneReadAndTheTraceGoesOnWithFreshScans) {
   struct Case {
     const char* name;

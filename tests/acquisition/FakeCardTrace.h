@@ -11,7 +11,7 @@
 // process's backend, replaces the clocks (monotonic and wall time advance only through SetClock or the
 // error pause) and records every sink. The destructor closes card tasks a test left open (a failure of that
 // test) and restores the "no card" backend, the system clocks and unset sinks. Link with the acquisition and
-// platform_daq libraries.
+// platform_daq_simulated libraries.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -261,6 +261,55 @@ inline std::vector<Row> Rows() {
                       EXPECT_EQ(o.tookNs[6], kMs);
                     }});
   }
+  // A board calibrated in software (an M-series card): its DAC spans +-9.98 V, so its file's output
+  // polynomial puts -10 V below code 0, and its ADC reads 28 mV high. Each command goes out as the nearest
+  // the DAC makes, never with the other sign; without the file the conversions are the nominal range's, and
+  // the first opening says so.
+  struct Calibration {
+    const char* name;
+    bool fileWritten;
+    std::vector<double> out;  // volts out for each of the writes below
+    double reading;           // of 0 V
+  };
+  constexpr double kDacStep = 19.96 / 65535;
+  for (const Calibration& c :
+       std::vector<Calibration>{{"soft-calibrated output whose polynomial maps -10 V below code 0",
+                                 true,
+                                 {-9.98, -9.98, -9.98, 0, 9.98, 9.98},
+                                 0},
+                                {"soft-calibrated board without its calibration file",
+                                 false,
+                                 {-9.98, -9.99 * 0.998, -9.98 * 0.998, 0, 9.98 * 0.998, 9.98},
+                                 0.028}}) {
+    const Calibration cal = c;
+    rows.push_back({c.name,
+                    Core::Driver{},
+                    1000,
+                    6,
+                    [cal](Core& core, int k) {
+                      if (k != -1) return;
+                      core.analog = Core::SoftCalibratedBoard();
+                      core.analog.calibrationFile = cal.fileWritten;
+                    },
+                    65536,
+                    [cal](const Outcome& o) {
+                      EXPECT_EQ(o.statuses, std::vector<std::int32_t>(6, kOk));
+                      ASSERT_EQ(o.out.size(), cal.out.size());
+                      for (std::size_t k = 0; k < o.out.size(); ++k)
+                        EXPECT_NEAR(o.out[k], cal.out[k], kDacStep) << k;
+                      EXPECT_NEAR(o.ai0[0], cal.reading, 20.0 / 65535);
+                      if (cal.fileWritten) {
+                        EXPECT_EQ(o.notice, "");
+                      } else {
+                        for (const char* part :
+                             {"/dev/comedi0 (", "is calibrated in software", "/var/lib/comedi/calibrations/",
+                              "_comedi0", "nominal range", "comedi_soft_calibrate -f /dev/comedi0"})
+                          EXPECT_TRUE(Contains(o.notice, part)) << part << " in " << o.notice;
+                      }
+                      EXPECT_EQ(o.noticeAgain, "");
+                    },
+                    {-10, -9.99, -9.98, 0, 9.98, 10}});
+  }
   return rows;
 }
 

@@ -40,6 +40,8 @@ class Level {
   virtual Core& Install(const Core::Driver& driver, Core::Kernel kernel, std::size_t bufferBytes) = 0;
   virtual const Daq::ComediCalls& Calls() = 0;
   virtual std::uint64_t NowNs() = 0;
+  // What the card's output channel 0 puts out now.
+  virtual double LastOutVolts() = 0;
   virtual void Remove() = 0;
   // What the stack has been asked so far, and the allocations of the program and of the library.
   struct Asked {
@@ -55,6 +57,10 @@ struct Outcome {
   std::vector<std::uint64_t> tookNs;  // each read, on the simulated clock
   std::vector<double> scans;          // the scan index each read gave (-1000: none)
   std::vector<double> commands;       // the command it came from
+  std::vector<double> ai0;            // each read's first input, in volts
+  std::vector<double> out;            // what the card put out for each of the row's writes
+  // What the backend had to say as the card opened for the trace, and as it opened once more after it.
+  std::string notice, noticeAgain;
   std::uint64_t startNs = 0, endNs = 0, periodNs = 0;
   std::uint64_t skipped = 0;
   std::string report;
@@ -76,6 +82,8 @@ struct Row {
   std::function<void(Core&, int k)> event;
   std::size_t bufferBytes;
   std::function<void(const Outcome&)> expect;
+  // Volts written before read k, one a read; none beyond the list.
+  std::vector<double> writes{};
 };
 
 constexpr std::uint64_t kMs = 1000000;
@@ -141,6 +149,7 @@ inline Outcome Run(Level& level, const Row& row, Core::Kernel kernel) {
     Daq::ComediBackend b(level.Calls());
     CardTasks::Pair p = CardTasks::Open(b, row.rate);
     o.startStatus = p.startStatus;
+    o.notice = b.TakeOpeningNotice();
     o.startNs = level.NowNs();
     o.periodNs = core.PeriodNs();
     for (auto* v : {&o.tookNs}) v->reserve(static_cast<std::size_t>(row.reads));
@@ -151,6 +160,10 @@ inline Outcome Run(Level& level, const Row& row, Core::Kernel kernel) {
     o.maxLateNs = INT64_MIN;
     for (int k = 0; k < row.reads; ++k) {
       row.event(core, k);
+      if (static_cast<std::size_t>(k) < row.writes.size()) {
+        CardTasks::Write(b, p, row.writes[static_cast<std::size_t>(k)]);
+        o.out.push_back(level.LastOutVolts());
+      }
       double v[2] = {-1, -1};
       const std::uint64_t before = level.NowNs();
       const std::uint64_t oldest = core.ScanBytes() ? core.BytesRead() / core.ScanBytes() : 0;
@@ -167,6 +180,7 @@ inline Outcome Run(Level& level, const Row& row, Core::Kernel kernel) {
       o.maxLateNs = std::max(o.maxLateNs, late);
       o.tookNs.push_back(level.NowNs() - before);
       o.statuses.push_back(status);
+      o.ai0.push_back(v[0]);
       o.scans.push_back(std::round(v[0] * 1000));
       o.commands.push_back(std::round(v[1] * 2));
       if (status == Daq::kDeviceGoneStatus || status == Daq::kCardCannotPaceStatus) break;
@@ -175,15 +189,25 @@ inline Outcome Run(Level& level, const Row& row, Core::Kernel kernel) {
     o.skipped = b.SkippedScans();
     CardTasks::Close(b, p);
     o.report = b.TakeTraceReport();
+    CardTasks::Pair again = CardTasks::Open(b, 0);
+    o.noticeAgain = b.TakeOpeningNotice();
+    CardTasks::Close(b, again);
   }
   level.Remove();
+  std::string written;
+  for (std::size_t k = 0; k < o.out.size(); ++k) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.4f V -> %.4f V", k ? ", " : "; out: ", row.writes[k], o.out[k]);
+    written += text;
+  }
   std::printf(
       "card figures: %s, %s, %s: start %d; reads %zu: %s; %.1f card periods; %llu scans passed over; "
-      "longest read %.3f ms; report: %s\n",
+      "longest read %.3f ms; first reading %.4f V%s; report: %s; notice: %s\n",
       level.Name(), kernel == Core::Kernel::Mainline ? "mainline" : "3.x staging", row.name, o.startStatus,
       o.statuses.size(), Print(o.statuses).c_str(), o.PeriodsSpanned(),
       static_cast<unsigned long long>(o.skipped),
-      static_cast<double>(*std::max_element(o.tookNs.begin(), o.tookNs.end())) * 1e-6, o.report.c_str());
+      static_cast<double>(*std::max_element(o.tookNs.begin(), o.tookNs.end())) * 1e-6,
+      o.ai0.empty() ? 0.0 : o.ai0[0], written.c_str(), o.report.c_str(), o.notice.c_str());
   return o;
 }
 

@@ -37,6 +37,11 @@ inline void Close(Daq::Backend& b, Pair& p) {
   b.ClearTask(p.ao);
 }
 
+inline std::int32_t Write(Daq::Backend& b, const Pair& p, double volts) {
+  std::int32_t n = 0;
+  return b.WriteAnalogF64(p.ao, 1, false, 10.0, Daq::Val_GroupByChannel, &volts, n);
+}
+
 // One scan of both inputs into v[0..1].
 inline std::int32_t Read(Daq::Backend& b, const Pair& p, double* v) {
   std::int32_t n = 0;

@@ -24,11 +24,7 @@ using CardTasks::Close;
 using CardTasks::Open;
 using CardTasks::Pair;
 using CardTasks::Read;
-
-std::int32_t Write(Backend& b, const Pair& p, double volts) {
-  std::int32_t n = 0;
-  return b.WriteAnalogF64(p.ao, 1, false, 10.0, Val_GroupByChannel, &volts, n);
-}
+using CardTasks::Write;
 
 FakeComedi::Device DeviceWith(std::vector<comedi_range> aiRanges, int aiFlags = SDF_GROUND,
                               std::vector<comedi_range> aoRanges = {{-10, 10, UNIT_volt}}) {
@@ -182,29 +178,58 @@ TEST(ComediBackend, ConvertsBothWaysAndReadsSaturatedCodesAsOutOfRange) {
   Close(b, p);
 }
 
-TEST(ComediBackend, UsesTheDeviceCalibrationWhereItHasOne) {
-  FakeComedi::Device d = DeviceWith({{-10, 10, UNIT_volt}});
-  d.subdevices[0].calibrated = true;
-  d.subdevices[0].polynomial.order = 1;
-  d.subdevices[0].polynomial.coefficients[0] = -10.5;
-  d.subdevices[0].polynomial.coefficients[1] = 21.0 / 65535;
-  d.subdevices[1].calibrated = true;
-  d.subdevices[1].polynomial.order = 1;
-  d.subdevices[1].polynomial.coefficients[0] = 100;  // volts -> code: 100 + 3000 v
-  d.subdevices[1].polynomial.coefficients[1] = 3000;
-  FakeComedi fake({d});
-  ComediBackend b(fake.Calls());
-  fake.Respond = [](std::uint64_t, double, double* ai) {
-    ai[0] = 0;  // linear code 32768
-    ai[1] = 0;
+TEST(ComediBackend, UsesTheDeviceCalibrationWhereItIsUsable) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    unsigned order;
+    double origin;
+    std::vector<double> coefficients;  // volts -> code of the output
+    double volts;
+    lsampl_t code;
+    bool asTheLibrary;  // the code comedi_from_physical gives
   };
-  Pair p = Open(b, 0);
-  double v[2] = {};
-  ASSERT_EQ(Read(b, p, v), 0);
-  EXPECT_NEAR(v[0], -10.5 + 32768 * 21.0 / 65535, 1e-12);
-  ASSERT_EQ(Write(b, p, 2), 0);
-  EXPECT_EQ(fake.LastWrittenCode(), 6100u);
-  Close(b, p);
+  const std::vector<Case> cases = {
+      {"a line", 1, 0, {100, 3000}, 2, 6100, true},
+      {"a cubic, about its origin", 3, 1, {10, 2000, 3, 0.5}, 3, 4026, true},
+      // The line's code is below 0 or beyond maxdata: it goes out at that end, never at the other.
+      {"below code 0", 1, 0, {-500, 100}, -9, 0, false},
+      {"beyond maxdata", 1, 0, {0, 10000}, 9, 65535, false},
+      {"a command beyond the range", 1, 0, {32768, 3000}, -1e300, 2768, false},
+      // Not usable: the nominal line over -10..10 V.
+      {"not a number", 1, 0, {nan, 3000}, 2, 39321, false},
+      {"an order the library does not evaluate", 4, 0, {100, 3000, 0, 0}, 2, 39321, false},
+      {"infinite at an end of the range", 3, 0, {0, 1, 0, 1e306}, 2, 39321, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeComedi::Device d = DeviceWith({{-10, 10, UNIT_volt}});
+    d.subdevices[0].calibrated = true;
+    d.subdevices[0].polynomial.order = 1;
+    d.subdevices[0].polynomial.coefficients[0] = -10.5;
+    d.subdevices[0].polynomial.coefficients[1] = 21.0 / 65535;
+    comedi_polynomial_t& out = d.subdevices[1].polynomial;
+    d.subdevices[1].calibrated = true;
+    out.order = c.order;
+    out.expansion_origin = c.origin;
+    std::copy(c.coefficients.begin(), c.coefficients.end(), out.coefficients);
+    FakeComedi fake({d});
+    ComediBackend b(fake.Calls());
+    fake.Respond = [](std::uint64_t, double, double* ai) {
+      ai[0] = 0;  // linear code 32768
+      ai[1] = 0;
+    };
+    Pair p = Open(b, 0);
+    double v[2] = {};
+    ASSERT_EQ(Read(b, p, v), 0);
+    EXPECT_NEAR(v[0], -10.5 + 32768 * 21.0 / 65535, 1e-12);
+    ASSERT_EQ(Write(b, p, c.volts), 0);
+    EXPECT_EQ(fake.LastWrittenCode(), c.code);
+    if (c.asTheLibrary) {
+      EXPECT_EQ(fake.LastWrittenCode(), comedi_from_physical(c.volts, &out));
+    }
+    Close(b, p);
+  }
 }
 
 TEST(ComediBackend, EachClockedReadWaitsForTheNextScan) {
@@ -529,6 +554,7 @@ class LibraryLevel final : public CardCases::Level {
   }
   const ComediCalls& Calls() override { return fake_->Calls(); }
   std::uint64_t NowNs() override { return fake_->NowNs(); }
+  double LastOutVolts() override { return fake_->LastOutVolts(); }
   void Remove() override { fake_.reset(); }
   Asked Count() override {
     return {fake_->Ioctls(), fake_->Polls(), fake_->StateQueries(),

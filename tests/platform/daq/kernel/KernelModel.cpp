@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -17,6 +19,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <string>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -59,6 +63,7 @@ struct State {
   int openFds[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   unsigned chanlist[16] = {};
   double lastOut = 0;
+  std::list<std::string> calibrationFiles;  // the text of each calibration file opened, while it is read
 };
 State* gState = nullptr;
 
@@ -93,9 +98,7 @@ sampl_t SampleAt(std::uint64_t index) {
                        : chan == 1 ? 0.5 * static_cast<double>(gState->core.Commands())
                                    : 0.0;
   const comedi_krange& r = kInputRanges[CR_RANGE(gState->chanlist[index % channels])];
-  const double lo = r.min * 1e-6, hi = r.max * 1e-6;
-  const double code = std::round((volts - lo) / (hi - lo) * kMaxdata);
-  return static_cast<sampl_t>(std::clamp(code, 0.0, static_cast<double>(kMaxdata)));
+  return static_cast<sampl_t>(gState->core.InputCode(volts, r.min * 1e-6, r.max * 1e-6, kMaxdata));
 }
 
 void CopyOut(unsigned char* out, std::uint64_t from, std::uint64_t bytes) {
@@ -117,8 +120,9 @@ int FailNegative(long negativeErrno) {
 // --- ioctls, as drivers/comedi/comedi_fops.c answers them ---------------------------------------------
 
 unsigned SubdeviceFlags(unsigned i, int fd) {
-  if (i != 0) return SDF_WRITABLE | SDF_GROUND;
-  unsigned flags = SDF_READABLE | SDF_GROUND;
+  const unsigned calibration = gState->core.analog.softCalibrated ? SDF_SOFT_CALIBRATED : 0u;
+  if (i != 0) return SDF_WRITABLE | SDF_GROUND | calibration;
+  unsigned flags = SDF_READABLE | SDF_GROUND | calibration;
   if (gState->config.driver.supportsCommands) flags |= SDF_CMD_READ | SDF_CMD;
   return flags | Core().RunFlags(fd);
 }
@@ -252,7 +256,7 @@ int Insn(comedi_insn* insn) {
     if (insn->subdev != 1) return Fail(EINVAL);
     const comedi_krange& r = kOutputRanges[0];
     for (unsigned i = 0; i < insn->n; ++i)
-      gState->lastOut = r.min * 1e-6 + (r.max - r.min) * 1e-6 * insn->data[i] / kMaxdata;
+      gState->lastOut = gState->core.OutputVolts(insn->data[i], r.min * 1e-6, r.max * 1e-6, kMaxdata);
     return static_cast<int>(insn->n);
   }
   return Fail(EINVAL);
@@ -350,6 +354,48 @@ bool IsComediPath(const char* path) {
   return path && std::strncmp(path, "/dev/comedi", 11) == 0;
 }
 
+// --- the calibration file, as comedi_soft_calibrate writes it ------------------------------------------
+
+constexpr char kCalibrationDirectory[] = "/var/lib/comedi/calibrations/";
+// comedi_get_default_calibration_path: the driver, the board and the device's minor number.
+constexpr char kCalibrationPath[] = "/var/lib/comedi/calibrations/model_drv_kernel model board_comedi0";
+
+bool IsCalibrationPath(const char* path) {
+  return path && std::strncmp(path, kCalibrationDirectory, sizeof kCalibrationDirectory - 1) == 0;
+}
+
+void AppendSetting(std::string& text, unsigned subdevice, unsigned range, const char* direction,
+                   const comedi_polynomial_t& p) {
+  char setting[320];
+  std::snprintf(setting, sizeof setting,
+                "%s    {\n      subdevice => %u,\n      ranges => [%u],\n      %s => {\n"
+                "        expansion_origin => %.17g,\n        coefficients => [%.17g, %.17g]\n      }\n    }",
+                text.back() == '}' ? ",\n" : "", subdevice, range, direction, p.expansion_origin,
+                p.coefficients[0], p.coefficients[1]);
+  text += setting;
+}
+
+// The model's file, where the board is calibrated in software and the file was written: the polynomials
+// of the core's analog side for every range. A C stream over text that lives until the model is replaced.
+FILE* OpenCalibrationFile(const char* path) {
+  if (!gState || !gState->installed || std::strcmp(path, kCalibrationPath) != 0 ||
+      !gState->core.analog.softCalibrated || !gState->core.analog.calibrationFile) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const Daq::ComediCoreModel& core = gState->core;
+  std::string text =
+      "{\n  driver_name => \"model_drv\",\n  board_name => \"kernel model board\",\n  calibrations => [\n";
+  for (unsigned r = 0; r < 2; ++r)
+    AppendSetting(text, 0, r, "softcal_to_phys",
+                  core.InputToPhysical(kInputRanges[r].min * 1e-6, kInputRanges[r].max * 1e-6, kMaxdata));
+  AppendSetting(text, 1, 0, "softcal_from_phys",
+                core.OutputFromPhysical(kOutputRanges[0].min * 1e-6, kOutputRanges[0].max * 1e-6, kMaxdata));
+  text += "\n  ]\n}\n";
+  std::string& kept = gState->calibrationFiles.emplace_back(std::move(text));
+  return fmemopen(kept.data(), kept.size(), "r");
+}
+
 }  // namespace
 
 Config& Install() {
@@ -420,6 +466,8 @@ using OpenFn = int (*)(const char*, int, ...);
 using OpenatFn = int (*)(int, const char*, int, ...);
 using MmapFn = void* (*)(void*, size_t, int, int, int, off_t);
 using MunmapFn = int (*)(void*, size_t);
+using FstatFn = int (*)(int, struct stat*);
+using FopenFn = FILE* (*)(const char*, const char*);
 using ClockFn = int (*)(clockid_t, struct timespec*);
 using SleepFn = int (*)(clockid_t, int, const struct timespec*, struct timespec*);
 ReadFn realRead;
@@ -430,6 +478,8 @@ OpenFn realOpen, realOpen64;
 OpenatFn realOpenat;
 MmapFn realMmap;
 MunmapFn realMunmap;
+FstatFn realFstat;
+FopenFn realFopen, realFopen64;
 ClockFn realClock;
 SleepFn realSleep;
 
@@ -493,6 +543,28 @@ int close(int fd) {
       if (f == fd) f = -1;
   }
   return Next(realClose, "close")(fd);
+}
+
+// The device file is a character device of comedi's major number, minor 0: the library names the calibration
+// file by it.
+int fstat(int fd, struct stat* st) {
+  if (IsModelFd(fd)) {
+    *st = {};
+    st->st_mode = S_IFCHR | 0660;
+    st->st_rdev = makedev(98, 0);
+    return 0;
+  }
+  return Next(realFstat, "fstat")(fd, st);
+}
+
+// Calibration files are the model's: one on the machine is never read.
+FILE* fopen(const char* path, const char* mode) {
+  if (IsCalibrationPath(path)) return OpenCalibrationFile(path);
+  return Next(realFopen, "fopen")(path, mode);
+}
+FILE* fopen64(const char* path, const char* mode) {
+  if (IsCalibrationPath(path)) return OpenCalibrationFile(path);
+  return Next(realFopen64, "fopen64")(path, mode);
 }
 
 int ioctl(int fd, unsigned long request, ...) {

@@ -1,18 +1,23 @@
 #pragma once
 // An in-process comedi device at the system-call level, for the tests of this program only.
 //
-// The program defines open/open64/openat, close, ioctl, poll, read, mmap/munmap, clock_gettime,
-// clock_nanosleep, malloc/calloc/realloc (KernelModel.cpp). Calls on "/dev/comedi0" - made by the real
-// comedilib and by the backend - are answered by the model as the comedi core answers them; every other
-// file goes to the C library. Other "/dev/comedi<N>" paths do not exist, so a card in the machine is never
+// The program defines open/open64/openat, close, ioctl, poll, read, fstat, fopen/fopen64, mmap/munmap,
+// clock_gettime, clock_nanosleep, malloc/calloc/realloc (KernelModel.cpp). Calls on "/dev/comedi0" - made by
+// the real comedilib and by the backend - are answered by the model as the comedi core answers them; every
+// other file goes to the C library. Other "/dev/comedi<N>" paths do not exist, and the calibration files
+// under /var/lib/comedi/calibrations are the model's, so a card in the machine and its calibration are never
 // touched. CLOCK_MONOTONIC is a virtual clock that moves only by waits (poll, read, clock_nanosleep) and by
 // the test, so the tests see the exact schedule and never depend on the machine's speed.
 //
 // The card: one analog-input subdevice (2 channels, 16 bit, -10..10 V and -5..5 V) and one analog-output
 // subdevice (1 channel). Sample values: channel 0 reads 0.001 V x the scan's index within its command,
 // channel 1 reads 0.5 V x the number of commands started, so a test sees which command and which scan each
-// reading came from. The comedi core's rules and the driver's transfers are ComediCoreModel's, the same the
-// library-level FakeComedi answers by; this file decodes the system calls into it.
+// reading came from. The ADC and DAC are the core's Analog: a board calibrated in software says
+// SDF_SOFT_CALIBRATED on both subdevices, and the file comedilib looks for
+// ("/var/lib/comedi/calibrations/model_drv_kernel model board_comedi0") holds the core's polynomials, read by
+// the real library's parser, unless the test left it unwritten. The comedi core's rules and the driver's
+// transfers are ComediCoreModel's, the same the library-level FakeComedi answers by; this file decodes the
+// system calls into it.
 #include <comedi.h>
 
 #include <cstddef>

@@ -75,6 +75,7 @@ class KernelLevel final : public CardCases::Level {
   }
   const ComediCalls& Calls() override { return SystemComediCalls(); }
   std::uint64_t NowNs() override { return KernelModel::NowNs(); }
+  double LastOutVolts() override { return KernelModel::LastWrittenVolts(); }
   void Remove() override { KernelModel::Remove(); }
   Asked Count() override {
     const KernelModel::Counters& c = KernelModel::Count();

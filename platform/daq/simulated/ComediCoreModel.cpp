@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 
 namespace Daq {
 
@@ -126,6 +127,42 @@ std::uint64_t ComediCoreModel::ScanPeriodOf(const comedi_cmd& cmd) {
   if (cmd.scan_begin_src == TRIG_FOLLOW && cmd.convert_src == TRIG_TIMER)
     return std::uint64_t{cmd.convert_arg} * cmd.chanlist_len;
   return 0;
+}
+
+ComediCoreModel::Analog ComediCoreModel::SoftCalibratedBoard() {
+  Analog a;
+  a.softCalibrated = true;
+  a.inputOffsetVolts = 0.028;
+  a.outputGain = 0.998;
+  return a;
+}
+
+lsampl_t ComediCoreModel::InputCode(double volts, double min, double max, lsampl_t maxdata) const {
+  const double code =
+      std::round((volts + analog.inputOffsetVolts - min) / (max - min) * static_cast<double>(maxdata));
+  return static_cast<lsampl_t>(std::clamp(code, 0.0, static_cast<double>(maxdata)));
+}
+
+double ComediCoreModel::OutputVolts(lsampl_t code, double min, double max, lsampl_t maxdata) const {
+  const double middle = (min + max) / 2;
+  const double nominal = min + (max - min) * static_cast<double>(code) / static_cast<double>(maxdata);
+  return middle + (nominal - middle) * analog.outputGain;
+}
+
+comedi_polynomial_t ComediCoreModel::InputToPhysical(double min, double max, lsampl_t maxdata) const {
+  comedi_polynomial_t p{};
+  p.order = 1;
+  p.coefficients[0] = min - analog.inputOffsetVolts;
+  p.coefficients[1] = (max - min) / static_cast<double>(maxdata);
+  return p;
+}
+
+comedi_polynomial_t ComediCoreModel::OutputFromPhysical(double min, double max, lsampl_t maxdata) const {
+  comedi_polynomial_t p{};
+  p.order = 1;
+  p.expansion_origin = OutputVolts(0, min, max, maxdata);  // the volts of code 0
+  p.coefficients[1] = static_cast<double>(maxdata) / ((max - min) * analog.outputGain);
+  return p;
 }
 
 bool ComediCoreModel::Detached() {

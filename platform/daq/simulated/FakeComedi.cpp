@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace Daq {
@@ -76,6 +77,8 @@ struct FakeComedi::Impl {
   static int KernelFlags(int device, unsigned subdevice, const Subdevice& s) {
     FakeComedi& f = F();
     int flags = s.flags;
+    if (f.core_.analog.softCalibrated && (s.type == COMEDI_SUBD_AI || s.type == COMEDI_SUBD_AO))
+      flags |= SDF_SOFT_CALIBRATED;
     if (device == f.runningDevice_ && subdevice == f.runningSubdevice_) {
       ++f.stateQueries_;
       flags |= static_cast<int>(f.core_.RunFlags(kProgram));
@@ -130,11 +133,46 @@ struct FakeComedi::Impl {
     const Subdevice* s = Sub(dev, subdevice);
     return s ? s->maxdata : 0;
   }
-  static char* CalibrationPath(comedi_t*) { return nullptr; }
-  static comedi_calibration_t* ParseCalibration(const char*) { return nullptr; }
+  // Where comedilib looks for the device's calibration file: named by the driver, the board (a '/' made
+  // '-') and the device's minor number.
+  static std::string DefaultCalibrationPath(const Device& d) {
+    std::string board = d.board;
+    std::replace(board.begin(), board.end(), '/', '-');
+    return "/var/lib/comedi/calibrations/simulated_" + board + "_comedi" +
+           d.path.substr(d.path.find_last_not_of("0123456789") + 1);
+  }
+  static char* CalibrationPath(comedi_t* dev) {
+    const int d = IndexOf(dev);
+    if (d < 0) return nullptr;
+    return strdup(DefaultCalibrationPath(F().devices_[static_cast<std::size_t>(d)]).c_str());
+  }
+  // The parsed file stands for the device it was written for; it exists only where the test wrote one.
+  static comedi_calibration_t* ParseCalibration(const char* path) {
+    FakeComedi& f = F();
+    if (f.core_.analog.softCalibrated && f.core_.analog.calibrationFile && path)
+      for (Device& d : f.devices_)
+        if (DefaultCalibrationPath(d) == path) return reinterpret_cast<comedi_calibration_t*>(&d);
+    Error(ENOENT);
+    return nullptr;
+  }
   static void CleanupCalibration(comedi_calibration_t*) {}
-  static int SoftcalConverter(unsigned, unsigned, unsigned, enum comedi_conversion_direction,
-                              const comedi_calibration_t*, comedi_polynomial_t*) {
+  static int SoftcalConverter(unsigned subdevice, unsigned, unsigned range,
+                              enum comedi_conversion_direction direction, const comedi_calibration_t* file,
+                              comedi_polynomial_t* polynomial) {
+    const auto* d = reinterpret_cast<const Device*>(file);
+    if (!d || subdevice >= d->subdevices.size()) return -1;
+    const Subdevice& s = d->subdevices[subdevice];
+    if (range >= s.ranges.size()) return -1;
+    const comedi_range& r = s.ranges[range];
+    const ComediCoreModel& core = F().core_;
+    if (s.type == COMEDI_SUBD_AI && direction == COMEDI_TO_PHYSICAL) {
+      *polynomial = core.InputToPhysical(r.min, r.max, s.maxdata);
+      return 0;
+    }
+    if (s.type == COMEDI_SUBD_AO && direction == COMEDI_FROM_PHYSICAL) {
+      *polynomial = core.OutputFromPhysical(r.min, r.max, s.maxdata);
+      return 0;
+    }
     return -1;
   }
   static int HardcalConverter(comedi_t* dev, unsigned subdevice, unsigned, unsigned,
@@ -153,8 +191,9 @@ struct FakeComedi::Impl {
     if (f.Respond) f.Respond(scan, f.lastOut_, volts);
     for (std::size_t k = 0; k < n && k < 16; ++k) {
       const unsigned range = CR_RANGE(chanspecs[k]);
-      codes[k] = Code(volts[CR_CHAN(chanspecs[k]) < 16 ? CR_CHAN(chanspecs[k]) : 0],
-                      s.ranges[range < s.ranges.size() ? range : 0], s.maxdata);
+      const comedi_range& r = s.ranges[range < s.ranges.size() ? range : 0];
+      codes[k] = f.core_.InputCode(volts[CR_CHAN(chanspecs[k]) < 16 ? CR_CHAN(chanspecs[k]) : 0], r.min,
+                                   r.max, s.maxdata);
     }
   }
 
@@ -179,7 +218,7 @@ struct FakeComedi::Impl {
     f.lastWriteRange_ = range;
     f.lastWrittenCode_ = data;
     if (channel == 0) {
-      f.lastOut_ = Volts(data, s->ranges[range], s->maxdata);
+      f.lastOut_ = f.core_.OutputVolts(data, s->ranges[range].min, s->ranges[range].max, s->maxdata);
       if (f.RecordWrites) f.written_.push_back(f.lastOut_);
     }
     return 1;

@@ -15,7 +15,9 @@
 //   (counted in LibraryAllocations), the table's subdevice_info reads it into the caller's storage;
 //   comedi_get_cmd_generic_timed proposes a timed scan as comedilib's does, from the sources the board's
 //   command test (ComediCoreModel::Board, in Driver) offers, and fails with EIO on a subdevice without
-//   command support.
+//   command support. A board calibrated
+//   in software (the core's Analog) has its calibration file where comedi_get_default_calibration_path says
+//   when the test wrote one; its converters are the core's polynomials.
 //
 //   Daq::FakeComedi fake;                              // one device, /dev/comedi0, 16-bit, -10..10 V
 //   fake.Respond = [](std::uint64_t scan, double out, double* ai) { ai[0] = 0.5; ai[1] = out; };
@@ -110,6 +112,7 @@ class FakeComedi {
 
   // --- inspection ------------------------------------------------------------------------------------
   const std::vector<double>& WrittenVolts() const { return written_; }
+  double LastOutVolts() const { return lastOut_; }  // what output channel 0 puts out now
   std::uint64_t ScansTaken() const { return scansTaken_; }
   std::uint64_t Reads() const { return reads_; }
   unsigned CommandPeriodNs() const { return static_cast<unsigned>(core_.PeriodNs()); }

@@ -26,7 +26,10 @@
 //   (Board): the sources its driver takes, its shortest conversion and how its timers round a period. The
 //   scans of a command then come at its scan timer, or, where each scan follows the last (TRIG_FOLLOW, a
 //   board paced by its conversion clock), at the conversion timer times the channels.
-#include <comedi.h>
+//
+// The card's analog side (Analog) is the model's too: what its ADC converts and its DAC puts out, and, for a
+// board calibrated in software, the polynomials of the calibration file that correct them.
+#include <comedilib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +88,25 @@ class ComediCoreModel {
     Board board;                   // its command test
   };
 
+  // The card's ADC and DAC on a range of `min`..`max` volts over the codes 0..maxdata. A board calibrated in
+  // software (SDF_SOFT_CALIBRATED on its analog subdevices, as an M-series card has) is off its nominal
+  // range; comedi_soft_calibrate writes the polynomials that correct it into a calibration file, which
+  // comedilib looks for where comedi_get_default_calibration_path says.
+  struct Analog {
+    bool softCalibrated = false;
+    bool calibrationFile = true;  // the file is there
+    double inputOffsetVolts = 0;  // the ADC converts the signal plus this
+    double outputGain = 1;        // the DAC's span over the range's, about the range's middle
+  };
+  // Soft-calibrated, its file written: an ADC 28 mV high, and a DAC that spans only +-9.98 V of its
+  // -10..10 V range, so that the file's output polynomial puts -10 V below code 0.
+  static Analog SoftCalibratedBoard();
+  lsampl_t InputCode(double volts, double min, double max, lsampl_t maxdata) const;
+  double OutputVolts(lsampl_t code, double min, double max, lsampl_t maxdata) const;
+  // The calibration file's softcal_to_phys of an input range and softcal_from_phys of an output range.
+  comedi_polynomial_t InputToPhysical(double min, double max, lsampl_t maxdata) const;
+  comedi_polynomial_t OutputFromPhysical(double min, double max, lsampl_t maxdata) const;
+
   // Who holds the subdevice: the program under test (the kernel model gives its file descriptor) or another.
   using Owner = long;
   static constexpr Owner kNobody = 0;
@@ -101,6 +123,7 @@ class ComediCoreModel {
   // Calls and waits that hand the caller no data, in a row, before the device is taken away: a loop that
   // would spin for ever ends a test instead. 0: never.
   std::uint64_t runawayCalls = 0;
+  Analog analog;
 
   // --- the command ------------------------------------------------------------------------------------
   // COMEDI_CMDTEST: 0 when the board runs `cmd` as it is, else the step of the test that changed it (1 its
