@@ -194,6 +194,19 @@ void TViewerWindows::Warning(const std::string& text) {
   Form7->Warning(text);
 }
 
+void TViewerWindows::ReadingMessage(const std::string& text) {
+  // One command may read a recording more than once (as one of the selection, as the sweep it draws, for the
+  // batch): what the reader says of it is said once for the command.
+  if (Main::RunInProgress()) {
+    if (toldInRun_ != Main::RunsEntered()) {
+      toldInRun_ = Main::RunsEntered();
+      toldMessages_.clear();
+    }
+    if (!toldMessages_.insert(text).second) return;
+  }
+  Warning(text);
+}
+
 void TViewerWindows::SetPanelColour(const QColor& colour) {
   Form1->SetPanelColour(colour);
 }
@@ -217,7 +230,7 @@ void TViewerWindows::MoveAllToTopLeft() {
 
 void TViewerWindows::Wire() {
   Reading::ReadingSink rs;
-  rs.Message = [this](const std::string& m) { Warning(m); };
+  rs.Message = [this](const std::string& m) { ReadingMessage(m); };
   rs.ProcessEvents = [this] { ProcessEvents(); };
   rs.FileListChanged = [this] { Form4->SetNames(Reading::FileList); };
   rs.TraceRead = [this](const std::string& name, bool fc) {
