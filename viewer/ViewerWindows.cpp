@@ -27,6 +27,7 @@
 #include "analysis/FICurves.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
+#include "platform/ui/FileNameRows.h"
 #include "platform/ui/OwnedWindows.h"
 #include "platform/ui/ScreenFit.h"
 #include "platform/ui/SharedShortcuts.h"
@@ -234,7 +235,7 @@ void TViewerWindows::Wire() {
   rs.ProcessEvents = [this] { ProcessEvents(); };
   rs.FileListChanged = [this] { Form4->SetNames(Reading::FileList); };
   rs.TraceRead = [this](const std::string& name, bool fc) {
-    Form1->Label7->setText(QString::fromStdString(name));
+    Form1->Label7->setText(FileNameRows::Readable(name));
     Form1->Panel1->setText(fc ? "FC" : "");
     Form1->ForgetStatisticsWalk();
   };
