@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <set>
-#include <system_error>
 #include <tuple>
 
 #include "platform/text/TextNumbers.h"
+#include "recordings/FileReading.h"
 #include "recordings/Init_DC.h"
 #include "recordings/ReadWrite_pars.h"
 #include "recordings/Reading.h"
@@ -17,22 +16,12 @@ namespace UnlistedRecordings {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string Quoted(const std::string& name) {
   return "\"" + name + "\"";
 }
 
 std::string Number(double value, int decimals) {
   return TextNumbers::FormatFixed(value, 0, decimals);
-}
-
-// A FIFO or device under a recording's name would block the read, and a directory cannot be one.
-bool IsFile(const std::string& name, bool& missing) {
-  std::error_code ec;
-  const fs::file_status s = fs::status(name, ec);
-  missing = s.type() == fs::file_type::not_found;
-  return fs::is_regular_file(s);
 }
 
 // The time of day in the name, then the uniquifier of a second used twice, then the trace number: the
@@ -70,78 +59,93 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string WhyNotWhole(const std::string& traceName) {
-  bool missing = false;
-  if (!IsFile(traceName, missing)) return missing ? "it is gone" : "it is not a file";
+Files::Result WhyNotWhole(const std::string& traceName) {
+  using Files::Result;
   const std::string parName = TraceFormat::ParFileNameOf(traceName);
-  if (!IsFile(parName, missing))
-    return "its parameter file " + Quoted(parName) + (missing ? " is missing" : " is not a file");
-
   std::string text, error;
-  if (Reading::ReadWhole(parName, text, error) != Reading::WholeFile::Read)
-    return error.empty() ? "its parameter file " + Quoted(parName) + " is gone" : error;
+  switch (Reading::ReadWhole(parName, text, error)) {
+    case Reading::WholeFile::Missing:
+      return Result::Failed("its parameter file " + Quoted(parName) + " is missing");
+    case Reading::WholeFile::Failed:
+      return Result::Failed(error);
+    case Reading::WholeFile::Read:
+      break;
+  }
   ReadWrite_pars::ParValues par = ReadWrite_pars::CaptureParameterValues();
   if (const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ParseParameterValues(text, par); r.Failed())
-    return "its parameter file " + Quoted(parName) + " is not whole (" + r.message + ")";
+    return Result::Failed("its parameter file " + Quoted(parName) + " is not whole (" + r.message + ")");
 
   const TraceFormat::TraceSummary trace = TraceFormat::SummariseTrace(traceName);
+  if (trace.read.status == TraceFormat::ReadStatus::Missing) return Result::Missing("it is gone");
   if (trace.read.status != TraceFormat::ReadStatus::Done)
-    return trace.read.message.empty() ? "it cannot be read" : trace.read.message;
-  if (trace.read.cut) return "it holds more lines than a trace can";
-  if (!trace.sameColumns) return "its lines hold different numbers of columns";
+    return Result::Failed(trace.read.message.empty() ? "it cannot be read" : trace.read.message);
+  if (trace.read.cut) return Result::Failed("it holds more lines than a trace can");
+  if (!trace.sameColumns) return Result::Failed("its lines hold different numbers of columns");
 
   using namespace Init_DC;
   const int columns = TraceFormat::kMinColumns + (par.Integer(&Protocol) == 5 ? 1 : 0) +
                       (par.Integer(&If_KillArtifacts) == 1 ? 2 : 0);
   if (trace.read.columns != columns)
-    return "its lines hold " + std::to_string(trace.read.columns) +
-           " numbers where its parameter file asks for " + std::to_string(columns);
+    return Result::Failed("its lines hold " + std::to_string(trace.read.columns) +
+                          " numbers where its parameter file asks for " + std::to_string(columns));
   const std::int32_t lastIndex = par.Integer(&i_end);
   if (trace.read.lastIndex != lastIndex)
-    return "it holds " + std::to_string(trace.read.lastIndex + 1LL) +
-           " samples where its parameter file says " + std::to_string(lastIndex + 1LL);
+    return Result::Failed("it holds " + std::to_string(trace.read.lastIndex + 1LL) +
+                          " samples where its parameter file says " + std::to_string(lastIndex + 1LL));
   // Every time and the control step are written with three decimals: each may be off by half the last one.
   const double step = par.Real(&AcqTime);
   const double span = trace.read.last[0] - trace.firstT;
   const double expected = lastIndex * step;
   const double slack = 0.0005 * lastIndex + 0.001 + 1e-9 * std::fabs(expected);
   if (!(std::fabs(span - expected) <= slack))
-    return "it spans " + Number(span, 3) + " ms where its parameter file says " + Number(expected, 3) + " ms";
-  return {};
+    return Result::Failed("it spans " + Number(span, 3) + " ms where its parameter file says " +
+                          Number(expected, 3) + " ms");
+  return Result::Ok();
 }
 
 Outcome ListWholeRecordings() {
   Outcome outcome;
+  auto failed = [&outcome](std::string why) {
+    static_cast<Files::Result&>(outcome) = Files::Result::Failed(std::move(why));
+    return outcome;
+  };
   Reading::ListOfFilesLock lock;
   std::vector<std::string> lines;
   std::string error;
-  if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty()) return outcome;
+  if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty())
+    return failed(
+        "Recordings on disk that \"ListOfFiles\" does not name were not looked for, as the list "
+        "cannot be read.");
   const std::set<std::string> listed(lines.begin(), lines.end());
 
+  // Part of a listing would pass a recording it missed for one that is not there, and nothing more is known
+  // of the rest: only a whole listing is searched.
+  std::vector<FileReading::DirectoryEntry> entries;
+  std::string reason;
+  if (FileReading::ListDirectory(".", entries, reason) != FileReading::Status::Read)
+    return failed("The cell directory cannot be listed (" + reason +
+                  "); recordings on disk that \"ListOfFiles\" does not name were not looked for.");
   std::vector<Age> unlisted;
-  std::error_code ec;
-  for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (TraceFormat::IsTraceFileName(name) && !listed.count(name)) unlisted.push_back(AgeOf(name));
-  }
+  for (const FileReading::DirectoryEntry& e : entries)
+    if (TraceFormat::IsTraceFileName(e.name) && !listed.count(e.name)) unlisted.push_back(AgeOf(e.name));
   std::sort(unlisted.begin(), unlisted.end());
 
   std::vector<Reading::RecordingPair> whole;
   for (const Age& a : unlisted) {
-    std::string why = WhyNotWhole(a.name);
-    if (why.empty())
+    Files::Result r = WhyNotWhole(a.name);
+    if (r.IsDone())
       whole.push_back({a.name, TraceFormat::ParFileNameOf(a.name)});
     else
-      outcome.notWhole.push_back({a.name, std::move(why)});
+      outcome.notWhole.push_back({a.name, std::move(r.message)});
   }
   if (whole.empty()) return outcome;
   std::string note;
   if (!Reading::AppendToListOfFiles(whole, error, &note)) {
-    outcome.failure = error;
     for (const Reading::RecordingPair& p : whole) outcome.notAdded.push_back(p.trace);
-    return outcome;
+    return failed(error);
   }
   for (const Reading::RecordingPair& p : whole) outcome.added.push_back(p.trace);
+  outcome.message = std::move(note);
   return outcome;
 }
 
@@ -152,7 +156,9 @@ std::vector<std::string> Messages(const Outcome& outcome) {
                        JoinNames(outcome.added) + ".");
   if (!outcome.notAdded.empty())
     messages.push_back("The recordings " + JoinNames(outcome.notAdded) +
-                       " are whole but could not be added to \"ListOfFiles\": " + outcome.failure);
+                       " are whole but could not be added to \"ListOfFiles\": " + outcome.message);
+  else if (!outcome.message.empty())
+    messages.push_back(outcome.message);
   std::string left;
   for (const NotWhole& n : outcome.notWhole) {
     std::string_view why = n.why;

@@ -6,31 +6,37 @@
 #include <string>
 #include <vector>
 
+#include "recordings/FileResult.h"
+
 namespace UnlistedRecordings {
 
-// Why the trace file `traceName` of the current directory and its ".par" are not one whole recording; empty
-// when they are: the ".par" reads whole, and the trace holds as many lines, with as many columns, over as
-// long a time as the ".par" says.
-std::string WhyNotWhole(const std::string& traceName);
+// Whether the trace file `traceName` of the current directory and its ".par" are one whole recording: Done
+// when the ".par" reads whole and the trace holds as many lines, with as many columns, over as long a time as
+// the ".par" says; Missing when the trace file is gone; Failed otherwise. `message` says why, as a clause to
+// follow the trace's name.
+Files::Result WhyNotWhole(const std::string& traceName);
 
 struct NotWhole {
   std::string trace;
   std::string why;
 };
 
-struct Outcome {
+// Failed when the directory could not be listed whole, or "ListOfFiles" read or rewritten: `message` says
+// why and what was not done. Done may carry a note: the empty line given to a recording the list had left
+// without its ".par" line.
+struct Outcome : Files::Result {
   std::vector<std::string> added;     // appended to "ListOfFiles" in this order
   std::vector<NotWhole> notWhole;     // left out of it
-  std::vector<std::string> notAdded;  // whole, but the list could not be rewritten: `failure` says why
-  std::string failure;
+  std::vector<std::string> notAdded;  // whole, but the list could not be rewritten
 };
 
 // Under the list's lock: every trace file of the current directory that no line of "ListOfFiles" names; the
 // whole ones are appended as pairs, oldest first (by the time of day in their names), after the lines
-// already there. Nothing is done when the list exists but cannot be read.
+// already there. Nothing is done when the list exists but cannot be read, or the directory cannot be listed
+// whole.
 Outcome ListWholeRecordings();
 
-// What the user is told of an outcome; empty when nothing was found.
+// What the user is told of an outcome; empty when nothing was found and nothing failed.
 std::vector<std::string> Messages(const Outcome& outcome);
 
 }  // namespace UnlistedRecordings

@@ -131,7 +131,7 @@ bool MakeDataDirectory(const Date& date) {
   }
   CellDirectory = fs::current_path(ec).string();
   // What a write killed midway left here (Clampdeck makes its cell directory at start-up).
-  FileSafety::RemoveLeftoverTemporaries(".");
+  Tell(FileSafety::RemoveLeftoverTemporaries(".").message);
   if (sink.DirectoryChanged) sink.DirectoryChanged(CellDirectory);
   return true;
 }
@@ -172,6 +172,7 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   // From the choice of the stamp to the list's new lines no other writer of this directory steps in, so two
   // programs recording here at once take different stamps and keep every line.
   Reading::ListOfFilesLock lock;
+  // A directory that cannot be listed is told by NamesInUse, which lists it again at once.
   FileSafety::RemoveLeftoverTemporaries(".");
   const std::set<std::string> names = NamesInUse();
   std::string stamp = TraceFormat::TimeStamp(at.hour, at.minute, at.second);

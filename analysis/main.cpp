@@ -45,6 +45,7 @@ std::function<bool(std::int32_t n)> ReconstructMeander = [](std::int32_t n) {
 namespace {
 
 bool running = false;
+std::uint64_t runsEntered = 0;
 Hooks hooks;
 // The recording whose meanders FC holds (FC.Sweep says which sweep).
 std::string fcRecording;
@@ -95,9 +96,14 @@ void Draw(Series s) {
   if (Sink.Draw) Sink.Draw(s, points[static_cast<std::size_t>(s)]);
 }
 
-bool RecordingExists(const std::string& name) {
-  std::error_code ec;
-  return TraceFormat::IsPlainFileName(name) && std::filesystem::is_regular_file(name, ec);
+// Why the recording `name` cannot be read, in the trace reader's words; empty when it can be opened.
+std::string WhyNotReadable(const std::string& name) {
+  if (!TraceFormat::IsPlainFileName(name))
+    return "\"" + name + "\" is not a plain file name; nothing was read.";
+  const Files::Result opens = TraceFormat::TraceFileOpens(name);
+  if (opens.IsMissing()) return "\"" + name + "\" does not exist; nothing was read.";
+  if (opens.IsFailed()) return opens.message + " Nothing was read.";
+  return {};
 }
 
 // Some sweep is named after a Clampdeck recording: a selection of the list of files is loaded.
@@ -642,9 +648,8 @@ bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<s
       Tell("The list of files has changed; choose the recordings again.");
       return false;
     }
-    const std::string& name = names[static_cast<std::size_t>(row)];
-    if (!RecordingExists(name)) {
-      Tell("\"" + name + "\" does not exist; nothing was read.");
+    if (const std::string why = WhyNotReadable(names[static_cast<std::size_t>(row)]); !why.empty()) {
+      Tell(why);
       return false;
     }
   }
@@ -691,8 +696,14 @@ bool RunInProgress() {
   return running;
 }
 
+std::uint64_t RunsEntered() {
+  return runsEntered;
+}
+
 RunScope::RunScope() : entered_(!running) {
-  if (entered_) running = true;
+  if (!entered_) return;
+  running = true;
+  ++runsEntered;
 }
 
 RunScope::~RunScope() {

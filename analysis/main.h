@@ -228,6 +228,8 @@ bool IsFiringClampSweep();
 // a command arriving meanwhile that would start another run, load recordings or change directory must do
 // nothing. The window asks RunInProgress() before such commands.
 bool RunInProgress();
+// How many runs have been entered since the program started: tells one run from the next.
+std::uint64_t RunsEntered();
 class RunScope {
  public:
   RunScope();  // Entered() is false when another run is in progress

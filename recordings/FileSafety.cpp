@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "FileReading.h"
 #include "TraceFormat.h"
 
 namespace FileSafety {
@@ -60,21 +61,24 @@ bool IsTemporaryName(std::string_view name, long& pid) {
   return true;
 }
 
-std::vector<std::string> RemoveLeftoverTemporaries(const std::string& directory) {
+Files::Result RemoveLeftoverTemporaries(const std::string& directory) {
   namespace fs = std::filesystem;
-  std::vector<std::string> removed;
-  std::error_code ec;
-  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  std::vector<FileReading::DirectoryEntry> entries;
+  std::string reason;
+  if (FileReading::ListDirectory(directory, entries, reason) != FileReading::Status::Read)
+    return Files::Result::Failed("The directory \"" + directory + "\" cannot be listed (" + reason +
+                                 "); what writes that ended midway left there was not removed.");
+  for (const FileReading::DirectoryEntry& e : entries) {
     long pid = 0;
-    std::error_code typeError;
-    if (!IsTemporaryName(name, pid) || !it->is_regular_file(typeError)) continue;
+    if (e.directory || !IsTemporaryName(e.name, pid)) continue;
+    const fs::path path = fs::path(directory) / e.name;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) continue;
     // The older form names no writer; it is only ever left by a write that no longer runs.
     if (pid != 0 && ProcessRuns(pid)) continue;
-    std::error_code removeError;
-    if (fs::remove(it->path(), removeError)) removed.push_back(name);
+    fs::remove(path, ec);
   }
-  return removed;
+  return Files::Result::Ok();
 }
 
 int WriteAll(int fd, std::string_view data) {

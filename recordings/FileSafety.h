@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "FileResult.h"
 
 namespace FileSafety {
 
@@ -21,9 +22,9 @@ std::string TemporaryNameFor(const std::string& path);
 bool IsTemporaryName(std::string_view name, long& pid);
 
 // Removes from `directory` every temporary of ours whose writing process no longer runs (a write killed
-// midway leaves its temporary behind); temporaries of this process and of running ones stay. Returns the
-// names removed.
-std::vector<std::string> RemoveLeftoverTemporaries(const std::string& directory = ".");
+// midway leaves its temporary behind); temporaries of this process and of running ones stay. Failed, with
+// nothing removed, when the directory cannot be listed whole.
+Files::Result RemoveLeftoverTemporaries(const std::string& directory = ".");
 
 // Flushes the directory holding `path` (a name in the current directory when it has no directory part), so
 // that a rename into it survives a power cut. False when the system refuses.

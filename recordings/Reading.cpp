@@ -98,9 +98,15 @@ bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error) {
   lines.clear();
   std::string text;
   if (ReadWhole(kListOfFiles, text, error) != WholeFile::Read) return false;
-  std::size_t pos = 0;
+  // An editor may put a byte-order mark before the first name and leave line ends doubled ("\r\r\n"); no
+  // name of ours begins with the one or ends in a carriage return.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::size_t pos = std::string_view(text).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   std::string_view line;
-  while (TextNumbers::NextLine(text, pos, line)) lines.emplace_back(line);
+  while (TextNumbers::NextLine(text, pos, line)) {
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+  }
   return true;
 }
 

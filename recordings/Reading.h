@@ -63,8 +63,9 @@ WholeFile ReadWhole(const std::string& path, std::string& text, std::string& err
 // ---- "ListOfFiles"
 // ------------------------------------------------------------------------------------------
 
-// Every line of "ListOfFiles" of the current directory; false when the file is missing (or unreadable, with a
-// message in `error`).
+// Every line of "ListOfFiles" of the current directory, without a byte-order mark before the first and
+// without the carriage returns that end a line; every other byte of a name is kept, so that it names its file
+// exactly. False when the file is missing (or unreadable, with a message in `error`).
 bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error);
 // Rewrites "ListOfFiles" whole through a temporary file.
 bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& error);

@@ -504,6 +504,19 @@ ReadOutcome ReadTraceLines(const std::string& path, FileReading::InputFile& f, c
 
 }  // namespace
 
+Files::Result TraceFileOpens(const std::string& path) {
+  FileReading::Opened f = FileReading::Open(path);
+  switch (f.status) {
+    case FileReading::Status::Read:
+      return Files::Result::Ok();
+    case FileReading::Status::Missing:
+      return Files::Result::Missing(CannotRead(path, f.reason));
+    case FileReading::Status::Failed:
+      break;
+  }
+  return Files::Result::Failed(CannotRead(path, f.reason));
+}
+
 TraceSummary SummariseTrace(const std::string& path, std::size_t maxLine) {
   TraceSummary summary;
   ReadOutcome& out = summary.read;

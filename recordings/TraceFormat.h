@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileResult.h"
+
 namespace TraceFormat {
 
 inline constexpr int kDecimals = 3;
@@ -132,6 +134,10 @@ inline bool UndoOnlyChanges = true;
 // file that cannot be opened or read to its end, changes nothing; the message gives the system's reason.
 ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target,
                       std::size_t maxLine = kMaxLineLength);
+
+// Whether ReadTrace would find a trace file at `path` to read: it is looked at and opened as ReadTrace does,
+// and nothing is read. Missing or Failed with the sentence ReadTrace would give.
+Files::Result TraceFileOpens(const std::string& path);
 
 // A trace file read through without storing a sample: what ReadTrace would give with room for every line
 // (its status, message, lastIndex, columns and last line), the time of its first line, and whether every

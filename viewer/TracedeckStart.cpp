@@ -65,8 +65,9 @@ int TracedeckStart(int argc, char** argv) {
   // The list of files and the warnings may stay open: the main window alone ends the program.
   app.setQuitOnLastWindowClosed(false);
   // What a write killed midway left in the directory Tracedeck starts in.
-  FileSafety::RemoveLeftoverTemporaries(".");
+  const Files::Result swept = FileSafety::RemoveLeftoverTemporaries(".");
   TTracedeck tracedeck;
+  if (!swept.IsDone()) tracedeck.Windows->Warning(swept.message);
   tracedeck.OnMainWindowClosed = [] { QCoreApplication::quit(); };
   tracedeck.Show();
   return app.exec();

@@ -14,6 +14,7 @@
 #include "ViewerWindows.h"
 #include "analysis/main.h"
 #include "platform/ui/Beep.h"
+#include "platform/ui/FileNameRows.h"
 #include "platform/ui/Question.h"
 #include "platform/ui/ScreenFit.h"
 #include "platform/ui/WindowPlacement.h"
@@ -35,9 +36,7 @@ TForm4::TForm4(TViewerWindows* windows) : windows_(windows) {
 }
 
 std::vector<std::string> TForm4::Names() const {
-  std::vector<std::string> names;
-  for (int i = 0; i < ListBox1->count(); ++i) names.push_back(ListBox1->item(i)->text().toStdString());
-  return names;
+  return FileNameRows::Names(ListBox1);
 }
 
 std::vector<int> TForm4::SelectedRows() const {
@@ -48,8 +47,7 @@ std::vector<int> TForm4::SelectedRows() const {
 }
 
 void TForm4::SetNames(const std::vector<std::string>& names) {
-  ListBox1->clear();
-  for (const std::string& n : names) ListBox1->addItem(QString::fromStdString(n));
+  FileNameRows::Set(ListBox1, names);
 }
 
 void TForm4::ListBox1Click() {

@@ -13,6 +13,7 @@
 #include "Unit1.h"
 #include "ViewerWindows.h"
 #include "platform/ui/DirectoryListBox.h"
+#include "platform/ui/FileNameRows.h"
 #include "recordings/Reading.h"
 
 namespace {
@@ -51,7 +52,8 @@ TForm7::TForm7(TViewerWindows* windows) : windows_(windows) {
 }
 
 void TForm7::Warning(const std::string& text) {
-  Memo1->appendPlainText(QString::fromStdString(text));
+  // A warning may name a file whose name is not UTF-8.
+  Memo1->appendPlainText(FileNameRows::Readable(text));
   // Already open, the window is shown again all the same: the directory may have changed meanwhile.
   if (isVisible()) ShowCurrentDirectory();
   show();

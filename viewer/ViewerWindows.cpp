@@ -27,6 +27,7 @@
 #include "analysis/FICurves.h"
 #include "analysis/main.h"
 #include "platform/chart/TChart.h"
+#include "platform/ui/FileNameRows.h"
 #include "platform/ui/OwnedWindows.h"
 #include "platform/ui/ScreenFit.h"
 #include "platform/ui/SharedShortcuts.h"
@@ -194,6 +195,19 @@ void TViewerWindows::Warning(const std::string& text) {
   Form7->Warning(text);
 }
 
+void TViewerWindows::ReadingMessage(const std::string& text) {
+  // One command may read a recording more than once (as one of the selection, as the sweep it draws, for the
+  // batch): what the reader says of it is said once for the command.
+  if (Main::RunInProgress()) {
+    if (toldInRun_ != Main::RunsEntered()) {
+      toldInRun_ = Main::RunsEntered();
+      toldMessages_.clear();
+    }
+    if (!toldMessages_.insert(text).second) return;
+  }
+  Warning(text);
+}
+
 void TViewerWindows::SetPanelColour(const QColor& colour) {
   Form1->SetPanelColour(colour);
 }
@@ -217,11 +231,11 @@ void TViewerWindows::MoveAllToTopLeft() {
 
 void TViewerWindows::Wire() {
   Reading::ReadingSink rs;
-  rs.Message = [this](const std::string& m) { Warning(m); };
+  rs.Message = [this](const std::string& m) { ReadingMessage(m); };
   rs.ProcessEvents = [this] { ProcessEvents(); };
   rs.FileListChanged = [this] { Form4->SetNames(Reading::FileList); };
   rs.TraceRead = [this](const std::string& name, bool fc) {
-    Form1->Label7->setText(QString::fromStdString(name));
+    Form1->Label7->setText(FileNameRows::Readable(name));
     Form1->Panel1->setText(fc ? "FC" : "");
     Form1->ForgetStatisticsWalk();
   };

@@ -7,8 +7,10 @@
 #include <QColor>
 #include <QRect>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,11 @@ class TViewerWindows {
   void PlaceLaterWindows();
   void PlaceAtFirstShow(QWidget* window);
   void FitBesideTheList(QRect free);
+  void ReadingMessage(const std::string& text);
   ViewerProgram program_;
   std::vector<std::string> order_;
+  // What the recordings' reader said in the run RunsEntered() numbers `toldInRun_`.
+  std::uint64_t toldInRun_ = 0;
+  std::set<std::string> toldMessages_;
   QWidget* splittingWindow_ = nullptr;
 };

@@ -167,10 +167,7 @@ void TClampdeck::WireViewer() {
   };
   w.ReadListOfFiles = [&v] {
     v.ShowViewer(Writing::CellDirectory);
-    std::vector<std::string> rows;
-    for (int i = 0; i < v.Form4->ListBox1->count(); ++i)
-      rows.push_back(v.Form4->ListBox1->item(i)->text().toStdString());
-    return rows;
+    return v.Form4->Names();
   };
   w.ShowFiringClampPage = [&v] { v.Form1->PageControl1->setCurrentIndex(Unit1::kFiringClamp); };
   w.Select = [&v](const std::vector<int>& rows) {

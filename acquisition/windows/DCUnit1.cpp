@@ -26,6 +26,7 @@
 #include "DCUnit1Table.h"
 #include "DaqBackend.h"
 #include "EngineSinks.h"
+#include "FileNameRows.h"
 #include "Init_DC.h"
 #include "PP_Analysis.h"
 #include "QueuedCall.h"
@@ -382,7 +383,8 @@ void TDCForm1::ShowWarning(const std::string& text) {
     Hooks.Warning(text);
     return;
   }
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warnings"), QString::fromStdString(text),
+  // A warning may name a file whose name is not UTF-8.
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warnings"), FileNameRows::Readable(text),
                               QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
@@ -433,14 +435,11 @@ void TDCForm1::WireSinks() {
   sink.Message = [this](const std::string& m) { InGuiThread([this, m] { ShowWarning(m); }); };
   sink.AddRecording = [this](const std::string& name) {
     InGuiThread([this, name] {
-      ListBox1->addItem(QString::fromStdString(name));
+      FileNameRows::Add(ListBox1, name);
       ListBox1->scrollToBottom();
     });
   };
-  sink.SetRecordings = [this](const std::vector<std::string>& names) {
-    ListBox1->clear();
-    for (const std::string& n : names) ListBox1->addItem(QString::fromStdString(n));
-  };
+  sink.SetRecordings = [this](const std::vector<std::string>& names) { FileNameRows::Set(ListBox1, names); };
   sink.DirectoryChanged = [this](const std::string& dir) {
     const QSignalBlocker block(DirectoryListBox1);
     DirectoryListBox1->SetDirectory(QString::fromStdString(dir));

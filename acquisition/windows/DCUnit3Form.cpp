@@ -20,6 +20,7 @@
 #include "DCUnit3.h"
 #include "DCUnit4.h"
 #include "DDSpinEdit.h"
+#include "FileNameRows.h"
 #include "Init_DC.h"
 #include "Measurement.h"
 #include "RadioGroup.h"
@@ -526,8 +527,7 @@ void TDCForm3::Panel2Click() {
   std::string error;
   const bool named =
       DCUnit3::ReadCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames), error);
-  std::vector<std::string> rows;
-  for (int i = 0; i < f.ListBox1->count(); ++i) rows.push_back(f.ListBox1->item(i)->text().toStdString());
+  const std::vector<std::string> rows = FileNameRows::Names(f.ListBox1);
   // Empty when the calibration recording's parameters are in the main window; else what the status adds.
   std::string note = " No calibration recording was found; its parameters were not loaded.";
   if (!named) {

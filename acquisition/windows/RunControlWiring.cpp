@@ -16,6 +16,7 @@
 #include "DCUnit1.h"
 #include "DCUnit2.h"
 #include "DCUnit9.h"
+#include "FileNameRows.h"
 #include "Question.h"
 #include "QueuedCall.h"
 #include "RunControl.h"
@@ -86,8 +87,7 @@ void TRunControl::WireSinks() {
     form9_->hide();
   };
   s.SetRecordings = [this](const std::vector<std::string>& names) {
-    form1_->ListBox1->clear();
-    for (const std::string& n : names) form1_->ListBox1->addItem(QString::fromStdString(n));
+    FileNameRows::Set(form1_->ListBox1, names);
   };
   s.Queue = [this](std::function<void()> call) { QueuedCall::Post(this, std::move(call)); };
   // The synchronised call: the thread waits until the GUI thread has plotted. A call the GUI thread drops
@@ -156,7 +156,7 @@ void TRunControl::Button5Click() {
 
 void TRunControl::ListBox1Click(QListWidgetItem* item) {
   if (!item || !item->isSelected()) return;
-  const std::string name = item->text().toStdString();
+  const std::string name = FileNameRows::NameOf(item);
   Guarded(form1_, [&] { RunControl::LoadRecording(name); });
 }
 
@@ -165,9 +165,7 @@ void TRunControl::ListBox1KeyPress(QKeyEvent* event) {
   QListWidget* list = form1_->ListBox1;
   const QList<QListWidgetItem*> selected = list->selectedItems();
   if (selected.isEmpty()) return;
-  std::vector<std::string> shown;
-  shown.reserve(static_cast<std::size_t>(list->count()));
-  for (int i = 0; i < list->count(); ++i) shown.push_back(list->item(i)->text().toStdString());
+  const std::vector<std::string> shown = FileNameRows::Names(list);
   const int row = list->row(selected.front());
   Guarded(form1_, [&] {
     RunControl::DeleteRecording(row, shown, [this](const std::string& question) {

@@ -173,7 +173,7 @@ TEST_F(KilledWriterTest, TwentyKillsLeaveNoHalfFileAndAWholeList) {
     fs::current_path(Cell());
     for (const auto& entry : fs::directory_iterator(".")) {
       const std::string name = entry.path().filename().string();
-      if (TraceFormat::IsTraceFileName(name) && UnlistedRecordings::WhyNotWhole(name).empty()) {
+      if (TraceFormat::IsTraceFileName(name) && UnlistedRecordings::WhyNotWhole(name).IsDone()) {
         EXPECT_EQ(std::count(list.begin(), list.end(), name), 1) << name;
       }
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -363,6 +364,81 @@ TEST_F(WritingFiles, LoadTraceFileSaysWhetherItsParametersWereLoaded) {
     EXPECT_EQ(i_end, 2);
     for (const std::string& f : {name, std::string("14_5_9.par"), std::string("ListOfFiles")})
       std::filesystem::remove(f);
+  }
+}
+
+// A start in a cell directory whose list another tool saved: an editor's byte-order mark before the first
+// name, line ends doubled to "\r\r\n". No recording is listed twice, and the last one's parameters are read.
+TEST_F(WritingFiles, AStartTakesAListOtherToolsSavedAsItsWriterWroteIt) {
+  std::vector<std::string> names;
+  RealTime::ControlTime = 1000;
+  for (int k = 1; k <= 3; ++k) {
+    TraceNumber = k;
+    names.push_back(Write({12, 0, k}));
+  }
+  Writing::DontReadParameters = false;
+  for (const char* fixture : {"bom.ListOfFiles", "crcrlf.ListOfFiles"}) {
+    SCOPED_TRACE(fixture);
+    const std::string list = ReadText(std::string(CD_TEST_DATA_DIR) + "/lists/" + fixture);
+    WriteText("ListOfFiles", list);
+    T_end = 0;
+    messages.clear();
+    Writing::LoadCellDirectory();
+    EXPECT_EQ(shown, names);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(T_end, 1000);
+    EXPECT_EQ(ReadText("ListOfFiles"), list);
+  }
+}
+
+// What the start's search for unlisted recordings did is said: a cell directory it could not list whole
+// (nothing is then added from part of it), a list it could not read, and the empty line it gave a recording
+// the list left without its ".par" line.
+TEST_F(WritingFiles, AStartSaysWhatItsSearchForUnlistedRecordingsDid) {
+  const std::string first = Write({12, 0, 1});
+  const std::string second = Write({12, 0, 2});
+  const std::string firstPair = first + "\r\n12_0_1.par\r\n";
+  FileReading::Faults listingFails, listUnreadable;
+  listingFails.FailReadAt = [](const std::string& path) { return path == "." ? 1 : -1; };
+  listUnreadable.OpenError = [](const std::string& path) { return path == "ListOfFiles" ? EACCES : 0; };
+  struct Case {
+    const char* what;
+    std::string list;
+    FileReading::Faults faults;
+    std::string listAfter;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"a listing that fails part-way",
+       firstPair,
+       listingFails,
+       firstPair,
+       {"The cell directory cannot be listed (Input/output error); recordings on disk that \"ListOfFiles\" "
+        "does not name were not looked for."}},
+      {"a list that cannot be read",
+       firstPair,
+       listUnreadable,
+       firstPair,
+       {"Recordings on disk that \"ListOfFiles\" does not name were not looked for, as the list cannot be "
+        "read.",
+        "Cannot read \"ListOfFiles\": Permission denied."}},
+      {"an odd list",
+       first + "\r\n",
+       {},
+       first + "\r\n\r\n" + second + "\r\n12_0_2.par\r\n",
+       {"Recordings on disk that \"ListOfFiles\" did not name were added to it: \"" + second + "\".",
+        "\"ListOfFiles\" line 1 (\"" + first +
+            "\") has no parameter line; an empty one was added after it."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText("ListOfFiles", c.list);
+    messages.clear();
+    FileReading::TestFaults = c.faults;
+    Writing::LoadCellDirectory();
+    FileReading::TestFaults = {};
+    EXPECT_EQ(ReadText("ListOfFiles"), c.listAfter);
+    EXPECT_EQ(messages, c.told);
   }
 }
 

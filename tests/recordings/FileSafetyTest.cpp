@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "FullDisk.h"
+#include "recordings/FileReading.h"
 #include "recordings/FileSafety.h"
 #include "recordings/ScratchDirectory.h"
 
@@ -83,6 +85,27 @@ TEST_F(FileSafetyFiles, AFullDiskIsNamedAndKeepsTheOldFile) {
   }
   EXPECT_EQ(ReadText("list"), "old");
   for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "list");
+}
+
+// What a dead writer left goes only by a whole listing of its directory: a listing that fails part-way
+// removes nothing and says why.
+TEST_F(FileSafetyFiles, LeftoverTemporariesGoOnlyByAWholeListing) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string left = "ListOfFiles.tmp" + std::to_string(dead) + "_0";
+  WriteText(left, "half");
+  FileReading::TestFaults.FailReadAt = [](const std::string& path) { return path == "." ? 0 : -1; };
+  const Files::Result partial = RemoveLeftoverTemporaries(".");
+  FileReading::TestFaults = {};
+  EXPECT_TRUE(partial.IsFailed());
+  EXPECT_EQ(partial.message,
+            "The directory \".\" cannot be listed (Input/output error); what writes that ended midway left "
+            "there was not removed.");
+  EXPECT_TRUE(Exists(left));
+  EXPECT_TRUE(RemoveLeftoverTemporaries(".").IsDone());
+  EXPECT_FALSE(Exists(left));
 }
 
 TEST_F(FileSafetyFiles, LocksNestWithinAThread) {

@@ -351,6 +351,40 @@ TEST_F(ReadingFiles, ListOfFiles) {
   EXPECT_TRUE(Said("not a plain file name"));
 }
 
+// Lists other tools left: an editor's byte-order mark before the first name, line ends doubled to
+// "\r\r\n", names in an old single-byte encoding. Every name is the file's name byte for byte, and the last
+// recording's parameters are read.
+TEST_F(ReadingFiles, ListsSavedByOtherToolsNameTheirFilesByteForByte) {
+  const std::vector<std::string> stamped = {"12_0_1_trace1_Err0.cc", "12_0_2_trace2_Err0.cc",
+                                            "12_0_3_trace3_Err0.cc"};
+  struct Case {
+    const char* fixture;
+    std::vector<std::string> traces;
+    std::string lastPar;
+  };
+  const Case cases[] = {
+      {"bom.ListOfFiles", stamped, "12_0_3.par"},
+      {"crcrlf.ListOfFiles", stamped, "12_0_3.par"},
+      {"latin1.ListOfFiles", {"Zelle\xE9_trace1_Err0.cc", "S\xE9rie_trace2_Err0.cc"}, "S\xE9rie.par"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    WriteText("ListOfFiles", ReadText(std::string(CD_TEST_DATA_DIR) + "/lists/" + c.fixture));
+    WritePar(c.lastPar, 4);
+    Protocol = 0;
+    messages.clear();
+    Reading::ReadListOfFiles();
+    EXPECT_EQ(Reading::FileList, c.traces);
+    EXPECT_EQ(Protocol, 4);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.lastPar);
+  }
+}
+
 TEST_F(ReadingFiles, AppendingRewritesTheListWhole) {
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par");  // a last line without its line end
   std::string error;

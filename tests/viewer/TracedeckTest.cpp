@@ -1,4 +1,6 @@
 // Tracedeck started in a cell directory: its windows, its list of recordings, a click that plots a sweep.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QWindow>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
@@ -166,15 +169,77 @@ TEST_F(ViewerFixture, ADirectoryInPlaceOfTheLastParameterFileIsNamedNotFatal) {
       << W().Form7->Memo1->toPlainText().toStdString();
   EXPECT_EQ(Init_DC::T_end, 123);
 
-  W().Form7->Memo1->clear();
-  ClickRow(1);
-  EXPECT_EQ(F1().Label7->text(), QString::fromStdString(second));
-  const QString memo = W().Form7->Memo1->toPlainText();
-  EXPECT_TRUE(memo.contains(said)) << memo.toStdString();
-  EXPECT_TRUE(memo.contains(said + ". The recording is drawn and analysed with the parameters in force"))
-      << memo.toStdString();
-  EXPECT_EQ(Init_DC::T_end, 123);
+  // Said once for each click, not once for each time the click reads the recording.
+  for (int click = 1; click <= 2; ++click) {
+    W().Form7->Memo1->clear();
+    ClickRow(1);
+    EXPECT_EQ(F1().Label7->text(), QString::fromStdString(second));
+    const QString memo = W().Form7->Memo1->toPlainText();
+    EXPECT_EQ(memo.count(said), 1) << memo.toStdString();
+    EXPECT_TRUE(memo.contains(said + ". The recording is drawn and analysed with the parameters in force"))
+        << memo.toStdString();
+    EXPECT_EQ(Init_DC::T_end, 123);
+  }
   Init_DC::T_end = kept;
+}
+
+// A click on a row whose trace file is no file to read says what is there, in the reading layer's words;
+// nothing is read.
+TEST_F(ViewerFixture, AClickOnARowWhoseTraceIsNoFileSaysWhatIsThere) {
+  WriteRecording(1, 0);
+  const std::string second = WriteRecording(2, 20);
+  Start();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "Is a named pipe, not a file"},
+      {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+       "Is a device, not a file"},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+       "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(second);
+    c.make(second);
+    W().Form7->Memo1->clear();
+    ClickRow(1);
+    const QString memo = W().Form7->Memo1->toPlainText();
+    EXPECT_TRUE(memo.contains(QString::fromStdString("Cannot read the trace file \"" + second +
+                                                     "\": " + c.reason + ". Nothing was read.")))
+        << memo.toStdString();
+    EXPECT_EQ(Init::NumberOfSweeps, 0);
+  }
+}
+
+// Names from an old directory whose bytes are not UTF-8: each row shows its name with those bytes written
+// out, and a click reads the file of exactly that name.
+TEST_F(ViewerFixture, ARowNamingBytesThatAreNotUtf8OpensThatFile) {
+  const std::string written[] = {WriteRecording(1, 0), WriteRecording(2, 20)};
+  WriteText("ListOfFiles", ReadText(std::string(CD_TEST_DATA_DIR) + "/lists/latin1.ListOfFiles"));
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error)) << error;
+  const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines);
+  ASSERT_EQ(pairs.size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    fs::rename(written[k], pairs[k].trace);
+    fs::rename(TraceFormat::ParFileNameOf(written[k]), pairs[k].par);
+  }
+  Start();
+  ASSERT_EQ(W().Form4->ListBox1->count(), 2);
+  EXPECT_EQ(W().Form4->ListBox1->item(0)->text(), "Zelle\\xE9_trace1_Err0.cc");
+  EXPECT_EQ(W().Form4->ListBox1->item(1)->text(), "S\\xE9rie_trace2_Err0.cc");
+  ClickRow(1);
+  ASSERT_EQ(Init::NumberOfSweeps, 1);
+  EXPECT_EQ(Reading::RecordingNames[1], pairs[1].trace);
+  EXPECT_DOUBLE_EQ(F1().DDSpinEdit8->GetValue(), 4.0);  // I_stim / G_L of its own ".par"
+  EXPECT_EQ(F1().Label7->text(), "S\\xE9rie_trace2_Err0.cc");
 }
 
 TEST_F(ViewerFixture, TableFormatChoiceAndStimulusAlignmentGoThroughTheirUnits) {

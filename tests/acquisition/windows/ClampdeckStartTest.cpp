@@ -253,6 +253,20 @@ TEST_F(Clampdeck, ClickingARecordingLoadsAndPlotsIt) {
   EXPECT_TRUE(Idle());
   for (int n = 0; n <= 1000; ++n) ASSERT_NEAR(V[n], first[n], 0.0005) << n;
   EXPECT_GT(form().LineSeries2->Count(), 0);
+
+  // Under a name whose bytes are not UTF-8 (an older system's directory) the recording opens all the same.
+  const std::vector<std::string> names = Listed();
+  const std::string old = "S\xE9rie_trace1_Err0.cc";
+  fs::rename(names[0], old);
+  fs::rename(TraceFormat::ParFileNameOf(names[0]), "S\xE9rie.par");
+  WriteText("ListOfFiles",
+            old + "\r\nS\xE9rie.par\r\n" + names[1] + "\r\n" + TraceFormat::ParFileNameOf(names[1]) + "\r\n");
+  Writing::LoadListOfFiles();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"S\\xE9rie_trace1_Err0.cc", names[1]}));
+  Click(form().ListBox1, 1);
+  Click(form().ListBox1, 0);
+  EXPECT_TRUE(Idle());
+  for (int n = 0; n <= 1000; ++n) ASSERT_NEAR(V[n], first[n], 0.0005) << n;
 }
 
 // "d" asks first, naming the recording and its files: No (the default) leaves everything as it was, Yes

@@ -9,12 +9,14 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <string>
 #include <vector>
 
 #include "AnswerQuestions.h"
 #include "platform/ui/Beep.h"
 #include "platform/ui/DirectoryListBox.h"
 #include "platform/ui/FileListBox.h"
+#include "platform/ui/FileNameRows.h"
 #include "platform/ui/Question.h"
 #include "platform/ui/RadioGroup.h"
 
@@ -207,6 +209,36 @@ TEST_F(ListsTest, FileListFollowsTheMask) {
   EXPECT_EQ(list.Directory(), Path());
   ASSERT_TRUE(list.SetDirectory(Path("Cell_1")));
   EXPECT_TRUE(list.FileNames().isEmpty());
+}
+
+// A row shows its name as UTF-8 where it is UTF-8 and writes out every other byte; it keeps the name's bytes.
+TEST(FileNameRows, RowsShowNamesReadablyAndKeepTheirBytes) {
+  struct Case {
+    std::string bytes;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"12_0_1_trace1_Err0.cc", "12_0_1_trace1_Err0.cc"},
+      {"Zelle\xC3\xA9_\xE2\x82\xAC_\xF0\x9F\x98\x80", QString::fromUtf8("Zelle\u00E9_\u20AC_\U0001F600")},
+      {"S\xE9rie", "S\\xE9rie"},                      // a Latin-1 byte
+      {"a\xC0\x80", "a\\xC0\\x80"},                   // an overlong form of NUL
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},            // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},   // beyond U+10FFFF
+      {"cut\xE2\x82", "cut\\xE2\\x82"},               // a sequence cut at the end
+      {"\xEF\xBB\xBF", QString::fromUtf8("\uFEFF")},  // a byte-order mark is UTF-8
+  };
+  QListWidget list;
+  std::vector<std::string> names;
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileNameRows::Readable(c.bytes), c.shown) << c.bytes;
+    names.push_back(c.bytes);
+  }
+  FileNameRows::Set(&list, names);
+  ASSERT_EQ(list.count(), static_cast<int>(names.size()));
+  for (int i = 0; i < list.count(); ++i) EXPECT_EQ(list.item(i)->text(), cases[i].shown);
+  EXPECT_EQ(FileNameRows::Names(&list), names);
+  list.addItem("added as text");
+  EXPECT_EQ(FileNameRows::NameOf(list.item(list.count() - 1)), "added as text");
 }
 
 }  // namespace
