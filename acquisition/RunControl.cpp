@@ -496,7 +496,9 @@ bool DeleteRecording(int row, const std::vector<std::string>& shownNames,
     const std::string question = Reading::DeletionQuestion({row}, shownNames, message);
     if (!question.empty()) {
       if (confirm && !confirm(question)) return false;
-      deleted = Reading::DeleteRecordings({row}, shownNames, message);
+      const Files::Result r = Reading::DeleteRecordings({row}, shownNames);
+      deleted = r.IsDone();
+      message = r.message;
     }
     Tell(message);
     std::vector<std::string> lines;

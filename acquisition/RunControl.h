@@ -118,7 +118,8 @@ bool LoadRecording(const std::string& traceName);
 // Deletes the recording at `row` of the list showing `shownNames` (its trace and parameter files and its two
 // lines of "ListOfFiles") once `confirm`, when given, has said yes to the question naming the recording and
 // its files; the list is then shown anew. A list that no longer matches is only reported and shown anew; a no
-// leaves everything as it was. False when busy, declined or nothing was deleted.
+// leaves everything as it was. False when busy, declined, or the recording is still listed (a file the
+// system would not delete is named in a warning).
 bool DeleteRecording(int row, const std::vector<std::string>& shownNames,
                      const std::function<bool(const std::string& question)>& confirm = {});
 

@@ -170,7 +170,9 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   const std::int32_t last = std::clamp<std::int32_t>(i_end.load(), 0, kTraceLastIndex);
 
   // From the choice of the stamp to the list's new lines no other writer of this directory steps in, so two
-  // programs recording here at once take different stamps and keep every line.
+  // programs recording here at once take different stamps and keep every line. Where the lock cannot be had
+  // the recording is still written, since it exists nowhere else: the list refuses its lines, and the next
+  // start's search for unlisted recordings lists it.
   Reading::ListOfFilesLock lock;
   // A directory that cannot be listed is told by NamesInUse, which lists it again at once.
   FileSafety::RemoveLeftoverTemporaries(".");

@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Reading::ReadListOfFiles();
   std::vector<int> rows;
   for (unsigned char c : parts[1].substr(0, 8)) rows.push_back(c % (Reading::FileList.size() + 1));
-  std::string message;
-  Reading::DeleteRecordings(rows, Reading::FileList, message);
+  (void)Reading::DeleteRecordings(rows, Reading::FileList);
   if (!std::filesystem::exists("ListOfFiles") || !std::filesystem::exists("keep.txt")) std::abort();
   return 0;
 }

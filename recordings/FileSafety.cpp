@@ -19,6 +19,7 @@ namespace FileSafety {
 
 std::function<void(std::string_view point)> WritePointHook;
 std::function<ssize_t(int fd, const void* data, std::size_t size)> WriteHook;
+Faults TestFaults;
 
 void AtWritePoint(std::string_view point) {
   if (WritePointHook) WritePointHook(point);
@@ -158,30 +159,68 @@ bool MoveIntoPlaceNoReplace(const std::string& temp, const std::string& path) {
 
 namespace {
 
+// The lock this thread holds, and what taking it gave, for the locks nested in it.
 thread_local std::string heldLock;
+thread_local Files::Result heldState;
+
+int OpenLockFile(const std::string& path, int flags) {
+  if (const int injected = TestFaults.LockOpenError ? TestFaults.LockOpenError(path, flags) : 0) {
+    errno = injected;
+    return -1;
+  }
+  return ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+}
+
+int LockFile(const std::string& path, int fd) {
+  if (const int injected = TestFaults.LockError ? TestFaults.LockError(path) : 0) {
+    errno = injected;
+    return -1;
+  }
+  return ::flock(fd, LOCK_EX);
+}
 
 }  // namespace
 
 ExclusiveLock::ExclusiveLock(const std::string& lockPath) {
   if (!heldLock.empty()) {
     nested_ = true;
+    state_ = heldState;
     return;
   }
-  heldLock = lockPath;
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
+  fd_ = OpenLockFile(lockPath, O_RDWR | O_CREAT);
+  if (fd_ < 0) {
+    // The first refusal says more than the second: a file that could not be made is then missing as well.
+    const int refused = errno;
+    fd_ = OpenLockFile(lockPath, O_RDONLY);
+    if (fd_ < 0) {
+      state_ = Files::Result::Failed("The lock file \"" + lockPath + "\" cannot be opened (" +
+                                     std::strerror(refused) + ").");
+    }
+  }
+  while (fd_ >= 0 && LockFile(lockPath, fd_) != 0) {
     if (errno == EINTR) continue;
+    state_ = Files::Result::Failed("The lock file \"" + lockPath + "\" cannot be locked (" +
+                                   std::strerror(errno) + ").");
     ::close(fd_);
     fd_ = -1;
-    return;
   }
+  heldLock = lockPath;
+  heldState = state_;
 }
 
 ExclusiveLock::~ExclusiveLock() {
   if (nested_) return;
   heldLock.clear();
+  heldState = {};
   if (fd_ >= 0) ::close(fd_);
+}
+
+Files::Result RemoveFile(const std::string& path) {
+  int error = TestFaults.RemoveError ? TestFaults.RemoveError(path) : 0;
+  // unlink, not remove: a directory standing where a recording's file was is never emptied or taken away.
+  if (error == 0 && ::unlink(path.c_str()) != 0) error = errno;
+  if (error == 0 || error == ENOENT) return Files::Result::Ok();
+  return Files::Result::Failed("\"" + path + "\" cannot be deleted (" + std::strerror(error) + ").");
 }
 
 }  // namespace FileSafety

@@ -11,6 +11,8 @@
 
 #include "FileResult.h"
 
+#include "FileResult.h"
+
 namespace FileSafety {
 
 // The temporary name a write of `path` goes through before its rename: `path` + ".tmp" + the writer's process
@@ -46,20 +48,41 @@ extern std::function<ssize_t(int fd, const void* data, std::size_t size)> WriteH
 bool MoveIntoPlaceNoReplace(const std::string& temp, const std::string& path);
 
 // An exclusive advisory lock (flock) on the lock file `lockPath`, held for the object's life; it blocks until
-// the lock is free. Locks of one thread nest: an inner one is free. Where the file system cannot lock (or the
-// lock file cannot be made) the work goes on unlocked: the writes that follow report their own failures.
+// the lock is free. Locks of one thread nest: an inner one is free and answers as the outer one did. A lock
+// file this user may only read (another user made it) is locked through a read-only descriptor, which flock
+// takes as well. Where the lock cannot be had at all (the file can be neither made nor opened, or the file
+// system refuses the lock) the lock is not Held and State says why: the work it guards must not go ahead.
 class ExclusiveLock {
  public:
   explicit ExclusiveLock(const std::string& lockPath);
   ~ExclusiveLock();
   ExclusiveLock(const ExclusiveLock&) = delete;
   ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-  bool Held() const { return fd_ >= 0 || nested_; }
+  bool Held() const { return state_.IsDone(); }
+  // Done while held; Failed with the lock file's name and the system's reason.
+  const Files::Result& State() const { return state_; }
 
  private:
   int fd_ = -1;
   bool nested_ = false;
+  Files::Result state_;
 };
+
+// Removes the file `path`; a directory in its place is refused, never removed. Done also when nothing of that
+// name is there; Failed with the file's name and the system's reason.
+Files::Result RemoveFile(const std::string& path);
+
+// Faults the tests make happen where the system would only rarely, or never for root, whom no permission
+// stops: all unset in the programs.
+struct Faults {
+  // An errno for the open(2) of the lock file `path` with `flags` to fail with; 0: open it.
+  std::function<int(const std::string& path, int flags)> LockOpenError{};
+  // An errno for the flock(2) of the lock file `path` to fail with; 0: lock it.
+  std::function<int(const std::string& path)> LockError{};
+  // An errno for the removal of `path` to fail with; 0: remove it.
+  std::function<int(const std::string& path)> RemoveError{};
+};
+extern Faults TestFaults;
 
 // Called at the points of a whole-file write where a crash would matter most ("temporary created", "data
 // written", "synced", "renamed"); tests set it to stop a writer there. Unset in the programs.

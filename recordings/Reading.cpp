@@ -125,6 +125,11 @@ bool AppendToListOfFiles(const std::string& traceName, const std::string& parNam
 
 bool AppendToListOfFiles(const std::vector<RecordingPair>& pairs, std::string& error, std::string* note) {
   ListOfFilesLock lock;
+  if (!lock.Held()) {
+    // Unlocked, another writer's lines added meanwhile would be lost with this rewrite.
+    error = lock.State().message;
+    return false;
+  }
   std::vector<std::string> lines;
   std::string readError;
   if (!ReadListOfFilesLines(lines, readError) && !readError.empty()) {
@@ -437,6 +442,26 @@ void ProtocolCommand(double t, double& I, double& g, double& C) {
 // ---- Deleting recordings
 // ------------------------------------------------------------------------------------
 
+namespace {
+
+// The lines of `lines` without the pairs numbered in `dropped`; an odd last line stays odd: no parameter line
+// is invented.
+std::vector<std::string> LinesWithout(const std::vector<std::string>& lines,
+                                      const std::set<std::size_t>& dropped) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!dropped.count(i / 2)) kept.push_back(lines[i]);
+  return kept;
+}
+
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t k = 0; k < names.size(); ++k) s += (k ? ", \"" : "\"") + names[k] + '"';
+  return s;
+}
+
+}  // namespace
+
 bool PlanDeletion(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
                   const std::vector<std::string>& lines, DeletionPlan& plan, std::string& message) {
   plan = {};
@@ -453,12 +478,10 @@ bool PlanDeletion(const std::vector<int>& selectedRows, const std::vector<std::s
     }
     chosen.insert(r);
   }
+  plan.remaining = LinesWithout(lines, chosen);
   std::set<std::string> stillNamed;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (chosen.count(i)) continue;
-    plan.remaining.push_back(pairs[i].trace);
-    // An odd last line stays odd: no parameter line is invented.
-    if (2 * i + 1 < lines.size()) plan.remaining.push_back(pairs[i].par);
     stillNamed.insert(pairs[i].trace);
     stillNamed.insert(pairs[i].par);
     stillNamed.insert(TraceFormat::ParFileNameOf(pairs[i].trace));
@@ -480,6 +503,7 @@ bool PlanDeletion(const std::vector<int>& selectedRows, const std::vector<std::s
   for (std::size_t r : chosen) {
     DeletionPlan::Recording& doomed = plan.recordings.emplace_back();
     doomed.name = pairs[r].trace;
+    doomed.row = r;
     take(pairs[r].trace, doomed.files);
     take(pairs[r].par, doomed.files);
   }
@@ -488,10 +512,9 @@ bool PlanDeletion(const std::vector<int>& selectedRows, const std::vector<std::s
 
 namespace {
 
-// PlanDeletion on the current directory's "ListOfFiles".
+// PlanDeletion on the current directory's "ListOfFiles", whose lines are left in `lines`.
 bool PlanDeletionHere(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
-                      DeletionPlan& plan, std::string& message) {
-  std::vector<std::string> lines;
+                      DeletionPlan& plan, std::vector<std::string>& lines, std::string& message) {
   if (!ReadListOfFilesLines(lines, message)) {
     if (message.empty()) message = "There is no \"ListOfFiles\" here; nothing was deleted.";
     return false;
@@ -501,28 +524,52 @@ bool PlanDeletionHere(const std::vector<int>& selectedRows, const std::vector<st
 
 }  // namespace
 
-bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
-                      std::string& message) {
-  message.clear();
-  if (selectedRows.empty()) return false;
+Files::Result DeleteRecordings(const std::vector<int>& selectedRows,
+                               const std::vector<std::string>& shownNames) {
+  if (selectedRows.empty()) return Files::Result::Failed({});
   ListOfFilesLock lock;
+  if (!lock.Held()) return Files::Result::Failed(lock.State().message + " Nothing was deleted.");
   FileSafety::RemoveLeftoverTemporaries(".");
   DeletionPlan plan;
-  if (!PlanDeletionHere(selectedRows, shownNames, plan, message)) return false;
-  if (!WriteListOfFilesLines(plan.remaining, message)) {
-    message += " Nothing was deleted.";
-    return false;
-  }
-  for (const DeletionPlan::Recording& doomed : plan.recordings)
+  std::vector<std::string> lines;
+  std::string message;
+  if (!PlanDeletionHere(selectedRows, shownNames, plan, lines, message))
+    return Files::Result::Failed(message);
+
+  // The files go first and a recording leaves the list only once all of them are gone, so that the list
+  // never drops a recording still on disk. Its trace file goes before its parameter file: a trace file that
+  // stays keeps its parameters beside it.
+  std::vector<std::string> failures;
+  std::set<std::size_t> gone;
+  std::vector<std::string> goneNames;
+  for (const DeletionPlan::Recording& doomed : plan.recordings) {
+    std::size_t removed = 0;
+    Files::Result refused;
     for (const std::string& name : doomed.files) {
-      std::error_code ec;
-      std::filesystem::remove(name, ec);  // a file already gone is no failure
+      refused = FileSafety::RemoveFile(name);
+      if (refused.IsFailed()) break;
+      ++removed;
     }
-  for (const std::string& p : plan.problems) {
-    if (!message.empty()) message += '\n';
-    message += p + "; it was not deleted.";
+    if (!refused.IsFailed()) {
+      gone.insert(doomed.row);
+      goneNames.push_back(doomed.name);
+      continue;
+    }
+    std::string m =
+        refused.message + " The recording \"" + doomed.name + "\" keeps its lines in \"ListOfFiles\"";
+    if (removed > 0) m += ", though its trace file is gone";
+    failures.push_back(m + ".");
   }
-  return true;
+  if (!gone.empty()) {
+    std::string error;
+    if (!WriteListOfFilesLines(LinesWithout(lines, gone), error))
+      failures.push_back(error + ". It still names " + QuotedList(goneNames) + ", whose files were deleted.");
+  }
+  for (const std::string& p : plan.problems) failures.push_back(p + "; it was not deleted.");
+  std::string told;
+  for (const std::string& f : failures) told += (told.empty() ? "" : "\n") + f;
+  const bool done = failures.size() == plan.problems.size();
+  return done ? Files::Result::Ok(std::move(told)) : Files::Result::Failed(std::move(told));
 }
 
 std::string DeletionQuestion(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
@@ -530,7 +577,8 @@ std::string DeletionQuestion(const std::vector<int>& selectedRows, const std::ve
   message.clear();
   if (selectedRows.empty()) return {};
   DeletionPlan plan;
-  if (!PlanDeletionHere(selectedRows, shownNames, plan, message)) return {};
+  std::vector<std::string> lines;
+  if (!PlanDeletionHere(selectedRows, shownNames, plan, lines, message)) return {};
   const std::size_t n = plan.recordings.size();
   std::string q = n == 1 ? "Delete this recording and its files?"
                          : "Delete these " + std::to_string(n) + " recordings and their files?";
@@ -541,19 +589,19 @@ std::string DeletionQuestion(const std::vector<int>& selectedRows, const std::ve
       q += "no file is deleted, its lines leave \"ListOfFiles\"";
       continue;
     }
-    for (std::size_t k = 0; k < doomed.files.size(); ++k) q += (k ? ", \"" : "\"") + doomed.files[k] + '"';
+    q += QuotedList(doomed.files);
   }
   if (!plan.problems.empty()) q += '\n';
   for (const std::string& p : plan.problems) q += '\n' + p + "; it is not deleted.";
   return q;
 }
 
-void DeleteSelectedRecordings(const std::vector<int>& selectedRows) {
-  std::string message;
-  DeleteRecordings(selectedRows, FileList, message);
-  Tell(message);
+Files::Result DeleteSelectedRecordings(const std::vector<int>& selectedRows) {
+  Files::Result deleted = DeleteRecordings(selectedRows, FileList);
+  Tell(deleted.message);
   ProcessEvents();
   ReadListOfFiles();
+  return deleted;
 }
 
 // ---- Stimulus times

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FileResult.h"
 #include "FileSafety.h"
 #include "TraceFormat.h"
 
@@ -139,7 +140,8 @@ void ProtocolCommand(double t, double& I, double& g, double& C);
 struct DeletionPlan {
   struct Recording {
     std::string name;                // its trace name, as listed
-    std::vector<std::string> files;  // in the order they are deleted
+    std::size_t row = 0;             // its pair of lines in "ListOfFiles", from 0
+    std::vector<std::string> files;  // in the order they are deleted: the trace file first
   };
   std::vector<Recording> recordings;
   std::vector<std::string> remaining;
@@ -148,11 +150,15 @@ struct DeletionPlan {
 bool PlanDeletion(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
                   const std::vector<std::string>& lines, DeletionPlan& plan, std::string& message);
 
-// Carries out PlanDeletion on the current directory's "ListOfFiles": the list is rewritten first, then the
-// files are deleted. All of it holds the list's lock. Returns false when nothing was deleted; `message`
-// explains a refusal or lists what could not be deleted.
-bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
-                      std::string& message);
+// Carries out PlanDeletion on the current directory's "ListOfFiles", all of it under the list's lock: the
+// files are deleted first, then the list is rewritten without the recordings whose files are all gone. A
+// file the system will not delete keeps its recording's lines (its parameter file is then not tried) and is
+// named with the system's reason. Done when every chosen recording has gone, with the names that stayed
+// on disk as a note; Failed when any stayed listed, when the list could not be rewritten after its files
+// went, or when nothing was deleted (the lock cannot be had, the list changed; an empty selection says
+// nothing).
+Files::Result DeleteRecordings(const std::vector<int>& selectedRows,
+                               const std::vector<std::string>& shownNames);
 
 // The question to ask before DeleteRecordings with the same rows: every recording by name with the files
 // that would go, then the names that would stay. Empty when DeleteRecordings would refuse, with its reason
@@ -160,8 +166,9 @@ bool DeleteRecordings(const std::vector<int>& selectedRows, const std::vector<st
 std::string DeletionQuestion(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
                              std::string& message);
 
-// The viewer's key "d", once the user has said yes: DeleteRecordings on FileList, then ReadListOfFiles.
-void DeleteSelectedRecordings(const std::vector<int>& selectedRows);
+// The viewer's key "d", once the user has said yes: DeleteRecordings on FileList, what it says to the user,
+// then ReadListOfFiles, so that the list of files shows the list as written.
+Files::Result DeleteSelectedRecordings(const std::vector<int>& selectedRows);
 
 // ---- Stimulus times
 // -----------------------------------------------------------------------------------------

@@ -3,16 +3,19 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "FakeCardTrace.h"
 #include "ParFileValue.h"
 #include "acquisition/RealTime.h"
+#include "acquisition/UnlistedRecordings.h"
 #include "acquisition/Writing.h"
 #include "platform/text/TextNumbers.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/FileReading.h"
+#include "recordings/FileSafety.h"
 #include "recordings/Init.h"
 #include "recordings/Init_DC.h"
 #include "recordings/ReadWrite_pars.h"
@@ -60,6 +63,7 @@ class WritingFiles : public ScratchDirectory {
     TongueS = 1.5;
   }
   void TearDown() override {
+    FileSafety::TestFaults = {};
     Writing::SetSink({});
     Reading::SetSink({});
     ResetAcquisitionState();
@@ -209,20 +213,44 @@ TEST_F(WritingFiles, ARecordingDescribesTheSettingsTakenAtItsStart) {
 }
 
 // A failure comes back whole, naming what failed, with the trace file that is on disk; nothing reaches the
-// message sink.
+// message sink. A list whose lock cannot be had is not written unlocked: the recording stays on disk whole,
+// and the next start's search for unlisted recordings lists it.
 TEST_F(WritingFiles, AListThatCannotTakeTheRecordingIsNamedInTheFailure) {
-  std::filesystem::create_directory("ListOfFiles");
-  const Writing::WriteOutcome written = Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {14, 5, 9});
-  EXPECT_FALSE(written.Ok());
-  const std::string& name = written.traceName;
-  const std::string& failure = written.failure;
-  EXPECT_EQ(name, "14_5_9_trace3_Err2.cc");
-  EXPECT_TRUE(Exists(name));
-  EXPECT_NE(failure.find("\"14_5_9_trace3_Err2.cc\" is on disk but could not be added to \"ListOfFiles\""),
-            std::string::npos)
-      << failure;
-  EXPECT_TRUE(messages.empty());
-  EXPECT_TRUE(added.empty());
+  struct Case {
+    const char* what;
+    std::function<void()> arrange, mend;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a directory in the list's place", [] { std::filesystem::create_directory("ListOfFiles"); },
+       [] { std::filesystem::remove("ListOfFiles"); }, "Is a directory"},
+      {"no lock to be had",
+       [] { FileSafety::TestFaults.LockOpenError = [](const std::string&, int) { return EACCES; }; },
+       [] { FileSafety::TestFaults = {}; },
+       ": The lock file \".ListOfFiles.lock\" cannot be opened (Permission denied)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.arrange();
+    const Writing::WriteOutcome written =
+        Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {14, 5, 9});
+    EXPECT_FALSE(written.Ok());
+    const std::string& name = written.traceName;
+    const std::string& failure = written.failure;
+    EXPECT_EQ(name, "14_5_9_trace3_Err2.cc");
+    EXPECT_TRUE(Exists(name) && Exists("14_5_9.par"));
+    EXPECT_NE(failure.find("\"14_5_9_trace3_Err2.cc\" is on disk but could not be added to \"ListOfFiles\""),
+              std::string::npos)
+        << failure;
+    EXPECT_NE(failure.find(c.why), std::string::npos) << failure;
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(added.empty());
+    c.mend();
+    EXPECT_EQ(UnlistedRecordings::ListWholeRecordings().added, (std::vector<std::string>{name}));
+    EXPECT_EQ(ReadText("ListOfFiles"), name + "\r\n14_5_9.par\r\n");
+  }
 }
 
 TEST_F(WritingFiles, ValuesThatAreNotNumbersAreWrittenAsZeroWithAWarning) {
@@ -455,6 +483,7 @@ TEST(WritingOverrun, TruncatesTowardZero) {
 class WritingRoundTrip : public ScratchDirectory {
  protected:
   void TearDown() override {
+    FileSafety::TestFaults = {};
     Writing::SetSink({});
     Reading::SetSink({});
     ScratchDirectory::TearDown();

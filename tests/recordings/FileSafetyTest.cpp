@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "FullDisk.h"
@@ -50,7 +53,13 @@ TEST(FileSafetyNames, TemporariesByTheirForm) {
   EXPECT_NE(TemporaryNameFor("ListOfFiles"), mine);
 }
 
-class FileSafetyFiles : public ScratchDirectory {};
+class FileSafetyFiles : public ScratchDirectory {
+ protected:
+  void TearDown() override {
+    TestFaults = {};
+    ScratchDirectory::TearDown();
+  }
+};
 
 TEST_F(FileSafetyFiles, MoveIntoPlaceNeverReplaces) {
   WriteText("old.cc", "old");
@@ -108,11 +117,68 @@ TEST_F(FileSafetyFiles, LeftoverTemporariesGoOnlyByAWholeListing) {
   EXPECT_FALSE(Exists(left));
 }
 
-TEST_F(FileSafetyFiles, LocksNestWithinAThread) {
-  ExclusiveLock outer(".lock");
-  ASSERT_TRUE(outer.Held());
-  ExclusiveLock inner(".lock");  // would wait for ever if it were a second lock
-  EXPECT_TRUE(inner.Held());
+// Whether another process could take the lock at `path` now (without waiting for it).
+bool FreeForAnotherProcess(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whoever made the lock file, and whatever stands in its place, the lock is either held against every other
+// process or refused with the file's name and the system's reason; an inner lock of the same thread answers
+// as the outer one did (it would wait for ever if it were a second lock).
+TEST_F(FileSafetyFiles, ALockIsHeldOrRefusedWithItsReason) {
+  const auto refuse = [](int rdwr, int rdonly) {
+    return [rdwr, rdonly](const std::string&, int flags) {
+      return (flags & O_ACCMODE) == O_RDWR ? rdwr : rdonly;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* refusal;  // empty: held
+  };
+  const Case cases[] = {
+      {"a lock file of our own", [] { WriteText(".lock", ""); }, ""},
+      {"none yet", [] {}, ""},
+      // Made by another user (0644): only reading is allowed, and flock needs no more.
+      {"another user's lock file",
+       [&] {
+         WriteText(".lock", "");
+         TestFaults.LockOpenError = refuse(EACCES, 0);
+       },
+       ""},
+      {"a directory in its place", [] { std::filesystem::create_directory(".lock"); }, ""},
+      {"neither made nor opened", [] { std::filesystem::create_symlink("no_such_directory/.lock", ".lock"); },
+       "The lock file \".lock\" cannot be opened (No such file or directory)."},
+      {"opened in no way", [&] { TestFaults.LockOpenError = refuse(EACCES, EACCES); },
+       "The lock file \".lock\" cannot be opened (Permission denied)."},
+      {"no lock to be had on it", [] { TestFaults.LockError = [](const std::string&) { return ENOLCK; }; },
+       "The lock file \".lock\" cannot be locked (No locks available)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(".lock");
+    c.arrange();
+    {
+      ExclusiveLock outer(".lock");
+      ExclusiveLock inner(".lock");
+      TestFaults = {};
+      const bool held = !*c.refusal;
+      for (const ExclusiveLock* lock : {&outer, &inner}) {
+        EXPECT_EQ(lock->Held(), held);
+        EXPECT_EQ(lock->State().message, c.refusal);
+      }
+      if (held) {
+        EXPECT_FALSE(FreeForAnotherProcess(".lock"));
+      }
+    }
+    EXPECT_TRUE(FreeForAnotherProcess(".lock") || !std::filesystem::exists(".lock"));
+  }
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "FullDisk.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/CurrentClamp.h"
 #include "recordings/Init.h"
@@ -73,6 +77,7 @@ class ReadingFiles : public ScratchDirectory {
                       .ShowExtractedCurrent = [this] { ++extractions; }});
   }
   void TearDown() override {
+    FileSafety::TestFaults = {};
     Reading::SetSink({});
     ResetAcquisitionState();
     ScratchDirectory::TearDown();
@@ -418,12 +423,12 @@ TEST_F(DeletingRecordings, TheSecondOfThree) {
 
 TEST_F(DeletingRecordings, NothingWhenTheListChangedSinceItWasShown) {
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nc_trace1_Err0.cc\r\nc.par\r\n");
-  std::string message;
-  EXPECT_FALSE(Reading::DeleteRecordings({1}, Reading::FileList, message));
-  EXPECT_NE(message.find("has changed"), std::string::npos);
+  const Files::Result refused = Reading::DeleteRecordings({1}, Reading::FileList);
+  EXPECT_TRUE(refused.IsFailed());
+  EXPECT_NE(refused.message.find("has changed"), std::string::npos);
   EXPECT_TRUE(Exists("c_trace1_Err0.cc") && Exists("b_trace1_Err0.cc"));
   EXPECT_EQ(ReadText("ListOfFiles"), "a_trace1_Err0.cc\r\na.par\r\nc_trace1_Err0.cc\r\nc.par\r\n");
-  EXPECT_FALSE(Reading::DeleteRecordings({7}, Reading::FileList, message));
+  EXPECT_TRUE(Reading::DeleteRecordings({7}, Reading::FileList).IsFailed());
 }
 
 TEST_F(DeletingRecordings, SharedParameterFileAndForeignNamesStay) {
@@ -434,9 +439,10 @@ TEST_F(DeletingRecordings, SharedParameterFileAndForeignNamesStay) {
   WriteText("ListOfFiles",
             "a_trace1_Err0.cc\r\na.par\r\na_trace2_Err0.cc\r\na.par\r\nkeep/victim\r\nb.par\r\n");
   WriteText("a_trace2_Err0.cc", "x");
-  std::string message;
   const std::vector<std::string> shown = {"a_trace1_Err0.cc", "a_trace2_Err0.cc", "keep/victim"};
-  ASSERT_TRUE(Reading::DeleteRecordings({0, 2}, shown, message));
+  const Files::Result deleted = Reading::DeleteRecordings({0, 2}, shown);
+  ASSERT_TRUE(deleted.IsDone());
+  const std::string& message = deleted.message;
   EXPECT_FALSE(Exists("a_trace1_Err0.cc"));
   EXPECT_TRUE(Exists("a.par"));  // still named by the second recording
   EXPECT_TRUE(Exists("keep/victim"));
@@ -468,6 +474,166 @@ TEST_F(DeletingRecordings, OnlyTheFilesOfARecordingByTheirForm) {
        {"\"ListOfFiles\" is not the name of a trace file or a parameter file", "\"notes.txt\" is not",
         "\"a_trace1_Err0.cc.bak\" is not", "\".ListOfFiles.lock\" is not", "\".\" is not a plain file name"})
     EXPECT_TRUE(Said(named)) << named;
+}
+
+// A file the system will not delete is named with the system's reason, and its recording keeps its lines;
+// only the recordings whose files are all gone leave "ListOfFiles", and the list of files shows the list as
+// written. Root may delete anything, so a refusal by permission (another user's file in a shared directory
+// with the sticky bit) is made by the fault hook; a directory in a trace file's place is a real refusal.
+TEST_F(DeletingRecordings, AFileThatStaysKeepsItsRecordingListedAndIsNamed) {
+  const auto refuse = [](std::string name, int error) {
+    return [name, error] {
+      FileSafety::TestFaults.RemoveError = [name, error](const std::string& p) {
+        return p == name ? error : 0;
+      };
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<int> rows;
+    bool done;
+    std::vector<std::string> listed;  // trace names of "ListOfFiles" after
+    std::set<std::string> onDisk;     // of the six files of a, b and c
+    std::vector<std::string> said;    // parts of the message
+    const char* unsaid = nullptr;
+    bool fullDisk = false;
+  };
+  const std::string at = "a_trace1_Err0.cc", bt = "b_trace1_Err0.cc", ct = "c_trace1_Err0.cc";
+  const std::set<std::string> all = {at, "a.par", bt, "b.par", ct, "c.par"};
+  const Case cases[] = {
+      {"another user's trace file",
+       refuse(bt, EPERM),
+       {1},
+       false,
+       {at, bt, ct},
+       all,
+       {"\"b_trace1_Err0.cc\" cannot be deleted (Operation not permitted)", "keeps its lines"}},
+      {"a directory in the trace file's place",
+       [&] {
+         std::filesystem::remove(bt);
+         std::filesystem::create_directory(bt);
+         WriteText(bt + "/inside", "x");
+       },
+       {1},
+       false,
+       {at, bt, ct},
+       all,
+       {"\"b_trace1_Err0.cc\" cannot be deleted (Is a directory)"}},
+      {"another user's parameter file",
+       refuse("b.par", EPERM),
+       {1},
+       false,
+       {at, bt, ct},
+       {"a.par", at, "b.par", ct, "c.par"},
+       {"\"b.par\" cannot be deleted (Operation not permitted)", "trace file is gone", "keeps its lines"}},
+      {"one of two refused",
+       refuse(bt, EACCES),
+       {0, 1},
+       false,
+       {bt, ct},
+       {bt, "b.par", ct, "c.par"},
+       {"\"b_trace1_Err0.cc\" cannot be deleted (Permission denied)"},
+       "a_trace1_Err0.cc"},
+      {"the trace file gone already",
+       [&] { std::filesystem::remove(bt); },
+       {1},
+       true,
+       {at, ct},
+       {at, "a.par", ct, "c.par"},
+       {}},
+      {"no lock to be had",
+       [] { FileSafety::TestFaults.LockOpenError = [](const std::string&, int) { return EACCES; }; },
+       {1},
+       false,
+       {at, bt, ct},
+       all,
+       {"The lock file \".ListOfFiles.lock\" cannot be opened (Permission denied). Nothing was deleted."}},
+      {"a list that cannot be rewritten",
+       [] {},
+       {1},
+       false,
+       {at, bt, ct},
+       {at, "a.par", ct, "c.par"},
+       {"\"b_trace1_Err0.cc\"", "No space left on device", "still names"},
+       nullptr,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.arrange();
+    Files::Result deleted;
+    {
+      std::optional<FullDisk> disk;
+      if (c.fullDisk) disk.emplace(0);
+      deleted = Reading::DeleteRecordings(c.rows, Reading::FileList);
+    }
+    const std::string& message = deleted.message;
+    EXPECT_EQ(deleted.IsDone(), c.done);
+    FileSafety::TestFaults = {};
+    Reading::ReadListOfFiles();
+    EXPECT_EQ(Reading::FileList, c.listed);
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+    for (const Reading::RecordingPair& p : Reading::PairsOf(lines))
+      EXPECT_EQ(TraceFormat::ParFileNameOf(p.trace), p.par);
+    for (const std::string& f : all) EXPECT_EQ(Exists(f), c.onDisk.count(f) == 1) << f;
+    for (const std::string& part : c.said) EXPECT_NE(message.find(part), std::string::npos) << message;
+    if (c.said.empty()) {
+      EXPECT_EQ(message, "");
+    }
+    if (c.unsaid) {
+      EXPECT_EQ(message.find(c.unsaid), std::string::npos) << message;
+    }
+  }
+}
+
+// The same for real, where the test may act as two users: in a shared directory with the sticky bit, another
+// user's recording cannot be deleted, and the list's lock file that user made (0644) still locks the list for
+// this one's new lines.
+TEST_F(DeletingRecordings, AnotherUsersRecordingInASharedDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of another user";
+  constexpr uid_t kOther = 1, kThisUser = 65534;
+  std::filesystem::permissions(".", std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  WriteText(Reading::kListOfFilesLock, "");
+  for (const char* f : {"b_trace1_Err0.cc", "b.par", Reading::kListOfFilesLock}) {
+    ASSERT_EQ(::chown(f, kOther, kOther), 0);
+    ASSERT_EQ(::chmod(f, 0644), 0);
+  }
+  ASSERT_EQ(::chown(Reading::kListOfFiles, kThisUser, kThisUser), 0);
+  int told[2];
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(told[0]);
+    if (::setgid(kThisUser) != 0 || ::setuid(kThisUser) != 0) ::_exit(2);
+    const Files::Result deleted = Reading::DeleteRecordings({1}, Reading::FileList);
+    std::string error;
+    const bool appended = Reading::AppendToListOfFiles("d_trace1_Err0.cc", "d.par", error);
+    const std::string report = (deleted.IsDone() ? "done: " : "failed: ") + deleted.message + "\n" +
+                               (appended ? "appended" : "not appended: " + error);
+    ::_exit(::write(told[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 3);
+  }
+  ::close(told[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
+  ::close(told[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(report,
+            "failed: \"b_trace1_Err0.cc\" cannot be deleted (Operation not permitted). The recording "
+            "\"b_trace1_Err0.cc\" keeps its lines in \"ListOfFiles\".\nappended");
+  EXPECT_TRUE(Exists("b_trace1_Err0.cc") && Exists("b.par"));
+  EXPECT_EQ(ReadText("ListOfFiles"),
+            "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\nb.par\r\nc_trace1_Err0.cc\r\nc.par\r\n"
+            "d_trace1_Err0.cc\r\nd.par\r\n");
 }
 
 // The question asked before "d" names exactly what DeleteRecordings then deletes, and what it leaves; a
@@ -558,37 +724,60 @@ TEST_F(ReadingFiles, AnOddListKeepsEveryLaterRecordingWithItsOwnParameters) {
 
 TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
   // Each child appends 100 recordings; without the lock one child's rewrite drops lines the other added
-  // between its read and its rename.
+  // between its read and its rename. A lock file made by another user (0644) may only be read, and must lock
+  // all the same.
   constexpr int kEach = 100;
-  pid_t children[2];
-  for (int c = 0; c < 2; ++c) {
-    children[c] = ::fork();
-    ASSERT_GE(children[c], 0);
-    if (children[c] == 0) {
-      int failures = 0;
-      for (int k = 1; k <= kEach; ++k) {
-        const std::string stamp = std::to_string(c) + "_0_" + std::to_string(k);
-        std::string error;
-        if (!Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) ++failures;
+  const std::function<int(const std::string&, int)> onlyReadable = [](const std::string&, int flags) {
+    return (flags & O_ACCMODE) == O_RDWR ? EACCES : 0;
+  };
+  for (const auto& lockOpen : {std::function<int(const std::string&, int)>{}, onlyReadable}) {
+    SCOPED_TRACE(lockOpen ? "lock file only readable" : "lock file writable");
+    std::filesystem::remove(Reading::kListOfFiles);
+    WriteText(Reading::kListOfFilesLock, "");
+    FileSafety::TestFaults.LockOpenError = lockOpen;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+      children[c] = ::fork();
+      ASSERT_GE(children[c], 0);
+      if (children[c] == 0) {
+        int failures = 0;
+        for (int k = 1; k <= kEach; ++k) {
+          const std::string stamp = std::to_string(c) + "_0_" + std::to_string(k);
+          std::string error;
+          if (!Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) ++failures;
+        }
+        ::_exit(failures == 0 ? 0 : 1);
       }
-      ::_exit(failures == 0 ? 0 : 1);
     }
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    FileSafety::TestFaults = {};
+    std::vector<std::string> lines;
+    std::string error;
+    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+    EXPECT_EQ(lines.size(), 4u * kEach);
+    std::set<std::string> traces;
+    for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) {
+      EXPECT_EQ(TraceFormat::ParFileNameOf(p.trace), p.par);
+      traces.insert(p.trace);
+    }
+    EXPECT_EQ(traces.size(), 2u * kEach);
   }
-  for (pid_t child : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::vector<std::string> lines;
+}
+
+// Where the list's lock cannot be had at all, the list is not rewritten: the refusal names the lock file
+// and the system's reason.
+TEST_F(ReadingFiles, NoLockNoNewLine) {
+  WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\n");
+  FileSafety::TestFaults.LockOpenError = [](const std::string&, int) { return EACCES; };
   std::string error;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
-  ASSERT_EQ(lines.size(), 4u * kEach);
-  std::set<std::string> traces;
-  for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) {
-    EXPECT_EQ(TraceFormat::ParFileNameOf(p.trace), p.par);
-    traces.insert(p.trace);
-  }
-  EXPECT_EQ(traces.size(), 2u * kEach);
+  EXPECT_FALSE(Reading::AppendToListOfFiles("b_trace1_Err0.cc", "b.par", error));
+  FileSafety::TestFaults = {};
+  EXPECT_EQ(error, "The lock file \".ListOfFiles.lock\" cannot be opened (Permission denied).");
+  EXPECT_EQ(ReadText("ListOfFiles"), "a_trace1_Err0.cc\r\na.par\r\n");
 }
 
 TEST_F(ReadingFiles, FilesLargerThanTheMemoryLeftAreRefusedNotFatal) {

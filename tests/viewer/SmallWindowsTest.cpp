@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <cerrno>
 #include <cmath>
 
 #include "ViewerFixture.h"
 #include "platform/chart/TChart.h"
 #include "platform/ui/AnswerQuestions.h"
 #include "platform/ui/DirectoryListBox.h"
+#include "recordings/FileSafety.h"
 #include "recordings/Init_DC.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/DataDirectories.h"
@@ -111,6 +113,36 @@ TEST_F(ViewerFixture, DAsksBeforeItDeletesTheSelectedRecordings) {
   EXPECT_TRUE(fs::exists(names[1]));
   EXPECT_TRUE(fs::exists(TraceFormat::ParFileNameOf(names[1])));
   EXPECT_EQ(ReadText("ListOfFiles"), names[1] + "\r\n" + TraceFormat::ParFileNameOf(names[1]) + "\r\n");
+}
+
+// A trace file the system will not delete (another user's, in a shared directory with the sticky bit: made
+// here by the fault hook, since root may delete anything) keeps its recording in the list and in
+// "ListOfFiles", and the warnings window names it with the system's reason; the other selected recording
+// goes.
+TEST_F(ViewerFixture, DRefusedByTheSystemKeepsTheRecordingListedAndSaysWhy) {
+  std::vector<std::string> names;
+  for (int k = 1; k <= 3; ++k) names.push_back(WriteRecording(k, 20 * (k - 1), 401));
+  Start();
+  QListWidget* list = W().Form4->ListBox1;
+  ClickRow(1);
+  ClickRow(2, Qt::ControlModifier);
+  const AnswerQuestions yes([](const QString&, const QString&) { return true; });
+  FileSafety::TestFaults.RemoveError = [refused = names[1]](const std::string& p) {
+    return p == refused ? EPERM : 0;
+  };
+  W().Form7->Memo1->clear();
+  KeyPress(list, Qt::Key_D, "d");
+  FileSafety::TestFaults = {};
+  EXPECT_EQ(W().Form4->Names(), (std::vector<std::string>{names[0], names[1]}));
+  EXPECT_EQ(ReadText("ListOfFiles"), names[0] + "\r\n" + TraceFormat::ParFileNameOf(names[0]) + "\r\n" +
+                                         names[1] + "\r\n" + TraceFormat::ParFileNameOf(names[1]) + "\r\n");
+  EXPECT_TRUE(fs::exists(names[1]) && fs::exists(TraceFormat::ParFileNameOf(names[1])));
+  EXPECT_FALSE(fs::exists(names[2]) || fs::exists(TraceFormat::ParFileNameOf(names[2])));
+  const std::string warned = W().Form7->Memo1->toPlainText().toStdString();
+  EXPECT_NE(warned.find('"' + names[1] + "\" cannot be deleted (Operation not permitted)"), std::string::npos)
+      << warned;
+  EXPECT_EQ(warned.find(names[2]), std::string::npos) << warned;
+  EXPECT_TRUE(W().Form7->isVisible());
 }
 
 TEST_F(ViewerFixture, RefreshListsAgainOnlyInClampdecksFormat) {

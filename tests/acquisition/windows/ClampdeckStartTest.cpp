@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -51,6 +52,7 @@
 #include "acquisition/WarningLines.h"
 #include "platform/ui/AnswerQuestions.h"
 #include "recordings/AcqStateReset.h"
+#include "recordings/FileSafety.h"
 #include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
 #include "recordings/TraceFormat.h"
@@ -352,6 +354,33 @@ TEST_F(Clampdeck, TheKeyDNeverDeletesTheListItself) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("\"ListOfFiles\" is not the name of a trace file"), std::string::npos)
       << warnings[0];
+}
+
+// A trace file the system will not delete (another user's, in a shared directory with the sticky bit: made
+// here by the fault hook, since root may delete anything) stays listed, in the window and in "ListOfFiles",
+// with both its files, and the warning names it with the system's reason.
+TEST_F(Clampdeck, TheKeyDRefusedByTheSystemKeepsTheRecordingAndSaysWhy) {
+  Start();
+  ShortTraces();
+  for (int k = 0; k < 2; ++k) form().Button1->click();
+  const std::vector<std::string> names = Listed();
+  ASSERT_EQ(names.size(), 2u);
+  const AnswerQuestions yes([](const QString&, const QString&) { return true; });
+  FileSafety::TestFaults.RemoveError = [refused = names[1]](const std::string& p) {
+    return p == refused ? EPERM : 0;
+  };
+  warnings.clear();
+  form().ListBox1->setCurrentRow(1);
+  Key(form().ListBox1, Qt::Key_D, "d");
+  FileSafety::TestFaults = {};
+  EXPECT_EQ(Listed(), names);
+  EXPECT_EQ(InListOfFiles(), names);
+  EXPECT_TRUE(fs::exists(names[1]) && fs::exists(TraceFormat::ParFileNameOf(names[1])));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find('"' + names[1] + "\" cannot be deleted (Operation not permitted)"),
+            std::string::npos)
+      << warnings[0];
+  EXPECT_FALSE(RunControl::Running());
 }
 
 TEST_F(Clampdeck, AnOverflowingEpochOrNoTimeToRunRefusesTheTraceByName) {
