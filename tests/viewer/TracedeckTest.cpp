@@ -1,9 +1,12 @@
 // Tracedeck started in a cell directory: its windows, its list of recordings, a click that plots a sweep.
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -504,7 +507,7 @@ TEST_F(TracedeckWindows, AtStartTheMainWindowHasTheKeyboardWithoutAWindowManager
   EXPECT_EQ(QApplication::activeWindow(), &F1());
 }
 
-TEST_F(TracedeckWindows, F3SwitchesSketchPlottingFromTheFICurvesAndTheListOfFiles) {
+TEST_F(TracedeckWindows, F3SwitchesSketchPlottingFromEveryWindowAndFieldAndChangesNoField) {
   Start();
   W().Form2->show();
   auto pressF3 = [](QWidget* active) {
@@ -519,4 +522,42 @@ TEST_F(TracedeckWindows, F3SwitchesSketchPlottingFromTheFICurvesAndTheListOfFile
   EXPECT_EQ(F1().Sketchview1->isChecked(), sketch);
   pressF3(&F1());
   EXPECT_NE(F1().Sketchview1->isChecked(), sketch);
+
+  // From a field of every kind, and the field keeps its text; the viewer has no Ctrl+V of its own, so there
+  // the number fields paste as usual.
+  W().Form7->show();
+  W().Form13->show();
+  W().SplittingWindow()->show();
+  const std::pair<const char*, QWidget*> fields[] = {
+      {"G1,nS", F1().DDSpinEdit21},
+      {"the directory box", F1().ComboBox1},
+      {"the list of files", W().Form4->ListBox1},
+      {"the warnings", W().Form7->Memo1},
+      {"the statistics' histogram minimum", W().Form13->findChildren<TDDSpinEdit*>().value(0)},
+      {"Ip of the splitting window", W().SplittingWindow()->findChildren<TDDSpinEdit*>().value(0)},
+  };
+  auto text = [](QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    return QString::number(static_cast<QListWidget*>(w)->currentRow());
+  };
+  for (const auto& [name, field] : fields) {
+    ASSERT_NE(field, nullptr) << name;
+    QApplication::setActiveWindow(field->window());
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field) << name;
+    const QString before = text(field);
+    const bool checked = F1().Sketchview1->isChecked();
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(field, &e);
+    EXPECT_NE(F1().Sketchview1->isChecked(), checked) << name;
+    EXPECT_EQ(text(field).toStdString(), before.toStdString()) << name;
+  }
+  QApplication::clipboard()->setText("100");
+  F1().DDSpinEdit21->setFocus();
+  F1().DDSpinEdit21->selectAll();
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(F1().DDSpinEdit21, &paste);
+  EXPECT_EQ(F1().DDSpinEdit21->text().toStdString(), "100");
 }
