@@ -180,6 +180,40 @@ TEST_F(ViewerFixture, ADirectoryInPlaceOfTheLastParameterFileIsNamedNotFatal) {
   Init_DC::T_end = kept;
 }
 
+// A recording a little longer than a sweep holds (45.1 s at 0.05 ms): read cut, and the warnings say so once
+// for each click that reads it, alone or in a selection; a recording that fits says nothing of the kind.
+TEST_F(ViewerFixture, ARecordingLongerThanASweepIsReadCutAndSaysSoOnce) {
+  const std::string longer = WriteRecording(1, 0, 902001);
+  WriteRecording(2, 20);
+  Start();
+  const QString said = QString::fromStdString(
+      "\"" + longer +
+      "\": only the first 45.0 s of 45.1 s were read: the viewer keeps 900,001 samples of a recording.");
+  QPlainTextEdit* memo = W().Form7->Memo1;
+  struct Case {
+    const char* click;
+    int before;  // a row clicked first, or -1
+    int row;
+    Qt::KeyboardModifiers mods;
+    int said;
+  };
+  const Case cases[] = {
+      {"the long recording", -1, 0, Qt::NoModifier, 1},
+      {"the short one", -1, 1, Qt::NoModifier, 0},
+      {"both, the long one first in the selection", 1, 0, Qt::ShiftModifier, 1},
+  };
+  for (const Case& c : cases) {
+    if (c.before >= 0) ClickRow(c.before);
+    memo->clear();
+    ClickRow(c.row, c.mods);
+    EXPECT_EQ(memo->toPlainText().count(said), c.said)
+        << c.click << ": " << memo->toPlainText().toStdString();
+    EXPECT_EQ(memo->toPlainText().count("only the first"), c.said) << c.click;
+  }
+  EXPECT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(Init::SweepLength[1], Init::kSweepLastIndex);
+}
+
 TEST_F(ViewerFixture, TableFormatChoiceAndStimulusAlignmentGoThroughTheirUnits) {
   WriteRecording(1, 20);
   Start();
