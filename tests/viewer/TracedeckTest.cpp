@@ -20,6 +20,7 @@
 #include "platform/chart/TChart.h"
 #include "platform/ui/WindowPlacement.h"
 #include "viewer/DDSpinEdit.h"
+#include "viewer/Unit1Table.h"
 #include "viewer/Unit2.h"
 #include "viewer/Unit3.h"
 #include "viewer/Unit4.h"
@@ -255,6 +256,36 @@ TEST_F(ViewerFixture, SuperimposeVLaysTheSpikesOfTheSweepShownInForm3) {
   F1().SuperimposeV1->trigger();
   EXPECT_GT(W().Form3->Series1->Count(), 0);
   EXPECT_TRUE(W().Form3->isVisible());
+}
+
+// Tracedeck starts on "Firing-Clamp": a click on an ordinary recording shows "Plots" without a word, while a
+// firing-clamp recording selected with it, and so left unanalysed there, is named.
+TEST_F(ViewerFixture, AnOrdinaryRecordingShowsPlotsAndOnlyUnanalysedFiringClampRecordingsAreNamed) {
+  WriteRecording(1, 20);
+  const std::string fc = WriteRecording(2, 0);
+  Init_DC::If_FiringClamp = 1;
+  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).Failed());
+  Init_DC::If_FiringClamp = 0;
+  Start();
+  ASSERT_EQ(F1().PageControl1->currentIndex(), Unit1::kFiringClamp);
+  QPlainTextEdit* memo = W().Form7->Memo1;
+  memo->clear();
+  ClickRow(0);
+  EXPECT_EQ(F1().PageControl1->currentIndex(), Unit1::kPlots);
+  EXPECT_EQ(memo->toPlainText().toStdString(), "");
+  EXPECT_EQ(Init::NumberOfSweeps, 1);
+
+  F1().PageControl1->setCurrentIndex(Unit1::kFiringClamp);
+  ClickRow(1, Qt::ShiftModifier);  // the ordinary recording first, so "Plots" again
+  ASSERT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(F1().PageControl1->currentIndex(), Unit1::kPlots);
+  const QString said = QString::fromStdString(
+      "\"" + fc +
+      "\" of the selection is a firing-clamp recording and was not analysed: the \"Plots\" page is shown for "
+      "a "
+      "recording without firing clamp; select the firing-clamp recordings alone to analyse them.");
+  EXPECT_EQ(memo->toPlainText().count(said), 1) << memo->toPlainText().toStdString();
+  Init_DC::If_FiringClamp = 0;  // the tests after this one read no recording of the firing clamp
 }
 
 // A firing-clamp recording read after a spiking one: "SuperimposeV" lays it out at its own times, never at
