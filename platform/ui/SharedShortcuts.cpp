@@ -35,15 +35,6 @@ bool AnyHolds(const QList<QAction*>& actions, const QKeySequence& key) {
   return false;
 }
 
-// The keys whose commands run while `window` is active: its own actions (the shared ones among them) and the
-// items of its menu bar.
-bool IsMenuKey(const QWidget* window, const QKeySequence& key) {
-  if (AnyHolds(window->actions(), key)) return true;
-  for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
-    if (AnyHolds(bar->actions(), key)) return true;
-  return false;
-}
-
 class MenuKeyFilter : public QObject {
  public:
   using QObject::QObject;
@@ -53,7 +44,7 @@ class MenuKeyFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!IsMenuKey(static_cast<QWidget*>(watched)->window(), QKeySequence(key->keyCombination())))
+    if (!HeldByMenus(static_cast<QWidget*>(watched)->window(), QKeySequence(key->keyCombination())))
       return false;
     key->ignore();
     return true;
@@ -61,6 +52,14 @@ class MenuKeyFilter : public QObject {
 };
 
 }  // namespace
+
+bool HeldByMenus(const QWidget* window, const QKeySequence& key) {
+  if (!window) return false;
+  if (AnyHolds(window->actions(), key)) return true;
+  for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+    if (AnyHolds(bar->actions(), key)) return true;
+  return false;
+}
 
 void MenuKeysBeforeFields() {
   static const QString name = QStringLiteral("MenuKeysBeforeFields");

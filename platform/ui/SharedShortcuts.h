@@ -4,6 +4,7 @@
 #include <QList>
 
 class QAction;
+class QKeySequence;
 class QWidget;
 
 // Adds each action of `actions` that has a shortcut to `window`, so that the key triggers it while `window`
@@ -17,3 +18,7 @@ void ShareShortcuts(const QList<QAction*>& actions, QWidget* window);
 // other key; paste stays on Shift+Insert and the context menu. Installed once on the application; calling it
 // again does nothing.
 void MenuKeysBeforeFields();
+
+// Whether `key` runs a command while `window` is active: one of its own or shared actions, or an item of its
+// menu bar, holds it.
+bool HeldByMenus(const QWidget* window, const QKeySequence& key);
