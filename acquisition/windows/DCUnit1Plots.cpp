@@ -225,12 +225,12 @@ void TDCForm1::PlotTrace() {
   // A plot that ends before the trace must not pass for the whole trace; the recording holds all of it.
   if (const std::int32_t shown = StepIndex; shown < last) {
     std::string note =
-        "The plot shows " +
+        "Plotted: " +
         Reading::FirstPartOf(t[static_cast<std::size_t>(shown)] - t[0],
                              t[static_cast<std::size_t>(last)] - t[0], shown + 1LL, last + 1LL) +
-        ": a plot keeps ";
+        " (a plot keeps ";
     note += ReadableNumbers::Grouped(kMaxPlotPoints);
-    note += " points (\"dt_draw, ms=\" thins them); the recording holds the whole trace.";
+    note += " points); the recording holds the whole trace.";
     Label85->setText(QString::fromStdString(note));
   }
   ProcessMessages();

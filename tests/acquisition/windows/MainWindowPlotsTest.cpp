@@ -106,8 +106,8 @@ TEST_F(TracePlotTest, PlotTraceStopsAtThePointCapAndSaysSo) {
   EXPECT_EQ(StepIndex, DCUnit1::kMaxPlotPoints - 1);
   EXPECT_EQ(
       form->Label85->text().toStdString(),
-      "The plot shows only the first 5.6 s of 10.0 s: a plot keeps 560,001 points (\"dt_draw, ms=\" thins "
-      "them); the recording holds the whole trace.");
+      "Plotted: only the first 5.6 s of 10.0 s (a plot keeps 560,001 points); the recording holds the whole "
+      "trace.");
   // The whole trace plotted, up to the cap itself or thinned below it: nothing to say.
   Plot(0.02);
   EXPECT_EQ(form->Label85->text().toStdString(), " ");
