@@ -1,5 +1,6 @@
-# The entry points: `make run` starts Clampdeck, `make run-tracedeck` the viewer, `make test` runs the whole test
-# suite. For developers (not part of `make test` or CI): `make fuzz` runs the libFuzzer targets of fuzz/,
+# The entry points: `make run` starts Clampdeck, `make run-tracedeck` the viewer (each builds only its own
+# program, so that a first start is as short as it can be), `make test` builds everything and runs the whole
+# test suite. For developers (not part of `make test` or CI): `make fuzz` runs the libFuzzer targets of fuzz/,
 # FUZZ_SECONDS each; `make sanitize` builds everything with the address and undefined-behaviour sanitizers in
 # SANITIZE_BUILD and runs the whole suite there, failing on any report; `make tsan` does the same with the thread
 # sanitizer in TSAN_BUILD.
@@ -12,7 +13,7 @@ DATA_DIR ?= $(DATA_ROOT)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: run run-tracedeck test setup configure build fuzz sanitize tsan
+.PHONY: run run-tracedeck test setup configure build build-clampdeck build-tracedeck fuzz sanitize tsan
 
 setup:
 	@bash tools/setup.sh
@@ -22,6 +23,10 @@ configure: setup
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# One program and what it links, without the tests and benchmarks.
+build-clampdeck build-tracedeck: build-%: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $*
 
 # Said before anything is set up or built: without a display the program cannot start. xvfb-run -a takes a
 # free display number, so it also works while another xvfb-run runs.
@@ -35,23 +40,30 @@ endef
 
 run:
 	$(call need-display,Clampdeck,run)
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory build-clampdeck
 	@mkdir -p "$(DATA_DIR)" && cd "$(DATA_DIR)" && echo "Recordings go under $(DATA_DIR)" && "$(CURDIR)/$(BUILD)/apps/clampdeck/clampdeck"
 
 # Tracedeck lists the recordings of the directory it starts in: DATA_DIR when given, else the newest cell
-# directory under the data root that holds a "ListOfFiles".
+# directory under the data root that holds a "ListOfFiles". A directory that is not there is said before
+# anything is built, and nothing is created: a mistyped DATA_DIR must not become an empty directory.
+TRACEDECK_DIR = $(if $(filter file,$(origin DATA_DIR)),$(shell bash tools/newest_cell.sh "$(DATA_DIR)" || echo "$(DATA_DIR)"),$(DATA_DIR))
+define where-recordings-go
+	echo "make run records into $(DATA_ROOT)/<year>_<month>_<day>/Cell_1; start Tracedeck in such a cell"; \
+	echo "directory with DATA_DIR=<cell directory> make run-tracedeck"
+endef
+
 run-tracedeck:
 	$(call need-display,Tracedeck,run-tracedeck)
-	@$(MAKE) --no-print-directory build
-	@dir="$(DATA_DIR)"; \
-	if [ "$(origin DATA_DIR)" = file ]; then \
-	  dir=$$(bash tools/newest_cell.sh "$(DATA_DIR)") || dir="$(DATA_DIR)"; \
-	fi; \
-	mkdir -p "$$dir" && cd "$$dir" && echo "Tracedeck reads $$dir" && \
+	@if [ ! -d "$(TRACEDECK_DIR)" ]; then \
+	  echo "There is no directory $(TRACEDECK_DIR) for Tracedeck to read."; \
+	  $(where-recordings-go); \
+	  exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build-tracedeck
+	@cd "$(TRACEDECK_DIR)" && echo "Tracedeck reads $(TRACEDECK_DIR)" && \
 	if [ ! -f ListOfFiles ]; then \
-	  echo "There is no \"ListOfFiles\" in $$dir: the list of files stays empty. make run records into"; \
-	  echo "$(DATA_ROOT)/<year>_<month>_<day>/Cell_1; start Tracedeck in such a cell directory with"; \
-	  echo "DATA_DIR=<cell directory> make run-tracedeck"; \
+	  echo "There is no \"ListOfFiles\" in $(TRACEDECK_DIR): the list of files stays empty."; \
+	  $(where-recordings-go); \
 	fi && \
 	"$(CURDIR)/$(BUILD)/apps/tracedeck/tracedeck"
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "AnalyzeFC.h"
 #include "Compensation.h"
@@ -101,8 +102,9 @@ class BatchRun {
   const BatchHost& host_;
   BatchOutcome out_;
   StatusLine status_;
-  bool trueIGWritten_ = true;  // "True_I_G(t).dat" of the recording estimated last
-  std::int32_t lastRead_ = 0;  // the last recording, when it could be read again (0 when not)
+  bool trueIGWritten_ = true;             // "True_I_G(t).dat" of the recording estimated last
+  std::int32_t lastRead_ = 0;             // the last recording, when it could be read again (0 when not)
+  std::vector<std::int32_t> unanalysed_;  // firing-clamp recordings read while another page was shown
 };
 
 BatchOutcome BatchRun::Run() {
@@ -138,12 +140,16 @@ BatchOutcome BatchRun::Run() {
   const std::int32_t drawn = Main::LimitedSweep(Main::Options.Smpl);
   for (std::int32_t k = 1; k <= last; ++k)
     if (Recording(k) == Next::Stop) break;
-  // Asked for a firing-clamp analysis, the user must not take the plots of the recordings read for one.
-  if (leftTheFiringClampPage) {
-    const std::string said = RecordingText(last) +
-                             " is not a firing-clamp recording: the \"Plots\" page is shown and none of the "
-                             "selected recordings was analysed";
-    GaveNothing(Shortfall::NotFiringClamp, said, said + ".");
+  // A recording without firing clamp belongs on "Plots"; firing-clamp recordings selected with it must not
+  // pass for analysed there.
+  if (leftTheFiringClampPage && !unanalysed_.empty()) {
+    std::string said;
+    for (std::int32_t k : unanalysed_) said += (said.empty() ? "" : ", ") + RecordingText(k);
+    said += unanalysed_.size() == 1 ? " of the selection is a firing-clamp recording and was"
+                                    : " of the selection are firing-clamp recordings and were";
+    said += " not analysed: the \"Plots\" page is shown for a recording without firing clamp";
+    GaveNothing(Shortfall::NotFiringClamp, said,
+                said + "; select the firing-clamp recordings alone to analyse them.");
   }
   // The recording left current is the one the charts, "Smpl" and the statistics describe; one that could not
   // be read again leaves the sweep drawn current.
@@ -161,7 +167,10 @@ BatchRun::Next BatchRun::Recording(std::int32_t k) {
   const bool current = MakeCurrent(k, read);
   lastRead_ = read ? k : 0;
   const BatchPage shown = Shown(host_);
-  if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC)) return Next::Go;
+  if (!(shown == BatchPage::FiringClamp || shown == BatchPage::ApproximateFC)) {
+    if (read && Init_DC::If_FiringClamp == 1) unanalysed_.push_back(k);
+    return Next::Go;
+  }
   if (!current) {
     NotAnalysed(k, "could not be read or reconstructed; it was not analysed");
     return Next::Go;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "Analyzer.h"
 #include "Compensation.h"
@@ -47,6 +49,27 @@ namespace {
 bool running = false;
 std::uint64_t runsEntered = 0;
 Hooks hooks;
+// The recordings whose cut at the store's length was said in the present run: a run reads a recording more
+// than once (a selection, then the sweep it shows; the batch after its selection) and says the cut once.
+int cutScopes = 0;
+std::set<std::string> cutsSaid;
+
+class CutsSaidOnce {
+ public:
+  CutsSaidOnce() {
+    if (cutScopes++ == 0) cutsSaid.clear();
+  }
+  ~CutsSaidOnce() { --cutScopes; }
+  CutsSaidOnce(const CutsSaidOnce&) = delete;
+  CutsSaidOnce& operator=(const CutsSaidOnce&) = delete;
+};
+
+// The analyses of a cut sweep end where the store does: the user must know the recording goes on.
+void TellStoreCut() {
+  const std::string& cut = Reading::StoreTraceCut();
+  if (cut.empty() || (cutScopes > 0 && !cutsSaid.insert(cut).second)) return;
+  Tell(cut);
+}
 // The recording whose meanders FC holds (FC.Sweep says which sweep).
 std::string fcRecording;
 // Why the last sweep read was not smoothed although "Filter" is on; empty when it was (or "Filter" is off).
@@ -212,6 +235,7 @@ bool ReadRecordingSweep(std::int32_t n) {
     return false;
   }
   if (!Reading::StoreTrace(n)) return false;
+  TellStoreCut();
   StoredWithoutMeander(n);
   return true;
 }
@@ -637,6 +661,7 @@ void DrawDIdV() {
 }
 
 bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<std::string>& names) {
+  const CutsSaidOnce once;
   std::string message;
   if (!Reading::SelectionFits(static_cast<int>(selectedRows.size()), message)) {
     Tell(message);
@@ -676,6 +701,7 @@ bool ReadSelectedFiles(const std::vector<int>& selectedRows, const std::vector<s
            " recordings read before it.");
       break;
     }
+    TellStoreCut();
     ++count;
     StoredWithoutMeander(count);
   }
@@ -704,10 +730,13 @@ RunScope::RunScope() : entered_(!running) {
   if (!entered_) return;
   running = true;
   ++runsEntered;
+  if (cutScopes++ == 0) cutsSaid.clear();
 }
 
 RunScope::~RunScope() {
-  if (entered_) running = false;
+  if (!entered_) return;
+  running = false;
+  --cutScopes;
 }
 
 }  // namespace Main

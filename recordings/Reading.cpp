@@ -19,6 +19,7 @@
 #include "Passive.h"
 #include "ReadWrite_pars.h"
 #include "Tongue.h"
+#include "platform/text/ReadableNumbers.h"
 #include "platform/text/TextNumbers.h"
 
 namespace Reading {
@@ -349,9 +350,32 @@ void SetNominalInput(std::int32_t n) {
 
 }  // namespace
 
+namespace {
+std::string storeTraceCut;
+}  // namespace
+
+const std::string& StoreTraceCut() {
+  return storeTraceCut;
+}
+
+std::string FirstPartOf(double keptMs, double totalMs, long long keptSamples, long long totalSamples) {
+  std::string s = "only the first ";
+  if (std::isfinite(keptMs) && std::isfinite(totalMs) && keptMs >= 0 && totalMs > keptMs) {
+    TextNumbers::AppendFixed(s, keptMs / 1000.0, 0, 1);
+    s += " s of ";
+    TextNumbers::AppendFixed(s, totalMs / 1000.0, 0, 1);
+    return s + " s";
+  }
+  s += ReadableNumbers::Grouped(keptSamples);
+  s += " of ";
+  s += ReadableNumbers::Grouped(totalSamples);
+  return s + " samples";
+}
+
 bool StoreTrace(std::int32_t n) {
   using namespace Init_DC;
   using namespace Init;
+  storeTraceCut.clear();
   if (n < 1 || n > kMaxSweeps) {
     std::string m = "Sweep ";
     TextNumbers::AppendInt(m, n);
@@ -377,6 +401,16 @@ bool StoreTrace(std::int32_t n) {
   }
   SweepLength[static_cast<std::size_t>(n)] = last;
   SweepSources[static_cast<std::size_t>(n)] = SweepSource::Recording;
+  // Every analysis of the sweep ends where the store does: the user must know the recording goes on.
+  if (const std::int32_t read = i_end.load(); read > last) {
+    storeTraceCut =
+        "\"" + RecordingNames[static_cast<std::size_t>(n)] + "\": " +
+        FirstPartOf(t[static_cast<std::size_t>(last)] - t[0], t[static_cast<std::size_t>(read)] - t[0],
+                    static_cast<long long>(last) + 1, static_cast<long long>(read) + 1) +
+        " were read: the viewer keeps ";
+    storeTraceCut += ReadableNumbers::Grouped(static_cast<long long>(kSweepLength));
+    storeTraceCut += " samples of a recording.";
+  }
   const std::size_t count = static_cast<std::size_t>(last) + 1;
   std::copy_n(V.get(), count, planes[0]);
   std::copy_n(Ireal.get(), count, planes[1]);

@@ -120,8 +120,15 @@ bool SelectionFits(int count, std::string& message);
 
 // Copies the trace arrays into sweep n (1..50) and sets the sweep's geometry, the analysis window and the
 // nominal input. False (with a message, nothing stored) for a sweep number outside 1..50 or when the sweep's
-// memory cannot be had.
+// memory cannot be had. A recording longer than a sweep holds is stored cut; StoreTraceCut says so.
 bool StoreTrace(std::int32_t n);
+// What the last StoreTrace left out, as a sentence naming the recording and the seconds kept and read; empty
+// when it stored the whole recording (or nothing).
+const std::string& StoreTraceCut();
+
+// "only the first 27.0 s of 200.0 s" of a trace cut after `keptMs` of `totalMs` (times from its start), or
+// in samples ("only the first 900,001 of 6,666,667 samples") where the times do not tell it.
+std::string FirstPartOf(double keptMs, double totalMs, long long keptSamples, long long totalSamples);
 
 // The command of the loaded recording's protocol at time t (ms); protocols 0 and 5 give zeros, an unknown
 // protocol leaves I, g and C as they were.

@@ -13,6 +13,7 @@
 
 #include "platform/text/TextNumbers.h"
 #include "platform/ui/Beep.h"
+#include "platform/ui/SharedShortcuts.h"
 
 namespace DDSpinEdit {
 
@@ -217,7 +218,12 @@ void TDDSpinEdit::contextMenuEvent(QContextMenuEvent* e) {
   const bool selected = hasSelectedText();
   auto add = [&](const QString& caption, QKeySequence::StandardKey key, bool enabled, auto slot) {
     QAction* a = menu.addAction(caption, this, slot);
-    a->setShortcut(QKeySequence(key));
+    // The key shown is one that does it here: where a menu holds Ctrl+V, Paste shows Shift+Ins.
+    for (const QKeySequence& k : QKeySequence::keyBindings(key))
+      if (!HeldByMenus(window(), k)) {
+        a->setShortcut(k);
+        break;
+      }
     a->setEnabled(enabled);
   };
   add(tr("&Undo"), QKeySequence::Undo, editable && isUndoAvailable(), &QLineEdit::undo);

@@ -12,6 +12,7 @@
 #include "Unit6.h"
 #include "Unit8Form.h"
 #include "ViewerWindows.h"
+#include "platform/ui/SharedShortcuts.h"
 #include "platform/ui/WindowPlacement.h"
 #include "recordings/FileSafety.h"
 
@@ -44,6 +45,8 @@ TTracedeck::TTracedeck() {
   WindowPlacement::KeepWindowsOnScreen();
   Windows = std::make_unique<TViewerWindows>(ViewerProgram::Tracedeck);
   WireFiringClampBatch(*Windows);
+  // F3 switches sketch plotting from any field of any window, as from the menu.
+  MenuKeysBeforeFields();
   closeWatcher_ = std::make_unique<CloseWatcher>(this);
   Windows->Form1->installEventFilter(closeWatcher_.get());
 }

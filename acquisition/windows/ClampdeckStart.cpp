@@ -115,9 +115,10 @@ TClampdeck::TClampdeck() {
   OwnWindow(DCForm1.get(), DCForm9.get());
   WindowPlacement::KeepClearFirst(DCForm1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(DCForm3.get());
-  // The main window's menu keys act from every window of the program.
+  // The main window's menu keys act from every window of the program, whichever field has the keyboard.
   for (QWidget* w : Windows())
     if (w != DCForm1.get()) ShareShortcuts(DCForm1->MenuKeys(), w);
+  MenuKeysBeforeFields();
   closeWatcher_ = std::make_unique<CloseWatcher>(this);
   DCForm1->installEventFilter(closeWatcher_.get());
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Background.h"
 #include "DCUnit1.h"
@@ -14,6 +15,7 @@
 #include "NaKSubprotocol.h"
 #include "PP_Analysis.h"
 #include "Reading.h"
+#include "platform/text/ReadableNumbers.h"
 
 using namespace DCUnit1;
 using namespace Init_DC;
@@ -219,6 +221,17 @@ void TDCForm1::PlotTrace() {
       AddPlotPoint(k);
       if (k >= kMaxPlotPoints) break;
     }
+  }
+  // A plot that ends before the trace must not pass for the whole trace; the recording holds all of it.
+  if (const std::int32_t shown = StepIndex; shown < last) {
+    std::string note =
+        "Plotted: " +
+        Reading::FirstPartOf(t[static_cast<std::size_t>(shown)] - t[0],
+                             t[static_cast<std::size_t>(last)] - t[0], shown + 1LL, last + 1LL) +
+        " (a plot keeps ";
+    note += ReadableNumbers::Grouped(kMaxPlotPoints);
+    note += " points); the recording holds the whole trace.";
+    Label85->setText(QString::fromStdString(note));
   }
   ProcessMessages();
 }

@@ -1052,7 +1052,7 @@ std::string ComediBackend::PacingRefusal(std::string_view inputs, double rate) {
   unsigned n = 0;
   for (unsigned c = request.first; subdevice >= 0 && c <= request.last; ++c) {
     Channel channel;
-    if (!SetUpChannel(dev, subdevice, true, c, -10.0, 10.0, channel).empty()) break;
+    if (!SetUpChannel(dev, request.device, subdevice, true, c, -10.0, 10.0, channel).empty()) break;
     chanlist[n++] = CR_PACK(c, channel.range, AREF_GROUND);
   }
   if (subdevice >= 0 && n == request.last - request.first + 1) {

@@ -33,4 +33,17 @@ std::string Trimmed(double value, int decimals) {
   return Unsigned0(std::move(text));
 }
 
+std::string Grouped(long long value) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  const char* digits = buf;
+  std::string out;
+  if (*digits == '-') out += *digits++;
+  for (const char* d = digits; d < end; ++d) {
+    if (d != digits && (end - d) % 3 == 0) out += ',';
+    out += *d;
+  }
+  return out;
+}
+
 }  // namespace ReadableNumbers

@@ -13,4 +13,7 @@ std::string Significant(double value, int digits);
 // duration or step. No number and the infinities as TextNumbers writes them ("NaN", "INF", "-INF").
 std::string Trimmed(double value, int decimals);
 
+// A count with a comma between groups of three digits ("900,001"), as a limit is quoted to a user.
+std::string Grouped(long long value);
+
 }  // namespace ReadableNumbers

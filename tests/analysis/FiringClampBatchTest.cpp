@@ -171,9 +171,9 @@ TEST_F(FiringClampBatch, PagePlotsWithoutFiringClampAnalysesNothingAndStays) {
   EXPECT_EQ(statuses, std::vector<std::string>{kStatusRead});
   EXPECT_FALSE(std::ifstream(kCalibrationTable).good());
 
-  // Without firing clamp the firing-clamp page gives way to "Plots", and the batch says that it analysed
-  // nothing, also when firing-clamp recordings were read before the last; a firing-clamp recording brings the
-  // page back.
+  // Without firing clamp the firing-clamp page gives way to "Plots", as for any recording shown there; the
+  // batch says so only when firing-clamp recordings of the selection, read before the last, went unanalysed.
+  // A firing-clamp recording brings the page back.
   for (const bool withAFiringClampRecording : {false, true}) {
     if (withAFiringClampRecording) {
       selected.insert(selected.begin(), Record({0, 0}, 400));
@@ -184,13 +184,19 @@ TEST_F(FiringClampBatch, PagePlotsWithoutFiringClampAnalysesNothingAndStays) {
     out = Run(kCalibrate);
     EXPECT_EQ(page, BatchPage::Plots);
     EXPECT_EQ(out.analysed, 0);
-    EXPECT_FALSE(out.Completed());
-    const std::string said =
-        "\"" + selected.back() +
-        "\" is not a firing-clamp recording: the \"Plots\" page is shown and none of the "
-        "selected recordings was analysed";
+    EXPECT_EQ(out.Completed(), !withAFiringClampRecording);
+    if (!withAFiringClampRecording) {
+      EXPECT_EQ(out.status, kStatusRead);
+      EXPECT_TRUE(messages.empty()) << messages.front();
+      continue;
+    }
+    const std::string said = "\"" + selected.front() +
+                             "\" of the selection is a firing-clamp recording and was not analysed: the "
+                             "\"Plots\" page is shown for a "
+                             "recording without firing clamp";
     EXPECT_EQ(out.status, said);
-    EXPECT_EQ(messages, std::vector<std::string>{said + "."});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{said + "; select the firing-clamp recordings alone to analyse them."});
   }
   selected = {Record({0, 0}, 400)};
   out = Run(kCalibrate);

@@ -286,19 +286,38 @@ TEST_F(ReadingFiles, SweepGeometryAndWindow) {
   EXPECT_TRUE(Said("no sample interval"));
 }
 
-TEST_F(ReadingFiles, LongTraceIsCutAndShorterSweepKeepsTheRest) {
-  for (std::int32_t i = 0; i <= 1000000; ++i) V[i] = i;
+TEST_F(ReadingFiles, LongTraceIsCutAndSaidAndShorterSweepKeepsTheRest) {
+  for (std::int32_t i = 0; i <= 1000000; ++i) {
+    V[i] = i;
+    t[i] = 0;
+  }
   i_end = 1000000;
+  Reading::RecordingNames[1] = "1_0_0_trace1_Err0.cc";
   ASSERT_TRUE(Reading::StoreTrace(1));
   EXPECT_EQ(Init::SweepLength[1], 900000);
   EXPECT_EQ(Init::SweepMatrix(Init::kPlaneV, 900000, 1), 900000);
+  // Times that do not tell the length (all 0 here) give it in samples.
+  EXPECT_EQ(
+      Reading::StoreTraceCut(),
+      "\"1_0_0_trace1_Err0.cc\": only the first 900,001 of 1,000,001 samples were read: the viewer keeps "
+      "900,001 samples of a recording.");
+  for (std::int32_t i = 0; i <= 1000000; ++i) t[i] = i * 0.03;
+  ASSERT_TRUE(Reading::StoreTrace(1));
+  EXPECT_EQ(Reading::StoreTraceCut(),
+            "\"1_0_0_trace1_Err0.cc\": only the first 27.0 s of 30.0 s were read: the viewer keeps 900,001 "
+            "samples of a recording.");
 
   i_end = 10;
   V[5] = -1;
   ASSERT_TRUE(Reading::StoreTrace(1));
+  EXPECT_EQ(Reading::StoreTraceCut(), "");
   EXPECT_EQ(Init::SweepLength[1], 10);
   EXPECT_EQ(Init::SweepMatrix(Init::kPlaneV, 5, 1), -1);
   EXPECT_EQ(Init::SweepMatrix(Init::kPlaneV, 11, 1), 11);
+  i_end = 900000;  // exactly what a sweep holds
+  ASSERT_TRUE(Reading::StoreTrace(1));
+  EXPECT_EQ(Reading::StoreTraceCut(), "");
+  for (std::int32_t i = 0; i <= 1000000; ++i) t[i] = 0;
 }
 
 TEST_F(ReadingFiles, SweepNumbersOutsideTheStoreAreRefused) {

@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <clocale>
 #include <cmath>
@@ -173,6 +178,36 @@ TEST_F(DDSpinEditTest, CutNeedsAnEnabledEditor) {
     edit.selectAll();
     Key(Qt::Key_X, "\x18", Qt::ControlModifier);
     EXPECT_EQ(edit.text(), enabled ? "" : "12.50") << enabled;
+  }
+}
+
+// The context menu pastes, and shows a key that pastes in its window: where a menu holds Ctrl+V, Shift+Ins.
+TEST_F(DDSpinEditTest, TheContextMenuPastesAndShowsAKeyThatPastesThere) {
+  QMainWindow window;
+  window.menuBar()->addMenu("Options")->addAction("Viewer")->setShortcut(QKeySequence("Ctrl+V"));
+  auto* held = new TDDSpinEdit;
+  window.setCentralWidget(held);
+  window.show();
+  QApplication::clipboard()->setText("42");
+  for (TDDSpinEdit* e : {&edit, held}) {
+    const bool underMenu = e == held;
+    e->setText("1.00");
+    e->end(false);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions())
+        if (a->text() == "&Paste") {
+          shown = a->shortcut().toString();
+          a->trigger();
+        }
+      menu->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(e, &menuEvent);
+    EXPECT_EQ(shown.toStdString(), underMenu ? "Shift+Ins" : "Ctrl+V");
+    EXPECT_EQ(e->text().toStdString(), "1.0042") << underMenu;
   }
 }
 

@@ -3,9 +3,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include "platform/chart/TChart.h"
 #include "platform/ui/WindowPlacement.h"
 #include "viewer/DDSpinEdit.h"
+#include "viewer/Unit1Table.h"
 #include "viewer/Unit2.h"
 #include "viewer/Unit3.h"
 #include "viewer/Unit4.h"
@@ -242,6 +246,40 @@ TEST_F(ViewerFixture, ARowNamingBytesThatAreNotUtf8OpensThatFile) {
   EXPECT_EQ(F1().Label7->text(), "S\\xE9rie_trace2_Err0.cc");
 }
 
+// A recording a little longer than a sweep holds (45.1 s at 0.05 ms): read cut, and the warnings say so once
+// for each click that reads it, alone or in a selection; a recording that fits says nothing of the kind.
+TEST_F(ViewerFixture, ARecordingLongerThanASweepIsReadCutAndSaysSoOnce) {
+  const std::string longer = WriteRecording(1, 0, 902001);
+  WriteRecording(2, 20);
+  Start();
+  const QString said = QString::fromStdString(
+      "\"" + longer +
+      "\": only the first 45.0 s of 45.1 s were read: the viewer keeps 900,001 samples of a recording.");
+  QPlainTextEdit* memo = W().Form7->Memo1;
+  struct Case {
+    const char* click;
+    int before;  // a row clicked first, or -1
+    int row;
+    Qt::KeyboardModifiers mods;
+    int said;
+  };
+  const Case cases[] = {
+      {"the long recording", -1, 0, Qt::NoModifier, 1},
+      {"the short one", -1, 1, Qt::NoModifier, 0},
+      {"both, the long one first in the selection", 1, 0, Qt::ShiftModifier, 1},
+  };
+  for (const Case& c : cases) {
+    if (c.before >= 0) ClickRow(c.before);
+    memo->clear();
+    ClickRow(c.row, c.mods);
+    EXPECT_EQ(memo->toPlainText().count(said), c.said)
+        << c.click << ": " << memo->toPlainText().toStdString();
+    EXPECT_EQ(memo->toPlainText().count("only the first"), c.said) << c.click;
+  }
+  EXPECT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(Init::SweepLength[1], Init::kSweepLastIndex);
+}
+
 TEST_F(ViewerFixture, TableFormatChoiceAndStimulusAlignmentGoThroughTheirUnits) {
   WriteRecording(1, 20);
   Start();
@@ -283,6 +321,36 @@ TEST_F(ViewerFixture, SuperimposeVLaysTheSpikesOfTheSweepShownInForm3) {
   F1().SuperimposeV1->trigger();
   EXPECT_GT(W().Form3->Series1->Count(), 0);
   EXPECT_TRUE(W().Form3->isVisible());
+}
+
+// Tracedeck starts on "Firing-Clamp": a click on an ordinary recording shows "Plots" without a word, while a
+// firing-clamp recording selected with it, and so left unanalysed there, is named.
+TEST_F(ViewerFixture, AnOrdinaryRecordingShowsPlotsAndOnlyUnanalysedFiringClampRecordingsAreNamed) {
+  WriteRecording(1, 20);
+  const std::string fc = WriteRecording(2, 0);
+  Init_DC::If_FiringClamp = 1;
+  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).Failed());
+  Init_DC::If_FiringClamp = 0;
+  Start();
+  ASSERT_EQ(F1().PageControl1->currentIndex(), Unit1::kFiringClamp);
+  QPlainTextEdit* memo = W().Form7->Memo1;
+  memo->clear();
+  ClickRow(0);
+  EXPECT_EQ(F1().PageControl1->currentIndex(), Unit1::kPlots);
+  EXPECT_EQ(memo->toPlainText().toStdString(), "");
+  EXPECT_EQ(Init::NumberOfSweeps, 1);
+
+  F1().PageControl1->setCurrentIndex(Unit1::kFiringClamp);
+  ClickRow(1, Qt::ShiftModifier);  // the ordinary recording first, so "Plots" again
+  ASSERT_EQ(Init::NumberOfSweeps, 2);
+  EXPECT_EQ(F1().PageControl1->currentIndex(), Unit1::kPlots);
+  const QString said = QString::fromStdString(
+      "\"" + fc +
+      "\" of the selection is a firing-clamp recording and was not analysed: the \"Plots\" page is shown for "
+      "a "
+      "recording without firing clamp; select the firing-clamp recordings alone to analyse them.");
+  EXPECT_EQ(memo->toPlainText().count(said), 1) << memo->toPlainText().toStdString();
+  Init_DC::If_FiringClamp = 0;  // the tests after this one read no recording of the firing clamp
 }
 
 // A firing-clamp recording read after a spiking one: "SuperimposeV" lays it out at its own times, never at
@@ -569,7 +637,7 @@ TEST_F(TracedeckWindows, AtStartTheMainWindowHasTheKeyboardWithoutAWindowManager
   EXPECT_EQ(QApplication::activeWindow(), &F1());
 }
 
-TEST_F(TracedeckWindows, F3SwitchesSketchPlottingFromTheFICurvesAndTheListOfFiles) {
+TEST_F(TracedeckWindows, F3SwitchesSketchPlottingFromEveryWindowAndFieldAndChangesNoField) {
   Start();
   W().Form2->show();
   auto pressF3 = [](QWidget* active) {
@@ -584,4 +652,42 @@ TEST_F(TracedeckWindows, F3SwitchesSketchPlottingFromTheFICurvesAndTheListOfFile
   EXPECT_EQ(F1().Sketchview1->isChecked(), sketch);
   pressF3(&F1());
   EXPECT_NE(F1().Sketchview1->isChecked(), sketch);
+
+  // From a field of every kind, and the field keeps its text; the viewer has no Ctrl+V of its own, so there
+  // the number fields paste as usual.
+  W().Form7->show();
+  W().Form13->show();
+  W().SplittingWindow()->show();
+  const std::pair<const char*, QWidget*> fields[] = {
+      {"G1,nS", F1().DDSpinEdit21},
+      {"the directory box", F1().ComboBox1},
+      {"the list of files", W().Form4->ListBox1},
+      {"the warnings", W().Form7->Memo1},
+      {"the statistics' histogram minimum", W().Form13->findChildren<TDDSpinEdit*>().value(0)},
+      {"Ip of the splitting window", W().SplittingWindow()->findChildren<TDDSpinEdit*>().value(0)},
+  };
+  auto text = [](QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    return QString::number(static_cast<QListWidget*>(w)->currentRow());
+  };
+  for (const auto& [name, field] : fields) {
+    ASSERT_NE(field, nullptr) << name;
+    QApplication::setActiveWindow(field->window());
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field) << name;
+    const QString before = text(field);
+    const bool checked = F1().Sketchview1->isChecked();
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    QApplication::sendEvent(field, &e);
+    EXPECT_NE(F1().Sketchview1->isChecked(), checked) << name;
+    EXPECT_EQ(text(field).toStdString(), before.toStdString()) << name;
+  }
+  QApplication::clipboard()->setText("100");
+  F1().DDSpinEdit21->setFocus();
+  F1().DDSpinEdit21->selectAll();
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(F1().DDSpinEdit21, &paste);
+  EXPECT_EQ(F1().DDSpinEdit21->text().toStdString(), "100");
 }

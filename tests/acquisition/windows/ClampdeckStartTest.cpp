@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -16,7 +17,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
@@ -37,6 +40,7 @@
 #include "DCUnit3Form.h"
 #include "DCUnit4.h"
 #include "DCUnit9.h"
+#include "DDSpinEdit.h"
 #include "EngineSinks.h"
 #include "Init_DC.h"
 #include "Measurement.h"
@@ -582,6 +586,74 @@ TEST_F(ClampdeckWindows, TheMenuKeysActFromTheWizardAndTheLogWindowButNotOverAMo
   dialog.show();
   press(&dialog, Qt::Key_F7);
   EXPECT_EQ(requests, 3);
+  EXPECT_TRUE(Listed().empty());
+}
+
+// Every key of Clampdeck's menus and of the wizard's from a field of every kind in every window: the command
+// runs and the field keeps its text, though the clipboard holds a number that a paste would insert.
+TEST_F(ClampdeckWindows, EveryMenuKeyRunsItsCommandFromEveryFieldAndChangesNoField) {
+  Start();
+  TDCForm3& wizard = *app->DCForm3;
+  TForm1& viewer = *app->Viewer->Form1;
+  app->DCForm9->show();
+  app->Viewer->Form7->show();
+  app->Form8->show();
+  viewer.show();
+  form().DDSpinEdit4->SetValue(0);  // "Run Once" and "Run Series" stop at the controls' refusal
+  form().DDSpinEdit64->SetValue(40);
+  QApplication::clipboard()->setText("100.0");
+
+  struct Field {
+    const char* name;
+    QWidget* widget;
+  };
+  const Field fields[] = {
+      {"I_stim of the main window", form().DDSpinEdit64},
+      {"the protocol's list of the main window", form().RadioGroup2->findChildren<QRadioButton*>().value(0)},
+      {"the recording list of the main window", form().ListBox1},
+      {"I_stim of the patching panel", app->DCForm9->DDSpinEdit64},
+      {"the viewer's G1,nS", viewer.DDSpinEdit21},
+      {"the viewer's directory box", viewer.ComboBox1},
+      {"the viewer's list of files", app->Viewer->Form4->ListBox1},
+      {"the warnings", app->Viewer->Form7->Memo1},
+      {"Ip of the splitting window", app->Form8->findChildren<TDDSpinEdit*>().value(0)},
+      {"the wizard's Calibrate", wizard.Panel1},
+  };
+  auto text = [](QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* l = qobject_cast<QListWidget*>(w)) return QString::number(l->currentRow());
+    return QString();
+  };
+  for (const Field& f : fields) {
+    ASSERT_NE(f.widget, nullptr) << f.name;
+    QWidget* window = f.widget->window();
+    // The window's own key first: the viewer's F3, the wizard's Ctrl+V; then the main window's shared keys.
+    std::vector<QAction*> keys;
+    if (window == &viewer) keys.push_back(viewer.Sketchview1);
+    if (window == &wizard) keys.insert(keys.end(), {wizard.Clampdeck1, wizard.Tracedeck1});
+    for (QAction* a : form().MenuKeys())
+      if (std::none_of(keys.begin(), keys.end(), [a](QAction* k) { return k->shortcut() == a->shortcut(); }))
+        keys.push_back(a);
+    for (QAction* a : keys) {
+      const std::string where = std::string(f.name) + ", " + a->shortcut().toString().toStdString();
+      QApplication::setActiveWindow(window);
+      f.widget->setFocus();
+      ASSERT_EQ(QApplication::focusWidget(), f.widget) << where;
+      if (auto* e = qobject_cast<QLineEdit*>(f.widget)) e->end(false);
+      const QString before = text(f.widget);
+      int runs = 0;
+      const QMetaObject::Connection c = QObject::connect(a, &QAction::triggered, [&runs] { ++runs; });
+      QKeyEvent press(QEvent::KeyPress, a->shortcut()[0].key(), a->shortcut()[0].keyboardModifiers());
+      QApplication::sendEvent(f.widget, &press);
+      QObject::disconnect(c);
+      while (QWidget* menu = QApplication::activePopupWidget()) menu->close();  // F9, Ctrl+O
+      EXPECT_EQ(runs, 1) << where;
+      EXPECT_EQ(text(f.widget).toStdString(), before.toStdString()) << where;
+    }
+  }
+  EXPECT_TRUE(Idle());
   EXPECT_TRUE(Listed().empty());
 }
 

@@ -1,6 +1,7 @@
 // The main window's trace plots: thinning by dt_draw, the point cap, the command points, the artifact and
 // Na and K charts, the axis buttons and the visibility commands.
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 #include <array>
@@ -97,12 +98,23 @@ TEST_F(TracePlotTest, PlotTraceThinsByDtDraw) {
   EXPECT_DOUBLE_EQ(MembraneV, 100);
 }
 
-TEST_F(TracePlotTest, PlotTraceStopsAtThePointCap) {
+TEST_F(TracePlotTest, PlotTraceStopsAtThePointCapAndSaysSo) {
   FillTrace(1000000, 0.01);
   Plot(0);
   EXPECT_EQ(form->LineSeries2->Count(), DCUnit1::kMaxPlotPoints);
   EXPECT_DOUBLE_EQ(form->LineSeries2->YValue(DCUnit1::kMaxPlotPoints - 1), DCUnit1::kMaxPlotPoints - 1);
   EXPECT_EQ(StepIndex, DCUnit1::kMaxPlotPoints - 1);
+  EXPECT_EQ(
+      form->Label85->text().toStdString(),
+      "Plotted: only the first 5.6 s of 10.0 s (a plot keeps 560,001 points); the recording holds the whole "
+      "trace.");
+  // The whole trace plotted, up to the cap itself or thinned below it: nothing to say.
+  Plot(0.02);
+  EXPECT_EQ(form->Label85->text().toStdString(), " ");
+  FillTrace(DCUnit1::kMaxPlotPoints - 1, 0.01);
+  Plot(0);
+  EXPECT_EQ(form->LineSeries2->Count(), DCUnit1::kMaxPlotPoints);
+  EXPECT_EQ(form->Label85->text().toStdString(), " ");
 }
 
 TEST_F(TracePlotTest, CurveSwitchesChooseTheSeries) {

@@ -1,5 +1,6 @@
 // Numbers in messages: the model neurons' six significant digits (once "%.6g" in one of them), the
-// calibration signals' fifteen, and the trace durations' three trimmed decimals, all from one place.
+// calibration signals' fifteen, the trace durations' three trimmed decimals and the limits' grouped counts,
+// all from one place.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "ReadableNumbers.h"
 
+using ReadableNumbers::Grouped;
 using ReadableNumbers::Significant;
 using ReadableNumbers::Trimmed;
 
@@ -38,6 +40,11 @@ TEST(ReadableNumbers, TextsAsTheMessagesShowThem) {
       {Trimmed(-2.25, 3), "-2.25"},
       {Trimmed(std::nan(""), 3), "NaN"},
       {Trimmed(inf, 3), "INF"},
+      {Grouped(0), "0"},
+      {Grouped(999), "999"},
+      {Grouped(1000), "1,000"},
+      {Grouped(900001), "900,001"},
+      {Grouped(-6666667), "-6,666,667"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }

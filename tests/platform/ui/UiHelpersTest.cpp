@@ -1,15 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <string>
+#include <QVBoxLayout>
+#include <functional>
 #include <vector>
 
 #include "AnswerQuestions.h"
@@ -19,6 +30,7 @@
 #include "platform/ui/FileNameRows.h"
 #include "platform/ui/Question.h"
 #include "platform/ui/RadioGroup.h"
+#include "platform/ui/SharedShortcuts.h"
 
 namespace {
 
@@ -239,6 +251,89 @@ TEST(FileNameRows, RowsShowNamesReadablyAndKeepTheirBytes) {
   EXPECT_EQ(FileNameRows::Names(&list), names);
   list.addItem("added as text");
   EXPECT_EQ(FileNameRows::NameOf(list.item(list.count() - 1)), "added as text");
+}
+
+// Every kind of field a window may hold, in the menu's own window and in a window that shares its keys: each
+// menu key runs its command and leaves the field's text as it was, with text on the clipboard that a paste
+// would insert; Shift+Insert still pastes.
+TEST(MenuKeysBeforeFields, EveryMenuKeyRunsItsCommandFromEveryKindOfFieldAndChangesNoField) {
+  MenuKeysBeforeFields();
+  MenuKeysBeforeFields();  // installed once
+  QMainWindow main;
+  QMenu* run = main.menuBar()->addMenu("Run");
+  QMenu* open = main.menuBar()->addMenu("Open");
+  QAction* runOnce = run->addAction("Run Once");
+  runOnce->setShortcut(Qt::Key_F7);
+  QAction* stop = run->addAction("Stop");
+  stop->setShortcut(Qt::Key_F2);
+  QAction* viewer = open->addMenu("Programs")->addAction("Viewer");  // an item of a submenu
+  viewer->setShortcut(QKeySequence("Ctrl+V"));
+  QAction* back = open->addAction("Main window");
+  back->setShortcut(QKeySequence("Ctrl+D"));
+  auto* openRun = new QAction(&main);  // a key of the window itself, not of a menu item
+  openRun->setShortcut(QKeySequence("Ctrl+O"));
+  main.addAction(openRun);
+  const QList<QAction*> keys = {runOnce, stop, viewer, back, openRun};
+  QWidget other;
+  ShareShortcuts(keys, &other);
+
+  struct Field {
+    const char* kind;
+    QWidget* widget;
+    std::function<QString()> text;
+  };
+  std::vector<Field> fields;
+  auto* mainEdit = new QLineEdit("40");
+  main.setCentralWidget(mainEdit);
+  fields.push_back({"line edit of the menu's window", mainEdit, [mainEdit] { return mainEdit->text(); }});
+  auto* layout = new QVBoxLayout(&other);
+  auto* edit = new QLineEdit("40");
+  fields.push_back({"line edit", edit, [edit] { return edit->text(); }});
+  auto* spin = new QSpinBox;
+  spin->setRange(0, 1000000);
+  spin->setValue(40);
+  fields.push_back({"spin box", spin, [spin] { return spin->text(); }});
+  auto* real = new QDoubleSpinBox;
+  real->setRange(0, 1000000);
+  real->setValue(40);
+  fields.push_back({"real spin box", real, [real] { return real->text(); }});
+  auto* combo = new QComboBox;
+  combo->setEditable(true);
+  combo->addItem("40");
+  fields.push_back({"editable combo box", combo, [combo] { return combo->currentText(); }});
+  auto* memo = new QPlainTextEdit("40");
+  fields.push_back({"text edit", memo, [memo] { return memo->toPlainText(); }});
+  for (const Field& f : fields)
+    if (f.widget != mainEdit) layout->addWidget(f.widget);
+  main.show();
+  other.show();
+
+  // The key with the cursor at the end of the text, or with the whole text selected.
+  auto press = [](QWidget* field, QKeyCombination key, bool selectAll) {
+    QApplication::setActiveWindow(field->window());
+    field->setFocus();
+    if (auto* line = field->findChild<QLineEdit*>(); line || (line = qobject_cast<QLineEdit*>(field)))
+      selectAll ? line->selectAll() : line->end(false);
+    if (auto* text = qobject_cast<QPlainTextEdit*>(field))
+      selectAll ? text->selectAll() : text->moveCursor(QTextCursor::End);
+    QKeyEvent e(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(field, &e);
+  };
+  QApplication::clipboard()->setText("100");
+  for (const Field& f : fields) {
+    for (QAction* a : keys) {
+      const std::string before = f.text().toStdString();
+      int runs = 0;
+      const QMetaObject::Connection c = QObject::connect(a, &QAction::triggered, [&runs] { ++runs; });
+      press(f.widget, a->shortcut()[0], false);
+      QObject::disconnect(c);
+      const std::string where = std::string(f.kind) + ", " + a->shortcut().toString().toStdString();
+      EXPECT_EQ(runs, 1) << where;
+      EXPECT_EQ(f.text().toStdString(), before) << where;
+    }
+    press(f.widget, QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert), true);
+    EXPECT_EQ(f.text().toStdString(), "100") << f.kind << ", Shift+Insert";
+  }
 }
 
 }  // namespace
