@@ -115,6 +115,8 @@ TClampdeck::TClampdeck() {
   OwnWindow(DCForm1.get(), DCForm9.get());
   WindowPlacement::KeepClearFirst(DCForm1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(DCForm3.get());
+  // A result window that finds no free room at its readable size may cover the main window's charts.
+  WindowPlacement::LetResultsCoverCharts(DCForm1.get());
   // The main window's menu keys act from every window of the program.
   for (QWidget* w : Windows())
     if (w != DCForm1.get()) ShareShortcuts(DCForm1->MenuKeys(), w);
