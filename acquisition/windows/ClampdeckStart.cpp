@@ -112,6 +112,9 @@ TClampdeck::TClampdeck() {
   // The wizard, its signal window and the patching panel stay above the main window.
   OwnWindow(DCForm1.get(), DCForm3.get());
   OwnWindow(DCForm3.get(), DCForm4.get());
+  // The signal window waits for its "OK" or "Recalibrate": the viewer's windows the wizard opens meanwhile
+  // do not cover them.
+  KeepInFront(DCForm4.get());
   OwnWindow(DCForm1.get(), DCForm9.get());
   WindowPlacement::KeepClearFirst(DCForm1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(DCForm3.get());

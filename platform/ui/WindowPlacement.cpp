@@ -519,6 +519,15 @@ QRect RoomFor(QSize size, QSize least, const QRect& screen, const std::vector<QR
   return screen;
 }
 
+void MoveClearOfKeptParts(QWidget* window, QPoint preferred) {
+  if (!window) return;
+  const KeptParts kept = PartsOfOthers(window);
+  std::vector<QRegion> keepClear = {kept.menus};
+  for (const auto& [rank, region] : kept.parts)
+    if (rank > 1) keepClear.push_back(region);
+  MoveFrameTo(window, FreeSpot(Frame(window).size(), AvailableGeometry(window), keepClear, {}, preferred));
+}
+
 QRect FreeOfKeptParts(const QWidget* window, int rank) {
   const KeptParts kept = PartsOfOthers(window);
   std::vector<QRect> keepClear(kept.menus.begin(), kept.menus.end());

@@ -119,6 +119,12 @@ QRect RoomFor(QSize size, QSize least, const QRect& screen, const std::vector<QR
 // their parts marked KeepClearFirst with at least `rank` in sight.
 QRect FreeOfKeptParts(const QWidget* window, int rank);
 
+// Moves `window`, frame included, to the spot of the screen nearest `preferred` (its frame's corner) that
+// covers the least of the other shown windows' menus and of their parts marked above the first rank (a
+// wizard's buttons and status, the run buttons, the list of files), the most important first: where the
+// window lies clear of them at `preferred`, it goes there.
+void MoveClearOfKeptParts(QWidget* window, QPoint preferred);
+
 // Whether a window is placed where a window manager runs (Always) or left to the manager.
 enum class UnderManager { LeaveAlone, Always };
 
