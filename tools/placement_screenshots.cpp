@@ -290,7 +290,6 @@ void PressKeyInAField(const char* step, QWidget* window, const char* key, const 
 
 // The readable sizes: each chart of a result window at least at its readable size with its legend whole;
 // the warnings a sentence wide with the newest line in sight.
-constexpr int kSentence = 60;  // characters a warnings line holds
 
 void PrintReadable(const char* step, const char* name, const QWidget* window) {
   if (!window || !window->isVisible()) return;
@@ -311,7 +310,7 @@ void PrintReadable(const char* step, const char* name, const QWidget* window) {
                    .arg(legendCut ? ", legend cut" : "");
   }
   for (const QPlainTextEdit* text : window->findChildren<QPlainTextEdit*>()) {
-    const int sentence = kSentence * QFontMetrics(text->font()).averageCharWidth();
+    const int sentence = TForm7::kSentence * QFontMetrics(text->font()).averageCharWidth();
     small = small || text->viewport()->width() < sentence;
     details += QString(" text %1 px wide (a sentence %2)").arg(text->viewport()->width()).arg(sentence);
   }
