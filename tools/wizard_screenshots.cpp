@@ -7,7 +7,7 @@
 //
 //   build/tools/wizard_screenshots OUTDIR
 //
-// The whole screen is saved too at the start, after "Calibrate" and after "Analyse". The screen's size and
+// The whole screen is saved too at the start, after "Calibrate", "OK" and "Analyse". The screen's size and
 // its window manager are the display's: run it through tools/screens.sh, e.g.
 // tools/screens.sh 1366x768 openbox -- build/tools/wizard_screenshots OUTDIR.
 #include <QAction>
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     clampdeck.DCForm1->ShowPage(DCUnit1::kOptions);
     wizard.Panel4->click();
     ok = SaveWindow(wizard, dir, "wizard_after_ok.png") && ok;
+    ok = SaveScreen(dir, "screen_after_ok.png") && ok;
     wizard.Panel2->click();
     ok = SaveWindow(wizard, dir, "wizard_after_record.png") && ok;
     // The recording itself is seen on the main window's "Measure" page.

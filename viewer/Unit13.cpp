@@ -13,6 +13,7 @@
 #include "analysis/DirectoryBatch.h"
 #include "analysis/main.h"
 #include "platform/text/TextNumbers.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace {
 
@@ -88,12 +89,16 @@ TForm13::TForm13(QWidget* parent) : QWidget(parent, Qt::Window) {
   settings_->setDirection(QBoxLayout::TopToBottom);
   all->invalidate();
   stacked_ = all->totalMinimumSize();
+  // Never opened so small that the histogram, the correlation or their axes do not read.
+  const QSize readable =
+      WindowPlacement::LeastWith(this, {{Chart1, Chart1->ReadableSize()}, {Chart2, Chart2->ReadableSize()}});
+  WindowPlacement::SetReadableSize(this, readable);
   settings_->setDirection(QBoxLayout::LeftToRight);
   all->invalidate();
   // The smallest size is the stacked one's, whichever way the settings stand now.
   all->setSizeConstraint(QLayout::SetNoConstraint);
   setMinimumSize(stacked_);
-  resize(700, 600);
+  resize(QSize(700, 600).expandedTo(readable));
 }
 
 QSize TForm13::minimumSizeHint() const {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "platform/chart/TChart.h"
+#include "platform/ui/WindowPlacement.h"
 
 TForm2::TForm2() {
   setWindowTitle("Form2: F_I_curves");
@@ -43,6 +44,11 @@ TForm2::TForm2() {
   layout->addWidget(Button1, 0, Qt::AlignLeft);
   Chart1->installEventFilter(this);
   Chart2->installEventFilter(this);
+  // Never opened so small that the curves, their axes or their names do not read.
+  const QSize readable =
+      WindowPlacement::LeastWith(this, {{Chart1, Chart1->ReadableSize()}, {Chart2, Chart2->ReadableSize()}});
+  WindowPlacement::SetReadableSize(this, readable);
+  resize(size().expandedTo(readable));
 }
 
 void TForm2::Button1Click() {

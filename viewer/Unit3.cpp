@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "platform/chart/TChart.h"
+#include "platform/ui/WindowPlacement.h"
 
 TForm3::TForm3() {
   setWindowTitle("Form3");
@@ -16,4 +17,7 @@ TForm3::TForm3() {
   Series1->SetPointer(p);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Chart1);
+  const QSize readable = WindowPlacement::LeastWith(this, {{Chart1, Chart1->ReadableSize()}});
+  WindowPlacement::SetReadableSize(this, readable);
+  resize(size().expandedTo(readable));
 }

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStorageInfo>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 #include "ViewerWindows.h"
 #include "platform/ui/DirectoryListBox.h"
 #include "platform/ui/FileNameRows.h"
+#include "platform/ui/WindowPlacement.h"
 #include "recordings/Reading.h"
 
 namespace {
@@ -49,6 +52,16 @@ TForm7::TForm7(TViewerWindows* windows) : windows_(windows) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Memo1, 1);
   layout->addWidget(DirectoryListBox1, 1);
+  // A warning is a sentence or two: the window never opens narrower than a sentence's line, and shows a few
+  // lines of them.
+  const QFontMetrics fm(Memo1->font());
+  const int margins = 2 * (Memo1->frameWidth() + static_cast<int>(Memo1->document()->documentMargin()));
+  const QSize text(
+      kSentence * fm.averageCharWidth() + margins + Memo1->verticalScrollBar()->sizeHint().width(),
+      kLinesInSight * fm.lineSpacing() + margins);
+  const QSize readable = WindowPlacement::LeastWith(this, {{Memo1, text}});
+  WindowPlacement::SetReadableSize(this, readable);
+  resize(size().expandedTo(readable));
 }
 
 void TForm7::Warning(const std::string& text) {
@@ -58,6 +71,13 @@ void TForm7::Warning(const std::string& text) {
   if (isVisible()) ShowCurrentDirectory();
   show();
   raise();
+  ShowNewest();
+}
+
+void TForm7::ShowNewest() {
+  // The newest line in sight, however far the user scrolled back or however many lines came meanwhile.
+  Memo1->moveCursor(QTextCursor::End);
+  Memo1->ensureCursorVisible();
 }
 
 void TForm7::ShowCurrentDirectory() {
@@ -69,6 +89,13 @@ void TForm7::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Clampdeck records into the cell directory it enters after this window was made.
   ShowCurrentDirectory();
+  // Its first show gives the memo its size (and the placement may change it): the newest line stays in sight.
+  Memo1->ensureCursorVisible();
+}
+
+void TForm7::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Memo1->ensureCursorVisible();
 }
 
 void TForm7::Memo1DblClick() {

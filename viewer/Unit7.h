@@ -19,8 +19,11 @@ class TForm7 : public QWidget {
   TDirectoryListBox* DirectoryListBox1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
 
-  // Adds a line to the memo, then shows the window in front.
+  // Adds a line to the memo, then shows the window in front with that line in sight.
   void Warning(const std::string& text);
+  // The characters of a line the window is at least wide for, and the lines it shows at least.
+  static constexpr int kSentence = 60;
+  static constexpr int kLinesInSight = 6;
 
   void Memo1DblClick();
   void DirectoryListBox1Change();
@@ -30,8 +33,10 @@ class TForm7 : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void ShowNewest();
   // The list on the current directory, without entering it again.
   void ShowCurrentDirectory();
   TViewerWindows* windows_;

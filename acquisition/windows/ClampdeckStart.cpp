@@ -112,9 +112,14 @@ TClampdeck::TClampdeck() {
   // The wizard, its signal window and the patching panel stay above the main window.
   OwnWindow(DCForm1.get(), DCForm3.get());
   OwnWindow(DCForm3.get(), DCForm4.get());
+  // The signal window waits for its "OK" or "Recalibrate": the viewer's windows the wizard opens meanwhile
+  // do not cover them.
+  KeepInFront(DCForm4.get());
   OwnWindow(DCForm1.get(), DCForm9.get());
   WindowPlacement::KeepClearFirst(DCForm1->PageControl1->tabBar());
   WindowPlacement::KeepClearFirst(DCForm3.get());
+  // A result window that finds no free room at its readable size may cover the main window's charts.
+  WindowPlacement::LetResultsCoverCharts(DCForm1.get());
   // The main window's menu keys act from every window of the program, whichever field has the keyboard.
   for (QWidget* w : Windows())
     if (w != DCForm1.get()) ShareShortcuts(DCForm1->MenuKeys(), w);

@@ -297,25 +297,26 @@ bool TDCForm3::CalibrateStart() {
     SetStatus(" Status: The window of calibration signals is missing.");
     return false;
   }
-  // The signal window beside the main window's "Firing-Clamp:" group.
+  form4_->Label1->setText(
+      QString::fromStdString("Estimated input conductance: GL=" + DCUnit3::ShortestNumber(gL) + " nS."));
+  form4_->Label2->setText("If you agree with FC parameters, then, please,");
+  form4_->Label3->setText("select or deselect proper functions for calibration signals");
+  form4_->Label4->setText("and click OK.");
+  // Placed at the size it will have with its "OK": grown after, it would reach over the wizard's buttons.
+  form4_->Panel1->show();
+  form4_->adjustSize();
+  // Beside the main window's "Firing-Clamp:" group, 480 pixels above this window's top, moved the least
+  // that keeps it whole on the screen and clear of this window's buttons and status and of the run buttons.
   int left = f.x();
   for (QGroupBox* g : f.findChildren<QGroupBox*>())
     if (g->title() == "Firing-Clamp:") {
       left = f.x() + g->mapTo(&f, QPoint(0, 0)).x() + g->width() + 8;
       break;
     }
-  form4_->move(left, std::max(0, y() - 480));
-  // Whole on the screen, however far right the group lies.
-  WindowPlacement::KeepOnScreen(form4_);
-  form4_->Label1->setText(
-      QString::fromStdString("Estimated input conductance: GL=" + DCUnit3::ShortestNumber(gL) + " nS."));
-  form4_->Label2->setText("If you agree with FC parameters, then, please,");
-  form4_->Label3->setText("select or deselect proper functions for calibration signals");
-  form4_->Label4->setText("and click OK.");
+  WindowPlacement::MoveClearOfKeptParts(form4_, QPoint(left, std::max(0, y() - 480)));
   form4_->show();
   form4_->ListCalibrationSignals(gL);
   Panel4->show();
-  form4_->Panel1->show();
   return true;
 }
 

@@ -306,6 +306,8 @@ TChartLayout TChart::Layout(const QRect& rect) const {
       }
       area.setTop(L.legend.bottom() + kMargin);
     }
+    for (const auto& [s, box] : L.legendItems)
+      L.legendCut = L.legendCut || fm.horizontalAdvance(s->Title()) > box.width() - kLegendSymbol - 4;
   }
   L.area = area;
 
@@ -353,6 +355,57 @@ TChartLayout TChart::Layout(const QRect& rect) const {
     f.yScale[a] = f.plot.height() / (range[a][1] - range[a][0]);
   }
   return L;
+}
+
+QSize TChart::ReadableSize() const {
+  const QFontMetricsF fm(font());
+  const double lh = fm.height(), pad = 3, rowH = lh + 2;
+  const double label = fm.horizontalAdvance("-0000.0");
+  auto side = [&](const TChartAxis& axis, bool shown) {
+    return shown ? kTickLength + 3 + label + (axis.Title().isEmpty() ? 0 : lh + 2) : 0.0;
+  };
+  std::vector<double> entryW;  // the room of each entry in a legend on top
+  double textW = 0;
+  if (legendVisible_)
+    for (const auto& s : series_)
+      if (s->ShowInLegend() && !s->Title().isEmpty()) {
+        textW = std::max(textW, fm.horizontalAdvance(s->Title()));
+        entryW.push_back(kLegendSymbol + 4 + fm.horizontalAdvance(s->Title()) + 10);
+      }
+  const auto entries = static_cast<double>(entryW.size());
+  double areaW = std::max(minLeftWidth_, side(left_, left_.Visible())) + kReadablePlot.width() +
+                 std::max(minRightWidth_, side(right_, RightAxisShown()));
+  if (entries > 0 && legendAlignment_ == TLegendAlignment::Right) {
+    // Beside the plot, the legend takes at most 0.4 of the width; past that its entries are cut.
+    const double legendW = kLegendSymbol + 4 + textW + 2 * pad + 1;
+    areaW = std::max(areaW + legendW + kMargin, legendW / 0.4);
+  } else if (entries > 0) {
+    areaW = std::max(areaW, *std::max_element(entryW.begin(), entryW.end()) + 1);
+  }
+  const int width = static_cast<int>(std::ceil(areaW + 2 * kMargin));
+  // Above and below the plot: the title and the bottom axis as the layout puts them, and the legend of every
+  // entry (the layout's leaves out the hidden curves').
+  constexpr int kTall = 100000;
+  const TChartLayout L = Layout(QRect(0, 0, width, kTall));
+  double around = L.frame.plot.top() + (kTall - L.frame.plot.bottom());
+  double height = 0;
+  if (entries > 0 && legendAlignment_ == TLegendAlignment::Right) {
+    height = L.area.top() + entries * rowH + 2 * pad + kMargin;
+  } else if (entries > 0) {
+    if (!L.legendItems.empty()) around -= L.legend.height() + kMargin;
+    int rows = 1;
+    double rowW = 0;
+    for (const double w : entryW) {
+      if (rowW > 0 && rowW + w > areaW) {
+        ++rows;
+        rowW = 0;
+      }
+      rowW += w;
+    }
+    around += rows * rowH + 2 * pad + kMargin;
+  }
+  height = std::max(height, around + kReadablePlot.height());
+  return {width, static_cast<int>(std::ceil(height))};
 }
 
 void TChart::DrawAxis(QPainter& painter, const TChartLayout& L, TChartAxis::Kind kind) const {

@@ -77,6 +77,7 @@ struct TChartLayout {
   QRectF title;
   QRectF legend;
   std::vector<std::pair<TChartSeries*, QRectF>> legendItems;
+  bool legendCut = false;  // an entry's title is cut short to fit the legend
 };
 
 class TChart : public QWidget {
@@ -139,6 +140,10 @@ class TChart : public QWidget {
 
   QSize sizeHint() const override { return {400, 250}; }
   QSize minimumSizeHint() const override { return {120, 80}; }
+  // The least size at which the chart reads: a plot of kReadablePlot with the axes' labels and titles beside
+  // and below it (labels as wide as "-0000.0") and every legend entry whole, hidden curves' entries too.
+  QSize ReadableSize() const;
+  static constexpr QSize kReadablePlot{300, 100};
 
  signals:
   // On a double click: first the series hit, if any, then the chart itself.

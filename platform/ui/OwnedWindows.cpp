@@ -1,5 +1,6 @@
 #include "OwnedWindows.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QList>
@@ -46,7 +47,46 @@ class Ownership : public QObject {
   QList<QPointer<QWidget>> owned_;
 };
 
+// Raises its window again, once the other windows' own raising is done, after each other window of the
+// program shown or raised.
+class InFront : public QObject {
+ public:
+  explicit InFront(QWidget* window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool raised =
+        event->type() == QEvent::ZOrderChange || (event->type() == QEvent::Show && !event->spontaneous());
+    if (raised && watched != window_ && watched->isWidgetType() && window_->isVisible() && !pending_) {
+      const auto* other = static_cast<QWidget*>(watched);
+      const Qt::WindowType type = other->windowType();
+      if (other->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool)) {
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              pending_ = false;
+              if (window_->isVisible()) window_->raise();
+            },
+            Qt::QueuedConnection);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* window_;
+  bool pending_ = false;
+};
+
 }  // namespace
+
+void KeepInFront(QWidget* window) {
+  if (!window || !qApp) return;
+  for (QObject* child : window->children())
+    if (dynamic_cast<InFront*>(child)) return;
+  new InFront(window);
+}
 
 void OwnWindow(QWidget* owner, QWidget* window) {
   if (!owner || !window || owner == window) return;

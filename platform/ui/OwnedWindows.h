@@ -9,3 +9,8 @@ class QWidget;
 // Makes `window` (not shown yet) belong to `owner`. The relation is made at each show of `window` while
 // `owner` is shown; a window shown while its owner is not stands alone until it is shown again.
 void OwnWindow(QWidget* owner, QWidget* window);
+
+// While `window` (a dialog waiting for its answer) is shown, it is raised again after every other window of
+// the program that the program shows or raises, so that none it opens meanwhile covers it. A window the user
+// brings to the front is left there.
+void KeepInFront(QWidget* window);

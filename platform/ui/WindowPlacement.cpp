@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,8 @@ namespace WindowPlacement {
 namespace {
 
 constexpr const char* kKeepClearFirst = "keepClearFirst";
+constexpr const char* kReadableSize = "readableSize";
+constexpr const char* kChartsCoverable = "chartsCoverable";
 constexpr const char* kKeptOnScreen = "keptOnScreen";
 // A window shown in a frame not known yet, to be kept on the screen again once its frame is known.
 constexpr const char* kFrameToCheck = "frameToCheck";
@@ -368,12 +371,40 @@ QRegion MenuArea(const QWidget* window) {
   return area;
 }
 
+void SetReadableSize(QWidget* window, QSize size) {
+  if (window) window->setProperty(kReadableSize, size.isEmpty() ? QVariant() : QVariant(size));
+}
+
+QSize ReadableSize(const QWidget* window) {
+  return window ? window->property(kReadableSize).toSize() : QSize();
+}
+
+QSize LeastWith(QWidget* window, const std::vector<std::pair<QWidget*, QSize>>& parts) {
+  QLayout* layout = window ? window->layout() : nullptr;
+  if (!layout) return window ? window->minimumSizeHint() : QSize();
+  std::vector<QSize> before;
+  for (const auto& [part, size] : parts) {
+    before.push_back(part->minimumSize());
+    part->setMinimumSize(part->minimumSize().expandedTo(size));
+  }
+  layout->invalidate();
+  const QSize least = layout->totalMinimumSize();
+  for (std::size_t i = 0; i < parts.size(); ++i) parts[i].first->setMinimumSize(before[i]);
+  layout->invalidate();
+  return least;
+}
+
 void KeepClearFirst(QWidget* window, int rank) {
   if (window) window->setProperty(kKeepClearFirst, std::max(rank, 1));
 }
 
+void LetResultsCoverCharts(QWidget* window) {
+  if (window) window->setProperty(kChartsCoverable, true);
+}
+
 QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& keepClear,
-                const std::vector<QRect>& shown, QPoint preferred) {
+                const std::vector<QRect>& shown, QPoint preferred,
+                const std::vector<WeightedPart>& alsoCounted) {
   const int w = size.width(), h = size.height();
   std::set<int> xs = {screen.left(), screen.right() + 1 - w, preferred.x()};
   std::set<int> ys = {screen.top(), screen.bottom() + 1 - h, preferred.y()};
@@ -384,6 +415,8 @@ QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& kee
   for (const QRegion& region : keepClear)
     for (const QRect& r : region) edges(r);
   for (const QRect& r : shown) edges(r);
+  for (const WeightedPart& part : alsoCounted)
+    for (const QRect& r : part.region) edges(r);
   // A window wider or taller than the screen starts at its left or top edge.
   auto inside = [](std::set<int>& values, int low, int length, int room) {
     if (length > room) {
@@ -402,6 +435,8 @@ QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& kee
       const QRect spot(x, y, w, h);
       std::vector<std::int64_t> cost;
       for (const QRegion& region : keepClear) cost.push_back(Area(region.intersected(spot)));
+      for (const WeightedPart& part : alsoCounted)
+        if (part.level < cost.size()) cost[part.level] += part.weight * Area(part.region.intersected(spot));
       std::int64_t covered = 0;
       for (const QRect& r : shown) covered += Area(QRegion(r.intersected(spot)));
       cost.push_back(covered);
@@ -484,6 +519,15 @@ QRect RoomFor(QSize size, QSize least, const QRect& screen, const std::vector<QR
   return screen;
 }
 
+void MoveClearOfKeptParts(QWidget* window, QPoint preferred) {
+  if (!window) return;
+  const KeptParts kept = PartsOfOthers(window);
+  std::vector<QRegion> keepClear = {kept.menus};
+  for (const auto& [rank, region] : kept.parts)
+    if (rank > 1) keepClear.push_back(region);
+  MoveFrameTo(window, FreeSpot(Frame(window).size(), AvailableGeometry(window), keepClear, {}, preferred));
+}
+
 QRect FreeOfKeptParts(const QWidget* window, int rank) {
   const KeptParts kept = PartsOfOthers(window);
   std::vector<QRect> keepClear(kept.menus.begin(), kept.menus.end());
@@ -499,25 +543,30 @@ constexpr const char* kShrinkablePlacedAt = "shrinkablePlacedAt";
 // How far a manager may shift a window it frames: one moved further was moved by the user, who keeps it
 // there.
 constexpr int kManagerShift = 48;
+constexpr std::int64_t kTabWeight = 10;
 
 // What a window placed now keeps clear (see PlaceClear), of the shown windows but `window` and `leaveOut`.
 struct Surroundings {
   std::vector<QRegion> keepClear;
   std::vector<QRect> shown;
-  std::size_t openedLevel = 0;  // the index in keepClear of the windows opened before
+  std::size_t openedLevel = 0;           // the index in keepClear of the windows opened before
+  std::optional<std::size_t> tabsLevel;  // that of the parts of the first rank, where they come after
 };
 
-Surroundings SurroundingsOf(const QWidget* window, const std::vector<QWidget*>& leaveOut) {
+Surroundings SurroundingsOf(const QWidget* window, const std::vector<QWidget*>& leaveOut,
+                            const QWidget* showing = nullptr) {
   const bool lasting = window->property(kKeepClearFirst).toInt() > 0;
   const KeptParts kept = PartsOfOthers(window);
   QRegion opened, first;
   Surroundings s;
   for (const QWidget* other : QApplication::topLevelWidgets()) {
-    if (other == window || !other->isVisible() || !IsOrdinaryWindow(other) ||
+    if (other == window || (!other->isVisible() && other != showing) || !IsOrdinaryWindow(other) ||
         std::find(leaveOut.begin(), leaveOut.end(), other) != leaveOut.end())
       continue;
     if (other->property(kKeepClearFirst).toInt() > 0) {
       first += lasting ? QRegion(Frame(other)) : ControlArea(other);
+    } else if (!lasting && other->property(kChartsCoverable).toBool()) {
+      first += ControlArea(other);
     } else {
       opened += Frame(other);
     }
@@ -531,8 +580,10 @@ Surroundings SurroundingsOf(const QWidget* window, const std::vector<QWidget*>& 
     if (rank > 1 || lasting) s.keepClear.push_back(region);
   s.openedLevel = s.keepClear.size();
   s.keepClear.push_back(opened);
-  if (const auto tabs = kept.parts.find(1); !lasting && tabs != kept.parts.end())
+  if (const auto tabs = kept.parts.find(1); !lasting && tabs != kept.parts.end()) {
+    s.tabsLevel = s.keepClear.size();
     s.keepClear.push_back(tabs->second);
+  }
   s.keepClear.push_back(first);
   return s;
 }
@@ -542,7 +593,8 @@ QSize FrameOf(const QWidget* window) {
 }
 
 QSize LeastFrame(const QWidget* window) {
-  return window->minimumSizeHint().expandedTo(window->minimumSize()) + FrameOf(window);
+  return window->minimumSizeHint().expandedTo(window->minimumSize()).expandedTo(ReadableSize(window)) +
+         FrameOf(window);
 }
 
 // Whether some room clear of the first `levels` of `keepClear` holds `size`.
@@ -572,8 +624,10 @@ std::vector<QWidget*> ShrinkablesInPlace(const QWidget* window) {
   return found;
 }
 
+// With `smallest`, a window made smaller takes its least size wherever it goes (placed with others that need
+// the room).
 void PutInto(QWidget* window, const QRect& screen, const Surroundings& around, QPoint preferredCorner,
-             bool besideReference, bool shrink) {
+             bool besideReference, bool shrink, bool smallest = false) {
   QSize size = Frame(window).size();
   QRect area = screen;
   if (shrink) {
@@ -583,19 +637,32 @@ void PutInto(QWidget* window, const QRect& screen, const Surroundings& around, Q
     const std::vector<QRegion> levels(around.keepClear.begin(), around.keepClear.end() - 1);
     const QSize frame = FrameOf(window);
     const QSize least = LeastFrame(window);
-    area = RoomFor(size, least, screen, levels);
+    size = size.expandedTo(least);
+    // Where no room clear of them all holds even its least size, it takes that size and the spot that covers
+    // the least of them, in their order, anywhere on the screen.
+    const bool room = HasRoom(least, screen, levels, levels.size());
+    area = room ? RoomFor(size, least, screen, levels) : screen;
     // Made smaller, it takes no more than its layout asks for, leaving the rest of the room to the next.
+    const bool whole = room && area == screen;
     const QSize wanted =
-        area == screen ? size : size.boundedTo((window->sizeHint() + frame).expandedTo(least));
+        smallest || !room ? least
+                          : (whole ? size : size.boundedTo((window->sizeHint() + frame).expandedTo(least)));
     const QSize fitted = wanted.boundedTo(area.size()).expandedTo(least.boundedTo(area.size()));
-    if (fitted != size) {
-      window->resize(fitted - frame);
-      size = fitted;
-    }
+    if (fitted != Frame(window).size()) window->resize(fitted - frame);
+    size = fitted;
   }
   const QPoint preferred =
       besideReference ? preferredCorner : QPoint(screen.right() + 1 - size.width(), screen.top());
-  MoveFrameTo(window, FreeSpot(size, area, around.keepClear, around.shown, preferred));
+  // Where it must cover some of the windows opened before or of the page tabs, a tab counts as much as ten
+  // times its area of a window: a window is not buried to spare a strip of tabs, nor the tabs covered to
+  // spare a window's edge.
+  std::vector<QRegion> keepClear = around.keepClear;
+  std::vector<WeightedPart> tabs;
+  if (around.tabsLevel) {
+    tabs.push_back({around.openedLevel, keepClear[*around.tabsLevel], kTabWeight});
+    keepClear[*around.tabsLevel] = QRegion();
+  }
+  MoveFrameTo(window, FreeSpot(size, area, keepClear, around.shown, preferred, tabs));
   if (shrink) window->setProperty(kShrinkablePlacedAt, QRect(Frame(window).topLeft(), window->size()));
 }
 
@@ -630,7 +697,9 @@ void PlaceClear(QWidget* window, const QWidget* reference, Side side, UnderManag
                    [&](const QWidget* a, const QWidget* b) { return leastArea(a) > leastArea(b); });
   for (std::size_t i = 0; i < together.size(); ++i) {
     const std::vector<QWidget*> notYet(together.begin() + static_cast<std::ptrdiff_t>(i) + 1, together.end());
-    PutInto(together[i], screen, SurroundingsOf(together[i], notYet), preferred, besideReference, true);
+    // The window being shown is not visible yet, yet placed already for those after it.
+    PutInto(together[i], screen, SurroundingsOf(together[i], notYet, window), preferred, besideReference,
+            true, true);
   }
 }
 

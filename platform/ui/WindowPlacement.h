@@ -7,8 +7,11 @@
 #include <QRect>
 #include <QRegion>
 #include <QSize>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -55,6 +58,15 @@ void KeepWindowsOnScreen(bool on = true);
 QRegion ControlArea(const QWidget* window);
 QRegion MenuArea(const QWidget* window);
 
+// The size below which PlaceClear never makes `window` smaller, its frame left out, where that is larger than
+// its layout's least size: what a result window needs to be read. Where no free room holds it, the window
+// covers more of the other windows rather than open smaller. An empty size forgets it.
+void SetReadableSize(QWidget* window, QSize size);
+QSize ReadableSize(const QWidget* window);
+// The least size of `window`'s layout with each of `parts` at least at the size paired with it (a chart at
+// its readable size, a text a sentence wide).
+QSize LeastWith(QWidget* window, const std::vector<std::pair<QWidget*, QSize>>& parts);
+
 // Marks `window` as one whose controls are kept clear before those of other windows (a main window, the list
 // of files), or a part of a window kept clear before any window (a main window's strip of run buttons, its
 // page tabs): a window placed later covers the controls of the marked windows first, then the marked parts of
@@ -63,16 +75,30 @@ QRegion MenuArea(const QWidget* window);
 // a lower `rank` before those of a higher one), and a menu last. A window marked with a rank above 1 is kept
 // clear whole, as a part of that rank (a small window that stays).
 void KeepClearFirst(QWidget* window, int rank = 1);
+// Marks `window` (not marked KeepClearFirst) as a main window whose charts the small windows placed later may
+// cover, like those of the windows so marked, rather than as a window opened before them, kept clear whole.
+// The windows that stay (the list) still keep clear of it whole.
+void LetResultsCoverCharts(QWidget* window);
+
 // The rank of the parts that stay in sight even of a large window the program opens later (a run button,
 // the next step of a procedure): such a window is made smaller to spare them (FreeOfKeptParts).
 constexpr int kInSightRank = 4;
 
+// A region whose covered area counts `weight` times into the cost of level `level` of FreeSpot's keepClear.
+struct WeightedPart {
+  std::size_t level;
+  QRegion region;
+  std::int64_t weight;
+};
+
 // The top left corner for a window of `size` inside `screen`. Of the spots the edges of the rectangles
 // suggest, the one that covers least of keepClear[0], then of keepClear[1], ..., then least of the windows
 // `shown` (each counted by itself, so that piling on several costs more), then lies nearest `preferred`. A
-// window larger than the screen starts at the screen's top left.
+// window larger than the screen starts at the screen's top left. Each of `alsoCounted` adds to the cost of
+// its level.
 QPoint FreeSpot(QSize size, const QRect& screen, const std::vector<QRegion>& keepClear,
-                const std::vector<QRect>& shown, QPoint preferred);
+                const std::vector<QRect>& shown, QPoint preferred,
+                const std::vector<WeightedPart>& alsoCounted = {});
 
 // The largest rectangle inside `screen` that meets none of `keepClear` (the screen itself when nothing is
 // kept clear; an empty rectangle when nothing is left).
@@ -92,6 +118,12 @@ QRect RoomFor(QSize size, QSize least, const QRect& screen, const std::vector<QR
 // The largest part of `window`'s screen that leaves the menus of the program's other shown windows and
 // their parts marked KeepClearFirst with at least `rank` in sight.
 QRect FreeOfKeptParts(const QWidget* window, int rank);
+
+// Moves `window`, frame included, to the spot of the screen nearest `preferred` (its frame's corner) that
+// covers the least of the other shown windows' menus and of their parts marked above the first rank (a
+// wizard's buttons and status, the run buttons, the list of files), the most important first: where the
+// window lies clear of them at `preferred`, it goes there.
+void MoveClearOfKeptParts(QWidget* window, QPoint preferred);
 
 // Whether a window is placed where a window manager runs (Always) or left to the manager.
 enum class UnderManager { LeaveAlone, Always };

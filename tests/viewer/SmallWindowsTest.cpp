@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <cerrno>
+#include <QTextCursor>
 #include <cmath>
 
 #include "ViewerFixture.h"
@@ -241,6 +243,47 @@ TEST_F(ViewerFixture, TheWarningsWindowsDirectoryListEntersACellDirectoryAndWarn
   EXPECT_TRUE(f7.Memo1->toPlainText().contains("Cannot enter")) << f7.Memo1->toPlainText().toStdString();
   EXPECT_EQ(fs::path(dirs->Directory().toStdString()), root / "Cell_2");
   fs::current_path(root);
+}
+
+// The newest warning is in sight when it comes, in a window raised with it and a sentence wide: after many
+// older lines, and after the user scrolled back to the first.
+TEST_F(ViewerFixture, EachWarningComesInSightInAWindowRaisedWithItAndASentenceWide) {
+  Start();
+  TForm7& f7 = *W().Form7;
+  QPlainTextEdit* memo = f7.Memo1;
+  struct Raises : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::ZOrderChange) ++count;
+      return false;
+    }
+  } raises;
+  f7.installEventFilter(&raises);
+  auto newestInSight = [memo] {
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    return memo->viewport()->rect().contains(memo->cursorRect(end));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> before;
+  } cases[] = {
+      {"thirty older lines, the window closed", [&] { f7.hide(); }},
+      {"scrolled back to the first line", [&] { memo->verticalScrollBar()->setValue(0); }},
+      {"the first line clicked", [&] { memo->setTextCursor(QTextCursor(memo->document())); }},
+  };
+  for (const auto& c : cases) {
+    for (int k = 1; k <= 30; ++k) W().Warning("An older warning, number " + std::to_string(k) + ".");
+    c.before();
+    const int raised = raises.count;
+    W().Warning("\"ListOfFiles\" does not exist; nothing was read.");
+    EXPECT_TRUE(f7.isVisible()) << c.what;
+    EXPECT_TRUE(newestInSight()) << c.what;
+    EXPECT_GT(raises.count, raised) << c.what;
+    EXPECT_GE(memo->viewport()->width(), TForm7::kSentence * QFontMetrics(memo->font()).averageCharWidth())
+        << c.what;
+  }
+  f7.removeEventFilter(&raises);
 }
 
 TEST_F(ViewerFixture, FilterSmoothsThePotentialOnlyBeforeDrawingAndSpikeDetection) {

@@ -548,48 +548,76 @@ TEST_F(TracedeckWindows, TheListAndTheSmallWindowsStayAboveTheMainWindowAndAWarn
         << before->windowTitle().toStdString();
 }
 
-TEST_F(TracedeckWindows, FICurvesThenStatisticsOpenSideBySideOnLaptopAndDesktopScreens) {
+// Whether `w` reads: as large as its readable size, each of its charts at its own, the warnings' text a
+// sentence wide.
+std::string UnreadableWhy(const QWidget* w) {
+  std::string why;
+  const QSize readable = WindowPlacement::ReadableSize(w);
+  if (readable.isEmpty() || w->width() < readable.width() || w->height() < readable.height())
+    why += " below its readable size";
+  for (const TChart* chart : w->findChildren<TChart*>()) {
+    const QSize r = chart->ReadableSize();
+    if (chart->width() < r.width() || chart->height() < r.height() || chart->Layout(chart->rect()).legendCut)
+      why += " a chart " + std::to_string(chart->width()) + "x" + std::to_string(chart->height());
+  }
+  for (const QPlainTextEdit* text : w->findChildren<QPlainTextEdit*>())
+    if (text->viewport()->width() < TForm7::kSentence * QFontMetrics(text->font()).averageCharWidth())
+      why += " the text " + std::to_string(text->viewport()->width()) + " px wide";
+  return why;
+}
+
+// The share of `frame` that `others` cover.
+double CoveredShare(const QRect& frame, const std::vector<QRect>& others) {
+  QRegion over;
+  for (const QRect& o : others) over += o.intersected(frame);
+  std::int64_t area = 0;
+  for (const QRect& r : over) area += static_cast<std::int64_t>(r.width()) * r.height();
+  return static_cast<double>(area) / (static_cast<double>(frame.width()) * frame.height());
+}
+
+TEST_F(TracedeckWindows, FICurvesThenStatisticsOpenReadableOnLaptopAndDesktopScreens) {
   auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
   for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768), QRect(0, 0, 1920, 1080)}) {
     tracedeck_.reset();
     WindowPlacement::SetAvailableGeometry(screen);
     Start();
-    const std::vector<QRect> spared = {global(F1().menuBar()),
-                                       global(F1().ComboBox1),
-                                       global(F1().Label7),
-                                       global(F1().PageControl1->tabBar()),
-                                       global(F1().PageControl2->tabBar()),
+    const bool desktop = screen.width() >= 1920;
+    const std::vector<QRect> spared = {global(F1().menuBar()), global(F1().ComboBox1), global(F1().Label7),
                                        WindowPlacement::Frame(W().Form4.get())};
-    // As a user opens them; where the two do not fit whole, each is made smaller, never below its layout.
+    const std::vector<QRect> tabs = {global(F1().PageControl1->tabBar()),
+                                     global(F1().PageControl2->tabBar())};
+    // As a user opens them: never smaller than they read; on a desktop side by side off the page tabs, on a
+    // laptop screen over the main window's charts, the first still in sight more than half.
     std::vector<QRect> opened;
     for (QWidget* w : {static_cast<QWidget*>(W().Form2.get()), W().Form13.get()}) {
       w->show();
       const QRect frame = WindowPlacement::Frame(w);
-      const std::string where = std::to_string(screen.width()) + " " + w->windowTitle().toStdString();
+      const std::string where = std::to_string(screen.width()) + " " + w->windowTitle().toStdString() +
+                                " at " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                                std::to_string(frame.width()) + "x" + std::to_string(frame.height());
       EXPECT_TRUE(screen.contains(frame)) << where;
-      EXPECT_GE(w->width(), w->minimumSizeHint().width()) << where;
-      EXPECT_GE(w->height(), w->minimumSizeHint().height()) << where;
+      EXPECT_EQ(UnreadableWhy(w), "") << where;
       for (const QRect& k : spared) EXPECT_FALSE(frame.intersects(k)) << where;
-      for (const QRect& before : opened)
-        EXPECT_FALSE(frame.intersects(before))
-            << where << " at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-            << frame.height() << " before " << before.x() << "," << before.y() << " " << before.width() << "x"
-            << before.height();
+      if (desktop) {
+        for (const QRect& k : tabs) EXPECT_FALSE(frame.intersects(k)) << where;
+        for (const QRect& before : opened) EXPECT_FALSE(frame.intersects(before)) << where;
+      }
       opened.push_back(frame);
     }
+    EXPECT_LT(CoveredShare(opened[0], {opened[1]}), 0.5) << screen.width();
     W().Form2->hide();
     W().Form13->hide();
   }
 }
 
-TEST_F(TracedeckWindows, UnderAManagersFrameSmallWindowsOpenedOneAfterAnotherCoverThePageTabsNotEachOther) {
+TEST_F(TracedeckWindows, UnderAManagersFrameSmallWindowsOpenedOneAfterAnotherReadAndStayInSight) {
   auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
   auto text = [](const QRect& r) {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
            std::to_string(r.height());
   };
-  // Title bars and borders of managers, which the platform here never tells: with them the F-I curves'
-  // smallest height no longer fits above the page tabs of a laptop screen.
+  // Title bars and borders of managers, which the platform here never tells: with them the three windows no
+  // longer fit side by side at their readable sizes on a laptop screen.
   const QMargins frames[] = {{1, 24, 1, 1}, {4, 28, 4, 4}, {5, 30, 5, 5}};
   for (const QRect screen : {QRect(0, 0, 1280, 800), QRect(0, 0, 1366, 768)})
     for (const QMargins& frame : frames) {
@@ -607,19 +635,17 @@ TEST_F(TracedeckWindows, UnderAManagersFrameSmallWindowsOpenedOneAfterAnotherCov
       W().Warning("No recording is chosen in the list of files: nothing to analyse.");
       W().Form13->show();
       const std::vector<QWidget*> small = {W().Form2.get(), W().Form7.get(), W().Form13.get()};
-      for (const QWidget* w : small) {
+      for (std::size_t i = 0; i < small.size(); ++i) {
+        const QWidget* w = small[i];
         const QRect f = WindowPlacement::Frame(w);
         const std::string what = where + " " + w->windowTitle().toStdString() + " at " + text(f);
         EXPECT_TRUE(screen.contains(f)) << what;
-        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << what;
-        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << what;
+        EXPECT_EQ(UnreadableWhy(w), "") << what;
         for (const QRect& k : spared) EXPECT_FALSE(f.intersects(k)) << what << " over " << text(k);
-        for (const QWidget* other : small) {
-          if (other == w) continue;
-          EXPECT_FALSE(f.intersects(WindowPlacement::Frame(other)))
-              << what << " over " << other->windowTitle().toStdString() << " at "
-              << text(WindowPlacement::Frame(other));
-        }
+        // None hides more than half of one opened before it, nor opens on its frame.
+        std::vector<QRect> later;
+        for (std::size_t j = i + 1; j < small.size(); ++j) later.push_back(WindowPlacement::Frame(small[j]));
+        EXPECT_LT(CoveredShare(f, later), 0.5) << what;
       }
       // A window the user moved stays where the user put it when the next small window opens.
       W().Form2->move(W().Form2->pos() + QPoint(-80, 60));

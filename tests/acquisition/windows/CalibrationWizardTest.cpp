@@ -24,6 +24,7 @@
 #include "Unit7.h"
 #include "ViewerWindows.h"
 #include "main.h"
+#include "platform/ui/WindowPlacement.h"
 #include "tools/ModelNeuronBehindTheCard.h"
 
 namespace {
@@ -208,6 +209,71 @@ TEST_F(Wizard, CalibrateOkRecordAnalyseOnTheModelCell) {
   EXPECT_EQ(Status(), " Status: Calibration: the calibration recordings gave no meander.");
   EXPECT_TRUE(wizard().Panel3->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(cell() / AnalyzeFC::kCalibrationTable));
+}
+
+// The screen and the window manager's frames a test sets, back to the platform's at the end of the scope.
+struct PlacementAsOn {
+  PlacementAsOn(const QRect& screen, const QMargins& frame) {
+    WindowPlacement::SetAvailableGeometry(screen);
+    WindowPlacement::SetWindowManagerPlaces(true);
+    WindowPlacement::SetAssumedFrame(frame);
+  }
+  ~PlacementAsOn() {
+    WindowPlacement::SetAvailableGeometry(std::nullopt);
+    WindowPlacement::SetWindowManagerPlaces(std::nullopt);
+    WindowPlacement::SetAssumedFrame(std::nullopt);
+  }
+  PlacementAsOn(const PlacementAsOn&) = delete;
+  PlacementAsOn& operator=(const PlacementAsOn&) = delete;
+};
+
+// The program's windows in the order they were shown or raised (the last one is in front).
+class RaiseOrder : public QObject {
+ public:
+  RaiseOrder() { qApp->installEventFilter(this); }
+  ~RaiseOrder() override { qApp->removeEventFilter(this); }
+  std::vector<std::string> titles;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::ZOrderChange || (event->type() == QEvent::Show && !event->spontaneous())) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+      titles.push_back(static_cast<QWidget*>(watched)->windowTitle().toStdString());
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// "Calibrate" on laptop screens under a manager's frame: the signal window opens whole, its "OK" in place,
+// clear of the wizard's buttons and status; the viewer's windows that "OK" then opens do not cover it.
+TEST_F(Wizard, TheSignalWindowOpensClearOfTheWizardsButtonsAndStaysInFrontOfTheViewer) {
+  auto global = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  for (const QRect screen : {QRect(0, 0, 1366, 768), QRect(0, 0, 1280, 800)}) {
+    app.reset();
+    const PlacementAsOn placement(screen, QMargins(1, 24, 1, 1));
+    StartWizard();
+    wizard().Panel1->click();
+    ASSERT_TRUE(signalWindow().isVisible()) << Status();
+    const QRect frame = WindowPlacement::Frame(&signalWindow());
+    const std::string where = std::to_string(screen.width()) + ": the signal window at " +
+                              std::to_string(frame.x()) + "," + std::to_string(frame.y()) + " " +
+                              std::to_string(frame.width()) + "x" + std::to_string(frame.height());
+    EXPECT_TRUE(screen.contains(frame)) << where;
+    EXPECT_TRUE(signalWindow().Panel1->isVisible()) << where;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{wizard().Panel1, wizard().Panel2,
+                                                                  wizard().Panel3, wizard().Label1})
+      EXPECT_FALSE(frame.intersects(global(w))) << where << " over " << w->objectName().toStdString();
+    EXPECT_FALSE(WindowPlacement::MenuArea(&wizard()).intersects(frame)) << where;
+  }
+  // "OK" with the analysis right after: the viewer's windows come, the signal window stays in front.
+  wizard().Analysecalibrationfilesimmediately1->setChecked(true);
+  RaiseOrder order;
+  wizard().Panel4->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(viewer().Form1->isVisible());
+  EXPECT_NE(std::find(order.titles.begin(), order.titles.end(), "Tracedeck v.13.2"), order.titles.end());
+  ASSERT_FALSE(order.titles.empty());
+  EXPECT_EQ(order.titles.back(), "Parameters of calibration signals");
+  EXPECT_TRUE(signalWindow().Panel4->isVisible());  // "Recalibrate"
 }
 
 // The whole procedure with a cell whose current is measured, the viewer's own windows and batch doing the

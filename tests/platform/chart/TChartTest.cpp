@@ -445,6 +445,45 @@ TEST(ChartLegend, ListsActiveTitledSeriesAndTakesItsSpace) {
   EXPECT_LT(L.frame.plot.top(), topLegendTop);
 }
 
+// At its readable size a chart holds a plot of kReadablePlot beside its axes and every legend entry whole;
+// much narrower, the plot is smaller or the legend cut.
+TEST(ChartLegend, AtItsReadableSizeThePlotAndEveryLegendEntryRead) {
+  struct Case {
+    const char* name;
+    TLegendAlignment legend;
+    bool rightAxis;
+    QString title;
+  };
+  const Case cases[] = {
+      {"right legend, two axes", TLegendAlignment::Right, true, ""},
+      {"right legend, one axis, a title", TLegendAlignment::Right, false, "Histogram"},
+      {"legend on top", TLegendAlignment::Top, true, ""},
+  };
+  for (const Case& c : cases) {
+    TChart chart;
+    chart.SetTitle(c.title);
+    chart.SetLegendAlignment(c.legend);
+    chart.LeftAxis().SetTitle("Rate (Hz)");
+    chart.BottomAxis().SetTitle("I/G_L (mV)");
+    chart.RightAxis().SetTitle("N of spikes");
+    for (int k = 0; k < 6; ++k) chart.AddSeries<TLineSeries>(QString("ISI[%1]").arg(k))->AddXY(k, 100 * k);
+    auto* count = chart.AddSeries<TLineSeries>("N of spikes, the whole train");
+    count->AddXY(0, 40);
+    if (c.rightAxis) count->SetVertAxis(TVertAxis::Right);
+    count->SetActive(false);  // a hidden curve's entry counts: it comes back with a click
+    const QSize readable = chart.ReadableSize();
+    count->SetActive(true);
+    TChartLayout L = chart.Layout(QRect(QPoint(0, 0), readable));
+    EXPECT_GE(L.frame.plot.width(), TChart::kReadablePlot.width() - 1) << c.name;
+    EXPECT_GE(L.frame.plot.height(), TChart::kReadablePlot.height() - 1) << c.name;
+    EXPECT_FALSE(L.legendCut) << c.name;
+    EXPECT_EQ(L.legendItems.size(), 7u) << c.name;
+    EXPECT_LE(L.legend.bottom(), readable.height()) << c.name;
+    L = chart.Layout(QRect(0, 0, readable.width() * 2 / 3, readable.height()));
+    EXPECT_TRUE(L.legendCut || L.frame.plot.width() < TChart::kReadablePlot.width() - 1) << c.name;
+  }
+}
+
 // ---- mouse ----
 
 void SendMouse(TChart& chart, QEvent::Type type, QPointF pos, Qt::MouseButton button) {
