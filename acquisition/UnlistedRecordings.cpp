@@ -68,14 +68,42 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return out;
 }
 
+// Why a trace file does not read whole as one trace: empty when every line reads, with the same columns.
+std::string WhyNotRead(const TraceFormat::TraceSummary& trace) {
+  if (trace.read.status != TraceFormat::ReadStatus::Done)
+    return trace.read.message.empty() ? "it cannot be read" : trace.read.message;
+  if (trace.read.cut) return "it holds more lines than a trace can";
+  if (!trace.sameColumns) return "its lines hold different numbers of columns";
+  return {};
+}
+
+// Without its ".par" a trace is checked against what its name tells: ModelV only in a ".VC" trace, the two
+// artifact columns or none.
+std::string WhyTraceAloneNotWhole(const std::string& traceName) {
+  const TraceFormat::TraceSummary trace = TraceFormat::SummariseTrace(traceName);
+  if (std::string why = WhyNotRead(trace); !why.empty()) return why;
+  const std::string vc(TraceFormat::ProtocolExtension(5, 0));
+  const int columns = TraceFormat::kMinColumns + (traceName.ends_with(vc) ? 1 : 0);
+  if (trace.read.columns != columns && trace.read.columns != columns + 2)
+    return "its lines hold " + std::to_string(trace.read.columns) + " numbers where " +
+           (columns > TraceFormat::kMinColumns ? "a " + Quoted(vc) + " trace" : "its protocol") + " writes " +
+           std::to_string(columns) + " or " + std::to_string(columns + 2);
+  return {};
+}
+
 }  // namespace
 
-std::string WhyNotWhole(const std::string& traceName) {
+std::string WhyNotWhole(const std::string& traceName, bool* parMissing) {
+  if (parMissing) *parMissing = false;
   bool missing = false;
   if (!IsFile(traceName, missing)) return missing ? "it is gone" : "it is not a file";
   const std::string parName = TraceFormat::ParFileNameOf(traceName);
-  if (!IsFile(parName, missing))
-    return "its parameter file " + Quoted(parName) + (missing ? " is missing" : " is not a file");
+  if (!IsFile(parName, missing)) {
+    if (!missing) return "its parameter file " + Quoted(parName) + " is not a file";
+    std::string why = WhyTraceAloneNotWhole(traceName);
+    if (why.empty() && parMissing) *parMissing = true;
+    return why;
+  }
 
   std::string text, error;
   if (Reading::ReadWhole(parName, text, error) != Reading::WholeFile::Read)
@@ -85,10 +113,7 @@ std::string WhyNotWhole(const std::string& traceName) {
     return "its parameter file " + Quoted(parName) + " is not whole (" + r.message + ")";
 
   const TraceFormat::TraceSummary trace = TraceFormat::SummariseTrace(traceName);
-  if (trace.read.status != TraceFormat::ReadStatus::Done)
-    return trace.read.message.empty() ? "it cannot be read" : trace.read.message;
-  if (trace.read.cut) return "it holds more lines than a trace can";
-  if (!trace.sameColumns) return "its lines hold different numbers of columns";
+  if (std::string why = WhyNotRead(trace); !why.empty()) return why;
 
   using namespace Init_DC;
   const int columns = TraceFormat::kMinColumns + (par.Integer(&Protocol) == 5 ? 1 : 0) +
@@ -127,12 +152,16 @@ Outcome ListWholeRecordings() {
   std::sort(unlisted.begin(), unlisted.end());
 
   std::vector<Reading::RecordingPair> whole;
+  std::vector<std::string> withoutPar;
   for (const Age& a : unlisted) {
-    std::string why = WhyNotWhole(a.name);
-    if (why.empty())
+    bool parMissing = false;
+    std::string why = WhyNotWhole(a.name, &parMissing);
+    if (why.empty()) {
       whole.push_back({a.name, TraceFormat::ParFileNameOf(a.name)});
-    else
+      if (parMissing) withoutPar.push_back(a.name);
+    } else {
       outcome.notWhole.push_back({a.name, std::move(why)});
+    }
   }
   if (whole.empty()) return outcome;
   std::string note;
@@ -142,6 +171,7 @@ Outcome ListWholeRecordings() {
     return outcome;
   }
   for (const Reading::RecordingPair& p : whole) outcome.added.push_back(p.trace);
+  outcome.addedWithoutPar = std::move(withoutPar);
   return outcome;
 }
 
@@ -150,6 +180,11 @@ std::vector<std::string> Messages(const Outcome& outcome) {
   if (!outcome.added.empty())
     messages.push_back("Recordings on disk that \"ListOfFiles\" did not name were added to it: " +
                        JoinNames(outcome.added) + ".");
+  for (const std::string& trace : outcome.addedWithoutPar)
+    messages.push_back(
+        Quoted(trace) + " is listed without its parameters: its parameter file " +
+        Quoted(TraceFormat::ParFileNameOf(trace)) +
+        " is missing, so it is read with the parameters in force (those last loaded or set), not its own.");
   if (!outcome.notAdded.empty())
     messages.push_back("The recordings " + JoinNames(outcome.notAdded) +
                        " are whole but could not be added to \"ListOfFiles\": " + outcome.failure);

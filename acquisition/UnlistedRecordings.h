@@ -10,8 +10,11 @@ namespace UnlistedRecordings {
 
 // Why the trace file `traceName` of the current directory and its ".par" are not one whole recording; empty
 // when they are: the ".par" reads whole, and the trace holds as many lines, with as many columns, over as
-// long a time as the ".par" says.
-std::string WhyNotWhole(const std::string& traceName);
+// long a time as the ".par" says. A trace whose ".par" is missing is whole when it reads whole with the
+// columns of its protocol: a trace takes its name only once written whole, and a writer stopped before its
+// ".par" leaves it so; the writer itself lists a trace whose ".par" it could not write. `parMissing`, when
+// given, says whether the ".par" is missing.
+std::string WhyNotWhole(const std::string& traceName, bool* parMissing = nullptr);
 
 struct NotWhole {
   std::string trace;
@@ -19,15 +22,17 @@ struct NotWhole {
 };
 
 struct Outcome {
-  std::vector<std::string> added;     // appended to "ListOfFiles" in this order
-  std::vector<NotWhole> notWhole;     // left out of it
-  std::vector<std::string> notAdded;  // whole, but the list could not be rewritten: `failure` says why
+  std::vector<std::string> added;            // appended to "ListOfFiles" in this order
+  std::vector<std::string> addedWithoutPar;  // those of `added` whose ".par" is missing
+  std::vector<NotWhole> notWhole;            // left out of it
+  std::vector<std::string> notAdded;         // whole, but the list could not be rewritten: `failure` says why
   std::string failure;
 };
 
 // Under the list's lock: every trace file of the current directory that no line of "ListOfFiles" names; the
-// whole ones are appended as pairs, oldest first (by the time of day in their names), after the lines
-// already there. Nothing is done when the list exists but cannot be read.
+// whole ones are appended as pairs (trace name, ".par" name, as the writer writes them), oldest first (by
+// the time of day in their names), after the lines already there. Nothing is done when the list exists but
+// cannot be read.
 Outcome ListWholeRecordings();
 
 // What the user is told of an outcome; empty when nothing was found.
