@@ -142,6 +142,8 @@ Outcome ListWholeRecordings() {
   std::string error;
   if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty()) return outcome;
   const std::set<std::string> listed(lines.begin(), lines.end());
+  if (const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines); !pairs.empty())
+    outcome.lastListed = pairs.back().trace;
 
   std::vector<Age> unlisted;
   std::error_code ec;
@@ -173,6 +175,13 @@ Outcome ListWholeRecordings() {
   for (const Reading::RecordingPair& p : whole) outcome.added.push_back(p.trace);
   outcome.addedWithoutPar = std::move(withoutPar);
   return outcome;
+}
+
+std::string NewestRecording(const Outcome& outcome) {
+  if (outcome.added.empty()) return {};
+  const std::string& added = outcome.added.back();
+  if (outcome.lastListed.empty() || AgeOf(outcome.lastListed) < AgeOf(added)) return added;
+  return outcome.lastListed;
 }
 
 std::vector<std::string> Messages(const Outcome& outcome) {

@@ -27,6 +27,7 @@ struct Outcome {
   std::vector<NotWhole> notWhole;            // left out of it
   std::vector<std::string> notAdded;         // whole, but the list could not be rewritten: `failure` says why
   std::string failure;
+  std::string lastListed;  // the trace of the list's last pair before anything was added; empty when none
 };
 
 // Under the list's lock: every trace file of the current directory that no line of "ListOfFiles" names; the
@@ -34,6 +35,11 @@ struct Outcome {
 // the time of day in their names), after the lines already there. Nothing is done when the list exists but
 // cannot be read.
 Outcome ListWholeRecordings();
+
+// The recording whose parameters stand for the cell after `outcome`: the newer, by the time of day in the
+// names, of the list's last recording before and the last one added. Empty when nothing was added: the
+// list's last recording is then the newest.
+std::string NewestRecording(const Outcome& outcome);
 
 // What the user is told of an outcome; empty when nothing was found.
 std::vector<std::string> Messages(const Outcome& outcome);

@@ -18,6 +18,7 @@
 #include "helpers/KilledWriter.h"
 #include "recordings/AcqStateReset.h"
 #include "recordings/FileSafety.h"
+#include "recordings/Init_DC.h"
 #include "recordings/ReadWrite_pars.h"
 #include "recordings/Reading.h"
 #include "recordings/ScratchDirectory.h"
@@ -261,6 +262,74 @@ TEST_F(KilledWriterTest, AStartListsTheWholeRecordingAKilledWriteLeftAndNamesAHa
     EXPECT_EQ(ListLines(), after);
     fs::current_path(dir_);
   }
+}
+
+// What a start with parameters read from recordings loads: the newest recording's, by the time of day in
+// the names, also when the start adds an older recording after it (the list's lines never move), and then it
+// says so; a newest recording without its ".par" leaves the settings as they were, with a word. Each row runs
+// the writer program in a fresh start directory, one run after another: a run writes traces `first` on
+// (trace n at n seconds past midnight) and is killed at `killAt` (0: never).
+TEST_F(KilledWriterTest, AStartTakesTheSettingsOfTheNewestRecording) {
+  struct Writer {
+    int first, recordings;
+    long killAt;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Writer> writers;
+    std::vector<int> listed;  // the traces of "ListOfFiles" after the start, in order
+    int settingsOf;           // the trace whose parameters are loaded; 0: none, the settings are kept
+  };
+  // A short trace's write points: 1-4 its trace file, 5-8 its ".par", 9-12 the list; a long one has more.
+  const Row rows[] = {
+      {"nothing to add", {{2, 2, 0}}, {2, 3}, 3},
+      {"killed before the list", {{2, 1, 0}, {3, 1, 0}, {4, 1, 9}}, {2, 3, 4}, 4},
+      // A second Clampdeck in the directory records traces 2 and 3 after trace 1 of the first one, which was
+      // killed before its lines reached the list: the start adds trace 1 after them.
+      {"an older one added after the newest", {{2, 2, 0}, {1, 1, 9}}, {2, 3, 1}, 3},
+      {"the newest without its parameter file", {{3, 1, 0}, {4, 1, 5}}, {3, 4}, 0},
+  };
+  const bool dontRead = Writing::DontReadParameters;
+  Writing::DontReadParameters = false;
+  int row = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const fs::path start = dir_ / ("row" + std::to_string(++row));
+    fs::create_directory(start);
+    for (const Writer& w : r.writers) {
+      const int status = Run(w.first, w.recordings, w.killAt, start);
+      ASSERT_TRUE(w.killAt == 0 ? WIFEXITED(status) && WEXITSTATUS(status) == 0
+                                : WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+          << status;
+    }
+    Init_DC::i_end = -7;  // what the settings hold before the start
+    const std::vector<std::string> told = StartIn(start);
+    std::vector<std::string> listed;
+    for (int n : r.listed) {
+      listed.push_back(TraceOf(n));
+      listed.push_back(TraceFormat::ParFileNameOf(listed.back()));
+    }
+    EXPECT_EQ(ListLines(), listed);
+    EXPECT_EQ(Init_DC::i_end.load(), r.settingsOf == 0 ? -7 : KilledWriter::TraceLines(r.settingsOf) - 1);
+    const std::string last = TraceOf(r.listed.back());
+    const std::string settingsSaid =
+        r.settingsOf == 0
+            ? "The parameter file \"" + TraceFormat::ParFileNameOf(last) + "\" of the last recording, \"" +
+                  last + "\", is missing; the main window keeps its settings."
+        : r.settingsOf != r.listed.back()
+            ? "The settings are those of \"" + TraceOf(r.settingsOf) +
+                  "\", the last recording made, not of \"" + last +
+                  "\", which ends \"ListOfFiles\" because it was added there later."
+            : "";
+    if (settingsSaid.empty()) {
+      for (const std::string& m : told) EXPECT_EQ(m.find("settings"), std::string::npos) << m;
+    } else {
+      ASSERT_FALSE(told.empty());
+      EXPECT_EQ(told.back(), settingsSaid);
+    }
+    fs::current_path(dir_);
+  }
+  Writing::DontReadParameters = dontRead;
 }
 
 // Whole recordings the list does not name are added oldest first, by the time of day in their names (the
