@@ -176,7 +176,7 @@ class KilledWriterTest : public ScratchDirectory {
   // Traces asked whether they are whole: the identity of the trace and its ".par" then, and the answer.
   std::map<std::string, std::pair<std::string, bool>> wholeTraces_;
 
-  static constexpr std::size_t kCapacity = 70000;
+  static constexpr std::size_t kCapacity = KilledWriter::kLongestTrace;
   std::vector<double> t = std::vector<double>(kCapacity), V = t, Icom = t, Ireal = t;
   TraceFormat::TraceTarget target{t.data(), V.data(), Icom.data(), Ireal.data(),
                                   nullptr,  nullptr,  nullptr,     kCapacity};
