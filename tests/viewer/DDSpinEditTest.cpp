@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "CommaLocale.h"
 #include "platform/ui/Beep.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/ViewerOptionsKept.h"
@@ -50,7 +51,7 @@ class DDSpinEditTest : public ::testing::Test {
 };
 
 TEST_F(DDSpinEditTest, StartsAsAnUnlimitedZero) {
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // may not be installed; then the check below is trivially met
+  ASSERT_NE(UseACommaLocale(), nullptr) << kNoCommaLocale;
   TDDSpinEdit fresh;
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   EXPECT_EQ(fresh.text(), "0");
