@@ -57,15 +57,45 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return out;
 }
 
+// Whether a trace file reads whole as one trace: every line, with the same columns; Missing when it is gone.
+Files::Result WhyNotRead(const TraceFormat::TraceSummary& trace) {
+  using Files::Result;
+  if (trace.read.status == TraceFormat::ReadStatus::Missing) return Result::Missing("it is gone");
+  if (trace.read.status != TraceFormat::ReadStatus::Done)
+    return Result::Failed(trace.read.message.empty() ? "it cannot be read" : trace.read.message);
+  if (trace.read.cut) return Result::Failed("it holds more lines than a trace can");
+  if (!trace.sameColumns) return Result::Failed("its lines hold different numbers of columns");
+  return Result::Ok();
+}
+
+// Without its ".par" a trace is checked against what its name tells: ModelV only in a ".VC" trace, the two
+// artifact columns or none.
+Files::Result WhyTraceAloneNotWhole(const std::string& traceName) {
+  const TraceFormat::TraceSummary trace = TraceFormat::SummariseTrace(traceName);
+  if (Files::Result read = WhyNotRead(trace); !read.IsDone()) return read;
+  const std::string vc(TraceFormat::ProtocolExtension(5, 0));
+  const int columns = TraceFormat::kMinColumns + (traceName.ends_with(vc) ? 1 : 0);
+  if (trace.read.columns != columns && trace.read.columns != columns + 2)
+    return Files::Result::Failed(
+        "its lines hold " + std::to_string(trace.read.columns) + " numbers where " +
+        (columns > TraceFormat::kMinColumns ? "a " + Quoted(vc) + " trace" : "its protocol") + " writes " +
+        std::to_string(columns) + " or " + std::to_string(columns + 2));
+  return Files::Result::Ok();
+}
+
 }  // namespace
 
-Files::Result WhyNotWhole(const std::string& traceName) {
+Files::Result WhyNotWhole(const std::string& traceName, bool* parMissing) {
   using Files::Result;
+  if (parMissing) *parMissing = false;
   const std::string parName = TraceFormat::ParFileNameOf(traceName);
   std::string text, error;
   switch (Reading::ReadWhole(parName, text, error)) {
-    case Reading::WholeFile::Missing:
-      return Result::Failed("its parameter file " + Quoted(parName) + " is missing");
+    case Reading::WholeFile::Missing: {
+      Result alone = WhyTraceAloneNotWhole(traceName);
+      if (alone.IsDone() && parMissing) *parMissing = true;
+      return alone;
+    }
     case Reading::WholeFile::Failed:
       return Result::Failed(error);
     case Reading::WholeFile::Read:
@@ -76,11 +106,7 @@ Files::Result WhyNotWhole(const std::string& traceName) {
     return Result::Failed("its parameter file " + Quoted(parName) + " is not whole (" + r.message + ")");
 
   const TraceFormat::TraceSummary trace = TraceFormat::SummariseTrace(traceName);
-  if (trace.read.status == TraceFormat::ReadStatus::Missing) return Result::Missing("it is gone");
-  if (trace.read.status != TraceFormat::ReadStatus::Done)
-    return Result::Failed(trace.read.message.empty() ? "it cannot be read" : trace.read.message);
-  if (trace.read.cut) return Result::Failed("it holds more lines than a trace can");
-  if (!trace.sameColumns) return Result::Failed("its lines hold different numbers of columns");
+  if (Result read = WhyNotRead(trace); !read.IsDone()) return read;
 
   using namespace Init_DC;
   const int columns = TraceFormat::kMinColumns + (par.Integer(&Protocol) == 5 ? 1 : 0) +
@@ -117,6 +143,8 @@ Outcome ListWholeRecordings() {
         "Recordings on disk that \"ListOfFiles\" does not name were not looked for, as the list "
         "cannot be read.");
   const std::set<std::string> listed(lines.begin(), lines.end());
+  if (const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines); !pairs.empty())
+    outcome.lastListed = pairs.back().trace;
 
   // Part of a listing would pass a recording it missed for one that is not there, and nothing more is known
   // of the rest: only a whole listing is searched.
@@ -131,12 +159,16 @@ Outcome ListWholeRecordings() {
   std::sort(unlisted.begin(), unlisted.end());
 
   std::vector<Reading::RecordingPair> whole;
+  std::vector<std::string> withoutPar;
   for (const Age& a : unlisted) {
-    Files::Result r = WhyNotWhole(a.name);
-    if (r.IsDone())
+    bool parMissing = false;
+    Files::Result r = WhyNotWhole(a.name, &parMissing);
+    if (r.IsDone()) {
       whole.push_back({a.name, TraceFormat::ParFileNameOf(a.name)});
-    else
+      if (parMissing) withoutPar.push_back(a.name);
+    } else {
       outcome.notWhole.push_back({a.name, std::move(r.message)});
+    }
   }
   if (whole.empty()) return outcome;
   std::string note;
@@ -145,8 +177,16 @@ Outcome ListWholeRecordings() {
     return failed(error);
   }
   for (const Reading::RecordingPair& p : whole) outcome.added.push_back(p.trace);
+  outcome.addedWithoutPar = std::move(withoutPar);
   outcome.message = std::move(note);
   return outcome;
+}
+
+std::string NewestRecording(const Outcome& outcome) {
+  if (outcome.added.empty()) return {};
+  const std::string& added = outcome.added.back();
+  if (outcome.lastListed.empty() || AgeOf(outcome.lastListed) < AgeOf(added)) return added;
+  return outcome.lastListed;
 }
 
 std::vector<std::string> Messages(const Outcome& outcome) {
@@ -154,6 +194,11 @@ std::vector<std::string> Messages(const Outcome& outcome) {
   if (!outcome.added.empty())
     messages.push_back("Recordings on disk that \"ListOfFiles\" did not name were added to it: " +
                        JoinNames(outcome.added) + ".");
+  for (const std::string& trace : outcome.addedWithoutPar)
+    messages.push_back(
+        Quoted(trace) + " is listed without its parameters: its parameter file " +
+        Quoted(TraceFormat::ParFileNameOf(trace)) +
+        " is missing, so it is read with the parameters in force (those last loaded or set), not its own.");
   if (!outcome.notAdded.empty())
     messages.push_back("The recordings " + JoinNames(outcome.notAdded) +
                        " are whole but could not be added to \"ListOfFiles\": " + outcome.message);

@@ -233,7 +233,11 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   return outcome;
 }
 
-void LoadListOfFiles() {
+namespace {
+
+// LoadListOfFiles, with the parameters of `newest` when given and listed: a start can add an older
+// recording after the newest one.
+void LoadList(const std::string& newest) {
   std::vector<std::string> lines;
   std::string error;
   const bool exists = Reading::ReadListOfFilesLines(lines, error);
@@ -246,7 +250,13 @@ void LoadListOfFiles() {
   Init_DC::FileCount = static_cast<std::int32_t>(std::min<std::size_t>(pairs.size(), INT32_MAX));
   if (sink.ProcessEvents) sink.ProcessEvents();
   if (DontReadParameters || pairs.empty() || Init_DC::IfInThread.load() == 1) return;
-  const std::string& parName = pairs.back().par;
+  auto chosen = std::prev(pairs.end());
+  if (!newest.empty() && chosen->trace != newest) {
+    const auto found = std::find_if(pairs.rbegin(), pairs.rend(),
+                                    [&](const Reading::RecordingPair& p) { return p.trace == newest; });
+    if (found != pairs.rend()) chosen = std::prev(found.base());
+  }
+  const std::string& parName = chosen->par;
   if (parName.empty()) return;
   if (!TraceFormat::IsPlainFileName(parName)) {
     Tell("The parameter file name \"" + parName + "\" is not a plain file name; it was not read.");
@@ -257,16 +267,34 @@ void LoadListOfFiles() {
     Tell(r.message);
     return;
   }
-  if (r.status == ReadWrite_pars::ParStatus::Done && sink.ParamsToForm) sink.ParamsToForm();
+  if (r.status != ReadWrite_pars::ParStatus::Done) {
+    // Silent, the main window would go on with settings of no recording as if they were the last one's.
+    Tell("The parameter file \"" + parName + "\" of the last recording, \"" + chosen->trace +
+         "\", is missing; the main window keeps its settings.");
+    return;
+  }
+  if (sink.ParamsToForm) sink.ParamsToForm();
+  if (chosen != std::prev(pairs.end()))
+    Tell("The settings are those of \"" + chosen->trace + "\", the last recording made, not of \"" +
+         pairs.back().trace + "\", which ends \"ListOfFiles\" because it was added there later.");
+}
+
+}  // namespace
+
+void LoadListOfFiles() {
+  LoadList({});
 }
 
 void LoadCellDirectory() {
   // A Clampdeck killed after a recording's files were whole and before its lines were in the list left a
   // recording that only this finds. The thread's writer holds the directory while it runs.
-  if (Init_DC::IfInThread.load() != 1)
-    for (const std::string& m : UnlistedRecordings::Messages(UnlistedRecordings::ListWholeRecordings()))
-      Tell(m);
-  LoadListOfFiles();
+  std::string newest;
+  if (Init_DC::IfInThread.load() != 1) {
+    const UnlistedRecordings::Outcome outcome = UnlistedRecordings::ListWholeRecordings();
+    for (const std::string& m : UnlistedRecordings::Messages(outcome)) Tell(m);
+    newest = UnlistedRecordings::NewestRecording(outcome);
+  }
+  LoadList(newest);
 }
 
 bool LoadTraceFile(const std::string& name, bool* parametersLoaded) {

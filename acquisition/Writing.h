@@ -81,12 +81,14 @@ struct WriteOutcome {
 // returned, for the caller to tell.
 WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at);
 
-// The recording list from "ListOfFiles"; the last recording's parameters unless DontReadParameters.
+// The recording list from "ListOfFiles"; the last recording's parameters unless DontReadParameters. A
+// ".par" that is missing leaves the settings as they were, and says so.
 void LoadListOfFiles();
 
 // A cell directory taken up (at start-up, or chosen in the directory list): the whole recordings of it that
 // "ListOfFiles" does not name are added to the list and told of, as are the trace files that are not whole
-// (UnlistedRecordings); then LoadListOfFiles.
+// (UnlistedRecordings); then LoadListOfFiles, with the parameters of the newest recording
+// (UnlistedRecordings::NewestRecording) when it is not the list's last, which is then said.
 void LoadCellDirectory();
 
 // A trace file back into the trace arrays; its parameters unless DontReadParameters; then the plot. False

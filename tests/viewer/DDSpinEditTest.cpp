@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include "CommaLocale.h"
 #include "platform/ui/Beep.h"
 #include "viewer/DDSpinEdit.h"
 #include "viewer/ViewerOptionsKept.h"
@@ -55,7 +56,7 @@ class DDSpinEditTest : public ::testing::Test {
 };
 
 TEST_F(DDSpinEditTest, StartsAsAnUnlimitedZero) {
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // may not be installed; then the check below is trivially met
+  ASSERT_NE(UseACommaLocale(), nullptr) << kNoCommaLocale;
   TDDSpinEdit fresh;
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   EXPECT_EQ(fresh.text(), "0");

@@ -33,7 +33,12 @@ int main(int argc, char** argv) {
 
   using namespace Init_DC;
   ResetAcquisitionState();
-  if (!EnsureTraceArrays()) return 4;
+  // Arrays for the longest trace written here, not the program's ten million samples: the thread sanitizer's
+  // calloc fills what it hands out, which would cost every run of this program seconds.
+  for (TraceArray* a : {&V, &Ireal, &Icom, &t, &ArtifactsVcorr, &ArtifactsG1, &ModelV}) {
+    a->reset(static_cast<double*>(std::calloc(KilledWriter::kLongestTrace, sizeof(double))));
+    if (!*a) return 4;
+  }
   Writing::WriteInFiles = true;
   Protocol = 1;
   T_end = 100;

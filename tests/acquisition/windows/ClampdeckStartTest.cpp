@@ -433,22 +433,28 @@ TEST_F(Clampdeck, TemporariesOfDeadWritesAreRemovedAtStart) {
 }
 
 // A Clampdeck killed after a recording's files were whole but before its lines reached "ListOfFiles" leaves a
-// recording no list names. The next start in its cell directory lists it, as does choosing a directory that
-// holds one, and the warnings say so.
+// recording no list names; killed before its ".par", a trace without it. The next start in its cell directory
+// lists both, as does choosing a directory that holds them, and the warnings say so, and what the second is
+// read with.
 TEST_F(Clampdeck, AWholeRecordingTheListDoesNotNameIsListedByTheNextStartAndOnEnteringItsDirectory) {
   Start();
   ShortTraces();
-  form().Button1->click();
-  form().Button1->click();
-  const std::vector<std::string> both = Listed();
-  ASSERT_EQ(both.size(), 2u);
+  for (int k = 0; k < 3; ++k) form().Button1->click();
+  const std::vector<std::string> recorded = Listed();
+  ASSERT_EQ(recorded.size(), 3u);
   std::vector<std::string> lines;
   std::string error;
   ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
   const std::vector<std::string> firstPair(lines.begin(), lines.begin() + 2);
   ASSERT_TRUE(Reading::WriteListOfFilesLines(firstPair, error));
-  const std::string added =
-      "Recordings on disk that \"ListOfFiles\" did not name were added to it: \"" + both[1] + "\".";
+  const std::string par = TraceFormat::ParFileNameOf(recorded[2]);
+  ASSERT_TRUE(fs::remove(par));
+  const std::vector<std::string> added = {
+      "Recordings on disk that \"ListOfFiles\" did not name were added to it: \"" + recorded[1] + "\", \"" +
+          recorded[2] + "\".",
+      "\"" + recorded[2] + "\" is listed without its parameters: its parameter file \"" + par +
+          "\" is missing, so it is read with the parameters in force (those last loaded or set), not its "
+          "own."};
 
   // Another directory, chosen later, in the same state.
   const fs::path other = start / "Other";
@@ -457,15 +463,15 @@ TEST_F(Clampdeck, AWholeRecordingTheListDoesNotNameIsListedByTheNextStartAndOnEn
   app.reset();
   fs::current_path(start);
   Start();
-  EXPECT_EQ(Listed(), both);
-  EXPECT_EQ(InListOfFiles(), both);
-  EXPECT_EQ(warnings, std::vector<std::string>{added});
+  EXPECT_EQ(Listed(), recorded);
+  EXPECT_EQ(InListOfFiles(), recorded);
+  EXPECT_EQ(warnings, added);
 
   warnings.clear();
   ASSERT_TRUE(form().DirectoryListBox1->SetDirectory(QString::fromStdString(other.string())));
   EXPECT_EQ(fs::current_path(), other);
-  EXPECT_EQ(Listed(), both);
-  EXPECT_EQ(warnings, std::vector<std::string>{added});
+  EXPECT_EQ(Listed(), recorded);
+  EXPECT_EQ(warnings, added);
 }
 
 TEST_F(Clampdeck, AThreadTraceWritesTheSameFilesAsAGuiTrace) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CommaLocale.h"
 #include "TextNumbers.h"
 
 using namespace TextNumbers;
@@ -64,11 +65,10 @@ TEST(TextNumbers, ParsesTolerantlyAndRejectsGarbage) {
 }
 
 TEST(TextNumbers, DotSeparatorWhateverTheLocale) {
-  // A comma locale must not change what we write or read; skip when none is installed.
+  // A comma locale must not change what we write or read.
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no comma locale installed";
+  ASSERT_NE(UseACommaLocale(), nullptr) << kNoCommaLocale;
   EXPECT_EQ(FormatFixed(1.5, 6, 3), " 1.500");
   double v = 0;
   EXPECT_TRUE(ParseDouble("2.25", v));
