@@ -41,7 +41,7 @@ std::string Count(long long n) {
   return s;
 }
 
-// The factor a of the inhibitory split and the denominator D (Part of the conductance split): with NMDA the
+// The factor a of the inhibitory split and the denominator D of the conductance split: with NMDA the
 // magnesium block at Veff, else a = 1 and D = VE - VI.
 void SplitFactors(double& a, double& D) {
   const FCOptions::EstimationOptions& o = FCOptions::Form5;
