@@ -175,7 +175,7 @@ const std::string kPar = "1_0_1.par";
 const double kParTEnd = 1000, kInForce = 777;
 
 std::vector<Reader> FileFaults::Readers() {
-  auto listOneRecording = [this] {
+  auto listOneRecording = [] {
     WriteText(kTrace, TraceText(3));
     WritePar(kPar, kParTEnd);
     std::string error;
@@ -185,7 +185,7 @@ std::vector<Reader> FileFaults::Readers() {
   auto tellAll = [](std::vector<std::string>& m, const std::string& text) {
     if (!text.empty()) m.push_back(text);
   };
-  auto newFormatTables = [this] {
+  auto newFormatTables = [] {
     fs::copy(std::string(CD_TEST_DATA_DIR) + "/brenk/cell7.gst", "cell7.gst");
     const BrenkFormats::FileSet f = BrenkFormats::NewFormatFiles((fs::current_path() / "cell7.gst").string());
     Init::VoltageFileName = f.voltage;
@@ -196,7 +196,7 @@ std::vector<Reader> FileFaults::Readers() {
   };
   return {
       {"trace", kTrace,
-       [this] {
+       [] {
          WriteText("1_0_0_trace1_Err0.cc", TraceText(3));
          WritePar("1_0_0.par", kParTEnd);
          ASSERT_TRUE(Reading::ReadTraceFile("1_0_0_trace1_Err0.cc"));
@@ -219,7 +219,7 @@ std::vector<Reader> FileFaults::Readers() {
        [](auto&) { Reading::ReadListOfFiles(); },
        [] { return Init_DC::T_end == kInForce && Reading::FileList.empty(); }, nullptr},
       {"\".stim\"", "1_0_1.stim",
-       [this] {
+       [] {
          WriteText("1_0_1.stim", "    5.000\r\n    7.000\r\n");
          Reading::RecordingNames[1] = kTrace;
          Init::CurrentSweep = 1;
@@ -253,7 +253,7 @@ std::vector<Reader> FileFaults::Readers() {
        },
        [] { return Init::SweepMatrix(1, 0, 1) == 321; }, "No such file or directory"},
       {"calibration table", AnalyzeFC::kCalibrationTable,
-       [this] {
+       [] {
          std::string row;
          for (int c = 1; c <= 9; ++c) row += std::to_string(c) + " ";
          WriteText(AnalyzeFC::kCalibrationTable, row + "\r\n" + row + "\r\n");
@@ -264,7 +264,7 @@ std::vector<Reader> FileFaults::Readers() {
        [] { return ApproximateFC::CalCount == 1 && ApproximateFC::CalI[1] == 42; },
        "Calibration has not been done yet"},
       {"\"TrueAndEstimated_I_G.dat\"", EstimateFC::kEstimatesFile,
-       [this] {
+       [] {
          WriteText(EstimateFC::kEstimatesFile, "1 2 3 4 5\r\n6 7 8 9 10\r\n");
          AnalyzeFC::MeanderCount = 1;
          AnalyzeFC::MeanderEstI[1] = 42;
@@ -272,7 +272,7 @@ std::vector<Reader> FileFaults::Readers() {
        [](auto&) { EXPECT_FALSE(EstimateFC::ReadTrueAndEstimated()); },
        [] { return AnalyzeFC::MeanderCount == 1 && AnalyzeFC::MeanderEstI[1] == 42; }, "is missing"},
       {"\"CalibrationFileNames\"", DCUnit3::kCalibrationFileNames,
-       [this] {
+       [] {
          WriteText(DCUnit3::kCalibrationFileNames, "a_trace1_Err0.cc\r\nb_trace1_Err0.cc\r\n");
          DCUnit3::CalibrationFiles = {"", "kept"};
          DCUnit3::CalibrationFileCount = 1;
