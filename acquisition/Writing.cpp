@@ -75,12 +75,11 @@ bool StampTaken(const std::string& stamp, const std::set<std::string>& names) {
 std::set<std::string> NamesInUse() {
   std::set<std::string> names;
   std::vector<FileReading::DirectoryEntry> entries;
-  std::string reason;
-  if (FileReading::ListDirectory(".", entries, reason) == FileReading::Status::Read) {
+  if (const Files::Result listed = FileReading::ListDirectory(".", entries); listed.IsDone()) {
     for (FileReading::DirectoryEntry& e : entries) names.insert(std::move(e.name));
   } else {
     // The recording is still written: its trace never replaces a file, and the list names most stamps.
-    Tell("The cell directory cannot be listed (" + reason +
+    Tell("The cell directory cannot be listed (" + listed.message +
          "); the name of the new recording is chosen by \"ListOfFiles\" alone.");
   }
   std::vector<std::string> lines;

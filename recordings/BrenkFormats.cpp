@@ -35,7 +35,7 @@ File Open(const std::string& path, std::string& message) {
     return {};
   }
   FileReading::Opened f = FileReading::Open(path);
-  if (f.status != FileReading::Status::Read) message = "Cannot open \"" + path + "\": " + f.reason + ".";
+  if (!f.IsDone()) message = "Cannot open \"" + path + "\": " + f.message + ".";
   return std::move(f.file);
 }
 

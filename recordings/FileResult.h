@@ -15,7 +15,9 @@ enum class Status {
 
 struct Result {
   Status status = Status::Done;
-  std::string message;  // one sentence for the user, naming the file; a note when Done, empty when none
+  // One sentence for the user, naming the file; a note when Done, empty when none. FileReading, below the
+  // readers that name the file, gives the system's reason alone.
+  std::string message;
 
   static Result Ok(std::string note = {}) { return {Status::Done, std::move(note)}; }
   static Result Missing(std::string why) { return {Status::Missing, std::move(why)}; }

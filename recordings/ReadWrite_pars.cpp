@@ -374,16 +374,17 @@ ParFileResult ParseParameterValues(std::string_view text, ParValues& values) {
 }
 
 ParFileResult ReadParameterFile(const std::string& FileName) {
-  std::string text, reason;
-  switch (FileReading::ReadWhole(FileName, text, reason)) {
-    case FileReading::Status::Missing: {
+  std::string text;
+  const Files::Result read = FileReading::ReadWhole(FileName, text);
+  switch (read.status) {
+    case Files::Status::Missing: {
       ParFileResult r;
       r.status = ParStatus::NoFile;
       return r;
     }
-    case FileReading::Status::Failed:
-      return Fail(0, PathMessage(FileName, "cannot be read: " + reason));
-    case FileReading::Status::Read:
+    case Files::Status::Failed:
+      return Fail(0, PathMessage(FileName, "cannot be read: " + read.message));
+    case Files::Status::Done:
       break;
   }
   ParFileResult r;

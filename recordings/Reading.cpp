@@ -78,14 +78,14 @@ void ForgetRecordings() {
 }
 
 WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error) {
-  std::string reason;
-  switch (FileReading::ReadWhole(path, text, reason)) {
-    case FileReading::Status::Missing:
+  const Files::Result read = FileReading::ReadWhole(path, text);
+  switch (read.status) {
+    case Files::Status::Missing:
       return WholeFile::Missing;
-    case FileReading::Status::Failed:
-      error = "Cannot read \"" + path + "\": " + reason + ".";
+    case Files::Status::Failed:
+      error = "Cannot read \"" + path + "\": " + read.message + ".";
       return WholeFile::Failed;
-    case FileReading::Status::Read:
+    case Files::Status::Done:
       break;
   }
   return WholeFile::Read;

@@ -508,9 +508,9 @@ TraceSummary SummariseTrace(const std::string& path, std::size_t maxLine) {
   TraceSummary summary;
   ReadOutcome& out = summary.read;
   FileReading::Opened f = FileReading::Open(path);
-  if (f.status != FileReading::Status::Read) {
-    if (f.status == FileReading::Status::Missing) out.status = ReadStatus::Missing;
-    out.message = CannotRead(path, f.reason);
+  if (!f.IsDone()) {
+    if (f.IsMissing()) out.status = ReadStatus::Missing;
+    out.message = CannotRead(path, f.message);
     return summary;
   }
   struct NothingToUndo {
@@ -541,9 +541,9 @@ ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target, std::s
     return out;
   }
   FileReading::Opened f = FileReading::Open(path);
-  if (f.status != FileReading::Status::Read) {
-    if (f.status == FileReading::Status::Missing) out.status = ReadStatus::Missing;
-    out.message = CannotRead(path, f.reason);
+  if (!f.IsDone()) {
+    if (f.IsMissing()) out.status = ReadStatus::Missing;
+    out.message = CannotRead(path, f.message);
     return out;
   }
   UndoLog undo(std::min(target.preserve, target.capacity));

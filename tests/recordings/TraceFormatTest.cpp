@@ -560,7 +560,7 @@ TEST_F(TraceFormatFile, AFileThatGrowsAfterItWasOpenedGrowsItsBufferUpToTheBound
   // buffer, must still be read whole.
   WriteText("grow.cc", "0 1 2 3 4 5\r\n");
   FileReading::Opened f = FileReading::Open("grow.cc");
-  ASSERT_EQ(f.status, FileReading::Status::Read) << f.reason;
+  ASSERT_TRUE(f.IsDone()) << f.message;
   const std::string wide = "1 2 3 4 5 6" + std::string(100000, ' ');
   std::ofstream("grow.cc", std::ios::binary | std::ios::app) << wide << "\r\n";
   TextLines::LineBuffer lines(f.file, kMaxLineLength);
