@@ -136,7 +136,9 @@ bool WriteCalibrationFileNames(const std::string& path, std::string& error) {
     text += CalibrationFiles[static_cast<std::size_t>(i)];
     text += "\r\n";
   }
-  return ReadWrite_pars::ReplaceFileWhole(path, text, error);
+  const Files::Result written = ReadWrite_pars::ReplaceFileWhole(path, text);
+  if (!written.IsDone()) error = written.message;
+  return written.IsDone();
 }
 
 bool ReadCalibrationFileNames(const std::string& path, std::string& error) {

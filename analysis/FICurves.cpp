@@ -222,9 +222,8 @@ bool ResetOutputFiles() {
   Init::DataDir = dir;
   for (std::size_t f = 0; f < Init::kOutFileNames.size(); ++f) {
     const std::string path = dir + std::string(Init::kOutFileNames[f]);
-    std::string error;
-    if (!ReadWrite_pars::ReplaceFileWhole(path, "", error)) {
-      Tell("Cannot create the result file \"" + path + "\": " + error);
+    if (const Files::Result made = ReadWrite_pars::ReplaceFileWhole(path, ""); !made.IsDone()) {
+      Tell("Cannot create the result file \"" + path + "\": " + made.message);
       return false;
     }
   }

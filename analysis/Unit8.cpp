@@ -242,9 +242,8 @@ std::string WriteBrenkConductances(const Settings& s, const std::string& path) {
       text += "\r\n";
     });
   }
-  std::string error;
-  if (!ReadWrite_pars::ReplaceFileWhole(path, text, error))
-    return "\"" + std::string(kOutputFile) + "\" cannot be written: " + error;
+  if (const Files::Result written = ReadWrite_pars::ReplaceFileWhole(path, text); !written.IsDone())
+    return "\"" + std::string(kOutputFile) + "\" cannot be written: " + written.message;
   return {};
 }
 

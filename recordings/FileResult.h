@@ -15,8 +15,9 @@ enum class Status {
 
 struct Result {
   Status status = Status::Done;
-  // One sentence for the user, naming the file; a note when Done, empty when none. FileReading, below the
-  // readers that name the file, gives the system's reason alone.
+  // One sentence for the user, naming the file; a note when Done, empty when none. The two layers below the
+  // readers and writers that name their files (FileReading, FileSafety::ReplaceFileWhole) give only what
+  // went wrong, for the caller's sentence.
   std::string message;
 
   static Result Ok(std::string note = {}) { return {Status::Done, std::move(note)}; }

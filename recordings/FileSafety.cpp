@@ -104,13 +104,10 @@ bool SyncDirectoryOf(const std::string& path) {
   return ok;
 }
 
-bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error) {
+Files::Result ReplaceFileWhole(const std::string& path, std::string_view contents) {
   const std::string temp = TemporaryNameFor(path);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot be created (" + std::string(std::strerror(errno)) + ")";
-    return false;
-  }
+  if (fd < 0) return Files::Result::Failed("cannot be created (" + std::string(std::strerror(errno)) + ")");
   AtWritePoint("temporary created");
   int err = WriteAll(fd, contents);
   AtWritePoint("data written");
@@ -120,13 +117,12 @@ bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::s
   AtWritePoint("synced");
   if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
-    error = "cannot be written (" + std::string(std::strerror(err)) + ")";
     ::unlink(temp.c_str());
-    return false;
+    return Files::Result::Failed("cannot be written (" + std::string(std::strerror(err)) + ")");
   }
   AtWritePoint("renamed");
   SyncDirectoryOf(path);
-  return true;
+  return Files::Result::Ok();
 }
 
 bool MoveIntoPlaceNoReplace(const std::string& temp, const std::string& path) {

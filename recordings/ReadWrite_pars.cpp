@@ -408,13 +408,13 @@ ParFileResult WriteParameterFile(const std::string& FileName, const ParValues& v
     r.message = PathMessage(FileName, "not written: " + r.message);
     return r;
   }
-  std::string error;
-  if (!ReplaceFileWhole(FileName, text, error)) return Fail(0, PathMessage(FileName, error));
+  if (const Files::Result written = ReplaceFileWhole(FileName, text); !written.IsDone())
+    return Fail(0, PathMessage(FileName, written.message));
   return {};
 }
 
-bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error) {
-  return FileSafety::ReplaceFileWhole(path, contents, error);
+Files::Result ReplaceFileWhole(const std::string& path, std::string_view contents) {
+  return FileSafety::ReplaceFileWhole(path, contents);
 }
 
 }  // namespace ReadWrite_pars

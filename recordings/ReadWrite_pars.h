@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileResult.h"
+
 namespace ReadWrite_pars {
 
 enum class ParStatus {
@@ -101,8 +103,8 @@ struct ParValues {
 // -----------------------------------------------------------------------------------
 
 // Writes `contents` to a temporary name in the directory of `path`, flushes it and renames it over `path`, so
-// a crash leaves either the old file or the new one. On failure returns false with a message; `path` is
-// untouched.
-bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error);
+// a crash leaves either the old file or the new one. Failed leaves `path` untouched; the message does not
+// name the file (FileSafety::ReplaceFileWhole).
+Files::Result ReplaceFileWhole(const std::string& path, std::string_view contents);
 
 }  // namespace ReadWrite_pars

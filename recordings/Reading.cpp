@@ -105,8 +105,9 @@ bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error) {
 }
 
 bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& error) {
-  if (!ReadWrite_pars::ReplaceFileWhole(kListOfFiles, JoinLines(lines), error)) {
-    error = "Cannot rewrite \"ListOfFiles\": " + error;
+  if (const Files::Result written = ReadWrite_pars::ReplaceFileWhole(kListOfFiles, JoinLines(lines));
+      !written.IsDone()) {
+    error = "Cannot rewrite \"ListOfFiles\": " + written.message;
     return false;
   }
   return true;
@@ -596,9 +597,8 @@ bool WriteStimFileAs(const std::string& path, std::string& message) {
     TextNumbers::AppendFixed(text, v, 9, 3);
     text += TextNumbers::kEol;
   }
-  std::string error;
-  if (!ReadWrite_pars::ReplaceFileWhole(path, text, error)) {
-    message = "Cannot write \"" + path + "\": " + error;
+  if (const Files::Result written = ReadWrite_pars::ReplaceFileWhole(path, text); !written.IsDone()) {
+    message = "Cannot write \"" + path + "\": " + written.message;
     return false;
   }
   return true;
