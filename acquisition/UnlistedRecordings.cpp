@@ -85,7 +85,7 @@ std::string WhyNotWhole(const std::string& traceName) {
     return "its parameter file " + Quoted(parName) + " is not whole (" + r.message + ")";
 
   const TraceFormat::TraceSummary trace = TraceFormat::SummariseTrace(traceName);
-  if (trace.read.status != TraceFormat::ReadStatus::Done)
+  if (trace.read.status != Files::Status::Done)
     return trace.read.message.empty() ? "it cannot be read" : trace.read.message;
   if (trace.read.cut) return "it holds more lines than a trace can";
   if (!trace.sameColumns) return "its lines hold different numbers of columns";

@@ -201,7 +201,7 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   MeasuredI = Ireal[last];
 
   TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(traceName, source, last);
-  if (!w.ok) return fail(w.message);
+  if (!w.IsDone()) return fail(w.message);
   outcome.traceName = traceName;
   if (w.nonFinite > 0) {
     std::string m = "\"" + traceName + "\": ";
@@ -273,7 +273,7 @@ bool LoadTraceFile(const std::string& name, bool* parametersLoaded) {
     return false;
   }
   TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(name);
-  if (r.status != TraceFormat::ReadStatus::Done) {
+  if (r.status != Files::Status::Done) {
     Tell(r.message);
     return false;
   }

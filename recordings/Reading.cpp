@@ -218,7 +218,7 @@ TraceFormat::ReadOutcome ReadTraceSamples(const std::string& name) {
   // A bad file must leave the recording now in the arrays: samples 0..i_end.
   target.preserve = static_cast<std::size_t>(std::clamp<std::int32_t>(i_end.load(), 0, kTraceLastIndex)) + 1;
   out = TraceFormat::ReadTrace(name, target);
-  if (out.status != TraceFormat::ReadStatus::Done) return out;
+  if (out.status != Files::Status::Done) return out;
   i_end = out.lastIndex;
   StepIndex = out.lastIndex;
   CurrentTime = out.last[0];
@@ -280,7 +280,7 @@ bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex,
 bool ReadTraceFile(const std::string& name) {
   if (TraceRunning() || ExtracelStim::SearchRunning()) return false;
   TraceFormat::ReadOutcome r = ReadTraceSamples(name);
-  if (r.status != TraceFormat::ReadStatus::Done) {
+  if (r.status != Files::Status::Done) {
     Tell(r.message);
     return false;
   }

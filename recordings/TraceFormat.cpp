@@ -262,7 +262,7 @@ WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std:
       std::filesystem::remove(temp, ec);
       return out;
     }
-    out.ok = true;
+    out.status = Files::Status::Done;
     return out;
   }
   out.message = "Cannot write the trace file \"" + path + "\": " + SystemReason(err);
@@ -471,7 +471,7 @@ ReadOutcome WalkTraceLines(const std::string& path, FileReading::InputFile& f, s
   if (lines.TooLongLine()) return fail(LineError(path, lines.TooLongLine(), TooLong(maxLine)));
   if (lines.ReadError()) return fail(CannotRead(path, lines.ReadErrorReason()));
   if (n == 0) return fail("The trace file \"" + path + "\" holds no samples.");
-  out.status = ReadStatus::Done;
+  out.status = Files::Status::Done;
   out.lastIndex = static_cast<std::int32_t>(n - 1);
   out.columns = count;
   if (out.cut) {
@@ -509,7 +509,7 @@ TraceSummary SummariseTrace(const std::string& path, std::size_t maxLine) {
   ReadOutcome& out = summary.read;
   FileReading::Opened f = FileReading::Open(path);
   if (!f.IsDone()) {
-    if (f.IsMissing()) out.status = ReadStatus::Missing;
+    if (f.IsMissing()) out.status = Files::Status::Missing;
     out.message = CannotRead(path, f.message);
     return summary;
   }
@@ -542,7 +542,7 @@ ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target, std::s
   }
   FileReading::Opened f = FileReading::Open(path);
   if (!f.IsDone()) {
-    if (f.IsMissing()) out.status = ReadStatus::Missing;
+    if (f.IsMissing()) out.status = Files::Status::Missing;
     out.message = CannotRead(path, f.message);
     return out;
   }

@@ -105,7 +105,7 @@ class KilledWriterTest : public ScratchDirectory {
       if (TraceFormat::IsTraceFileName(name)) {
         EXPECT_TRUE(TraceFormat::TraceNumberOf(name, number)) << name;
         const TraceFormat::ReadOutcome r = TraceFormat::ReadTrace(name, target);
-        EXPECT_EQ(r.status, TraceFormat::ReadStatus::Done) << name << ": " << r.message;
+        EXPECT_EQ(r.status, Files::Status::Done) << name << ": " << r.message;
         EXPECT_EQ(r.lastIndex, KilledWriter::TraceLines(number) - 1) << "a half trace " << name;
         EXPECT_EQ(Icom[static_cast<std::size_t>(r.lastIndex)], number) << name;
       } else if (TraceFormat::IsParFileName(name)) {

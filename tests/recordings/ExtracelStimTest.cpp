@@ -364,7 +364,7 @@ TEST_F(Stimuli, ARecordingsStimuliAreComputedOnceAndReadBack) {
   for (std::int32_t i = 5000; i <= kLast; i += 10000) ireal[static_cast<std::size_t>(i)] += 1500;
   const std::string name = "10_0_0_trace1_Err0.cc";
   TraceFormat::TraceSource source{t.data(), v.data(), icom.data(), ireal.data()};
-  ASSERT_TRUE(TraceFormat::WriteTrace(name, source, kLast).ok);
+  ASSERT_TRUE(TraceFormat::WriteTrace(name, source, kLast).IsDone());
   std::string error;
   ASSERT_TRUE(Reading::AppendToListOfFiles(name, "10_0_0.par", error)) << error;
 

@@ -586,7 +586,7 @@ TEST_F(ReadingFiles, FilesLargerThanTheMemoryLeftAreRefusedNotFatal) {
     if (!Reading::ReadStimFile()) ++refused;
     double t[4], V[4], I[4], J[4];
     if (TraceFormat::ReadTrace("1_0_0_trace1_Err0.cc", {t, V, I, J, nullptr, nullptr, nullptr, 4}).status ==
-        TraceFormat::ReadStatus::Failed)
+        Files::Status::Failed)
       ++refused;
     ::_exit(refused == 4 ? 0 : 1);
   }

@@ -81,7 +81,7 @@ class ViewerFixture : public ScratchDirectory {
     src.V = V.get();
     src.Icom = Icom.get();
     src.Ireal = Ireal.get();
-    EXPECT_TRUE(TraceFormat::WriteTrace(name, src, samples - 1).ok);
+    EXPECT_TRUE(TraceFormat::WriteTrace(name, src, samples - 1).IsDone());
     const std::string par = TraceFormat::ParFileNameOf(name);
     EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(par).Failed());
     std::string error;

@@ -125,7 +125,7 @@ class Clampdeck : public ScratchDirectory {
   static void ReadBack(const std::string& name, std::int32_t lastIndex) {
     ASSERT_TRUE(Measurement::ClearTraceArrays());
     const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(name);
-    ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+    ASSERT_EQ(r.status, Files::Status::Done) << r.message;
     ASSERT_EQ(r.lastIndex, lastIndex) << name;
   }
   void ReadBackTheOnlyRecording(std::int32_t lastIndex) {
