@@ -81,7 +81,7 @@ std::string WhyNotWhole(const std::string& traceName) {
   if (Reading::ReadWhole(parName, text, error) != Reading::WholeFile::Read)
     return error.empty() ? "its parameter file " + Quoted(parName) + " is gone" : error;
   ReadWrite_pars::ParValues par = ReadWrite_pars::CaptureParameterValues();
-  if (const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ParseParameterValues(text, par); r.Failed())
+  if (const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ParseParameterValues(text, par); r.IsFailed())
     return "its parameter file " + Quoted(parName) + " is not whole (" + r.message + ")";
 
   const TraceFormat::TraceSummary trace = TraceFormat::SummariseTrace(traceName);

@@ -214,7 +214,7 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   parameters.SetInteger(&i_end, i_end.load());
   std::string parFailure;
   ReadWrite_pars::ParFileResult par = ReadWrite_pars::WriteParameterFile(parName, parameters);
-  if (par.Failed())
+  if (par.IsFailed())
     parFailure = par.message.empty() ? "Cannot write the parameter file \"" + parName + "\"." : par.message;
   // The trace is listed even without its parameters: a recording nobody can find is worse.
   std::string error, note;
@@ -249,11 +249,11 @@ void LoadListOfFiles() {
     return;
   }
   ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(parName);
-  if (r.Failed()) {
+  if (r.IsFailed()) {
     Tell(r.message);
     return;
   }
-  if (r.status == ReadWrite_pars::ParStatus::Done && sink.ParamsToForm) sink.ParamsToForm();
+  if (r.IsDone() && sink.ParamsToForm) sink.ParamsToForm();
 }
 
 void LoadCellDirectory() {

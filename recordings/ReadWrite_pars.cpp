@@ -174,7 +174,7 @@ std::string KeyName(int number) {
 
 ParFileResult Fail(int keyNumber, std::string message) {
   ParFileResult r;
-  r.status = ParStatus::Failed;
+  r.status = Files::Status::Failed;
   r.keyNumber = keyNumber;
   r.message = std::move(message);
   return r;
@@ -350,7 +350,7 @@ ParFileResult ParseInto(std::string_view text, std::array<ParsedValue, kParKeyCo
 ParFileResult ParseParameterText(std::string_view text) {
   // Everything goes into `parsed` first and reaches the globals only once the whole file has been read.
   std::array<ParsedValue, kParKeyCount> parsed;
-  if (ParFileResult r = ParseInto(text, parsed); r.Failed()) return r;
+  if (ParFileResult r = ParseInto(text, parsed); r.IsFailed()) return r;
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     const ParKeyDescriptor& d = kKeys[i];
     const ParsedValue& p = parsed[i];
@@ -365,7 +365,7 @@ ParFileResult ParseParameterText(std::string_view text) {
 
 ParFileResult ParseParameterValues(std::string_view text, ParValues& values) {
   std::array<ParsedValue, kParKeyCount> parsed;
-  if (ParFileResult r = ParseInto(text, parsed); r.Failed()) return r;
+  if (ParFileResult r = ParseInto(text, parsed); r.IsFailed()) return r;
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     ParsedValue& p = parsed[i];
     if (p.assign) values.values[i] = {p.real, p.integer, std::move(p.text)};
@@ -379,7 +379,7 @@ ParFileResult ReadParameterFile(const std::string& FileName) {
   switch (read.status) {
     case Files::Status::Missing: {
       ParFileResult r;
-      r.status = ParStatus::NoFile;
+      r.status = Files::Status::Missing;
       return r;
     }
     case Files::Status::Failed:
@@ -393,7 +393,7 @@ ParFileResult ReadParameterFile(const std::string& FileName) {
   } catch (const std::bad_alloc&) {
     return Fail(0, PathMessage(FileName, "does not fit in memory"));
   }
-  if (r.Failed()) r.message = PathMessage(FileName, r.message);
+  if (r.IsFailed()) r.message = PathMessage(FileName, r.message);
   return r;
 }
 
@@ -404,7 +404,7 @@ ParFileResult WriteParameterFile(const std::string& FileName) {
 ParFileResult WriteParameterFile(const std::string& FileName, const ParValues& values) {
   std::string text;
   ParFileResult r = FormatParameterText(text, values);
-  if (r.Failed()) {
+  if (r.IsFailed()) {
     r.message = PathMessage(FileName, "not written: " + r.message);
     return r;
   }

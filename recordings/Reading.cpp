@@ -162,11 +162,11 @@ bool ReadParametersNamed(const std::string& parName, std::string& message) {
     return false;
   }
   ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(parName);
-  if (r.Failed()) {
+  if (r.IsFailed()) {
     message = r.message.empty() ? "Cannot read the parameter file \"" + parName + "\"." : r.message;
     return false;
   }
-  return r.status == ReadWrite_pars::ParStatus::Done;
+  return r.IsDone();
 }
 
 bool TraceRunning() {

@@ -123,7 +123,7 @@ class FileFaults : public ScratchDirectory {
   static void WritePar(const std::string& name, double tEnd) {
     const double kept = Init_DC::T_end;
     Init_DC::T_end = tEnd;
-    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).Failed());
+    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).IsFailed());
     Init_DC::T_end = kept;
   }
 

@@ -110,7 +110,7 @@ class KilledWriterTest : public ScratchDirectory {
         EXPECT_EQ(Icom[static_cast<std::size_t>(r.lastIndex)], number) << name;
       } else if (TraceFormat::IsParFileName(name)) {
         const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(name);
-        EXPECT_EQ(r.status, ReadWrite_pars::ParStatus::Done) << name << ": " << r.message;
+        EXPECT_EQ(r.status, Files::Status::Done) << name << ": " << r.message;
       } else {
         EXPECT_TRUE(name == "ListOfFiles" || name == Reading::kListOfFilesLock ||
                     FileSafety::IsTemporaryName(name, pid))

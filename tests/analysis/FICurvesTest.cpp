@@ -327,7 +327,7 @@ TEST_F(FICurvesTest, FiringClampRecordingGetsAMessageInsteadOfLines) {
     const std::string stamp = "1_0_" + std::to_string(k);
     WriteText(stamp + "_trace" + std::to_string(k) + "_Err0.cc", text);
     If_FiringClamp = k == 2 ? 1 : 0;
-    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
     Reading::RecordingNames[static_cast<std::size_t>(k)] = stamp + "_trace" + std::to_string(k) + "_Err0.cc";
   }
   Init::NumberOfSweeps = 2;

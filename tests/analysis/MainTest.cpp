@@ -295,7 +295,7 @@ class MainRecordings : public ScratchDirectory {
     Init_DC::T_end = 5;
     Init_DC::t_EndStim = 5;
     Init_DC::PP.G_L = 5;
-    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
     std::string error;
     EXPECT_TRUE(Reading::AppendToListOfFiles(name, stamp + ".par", error)) << error;
     return name;
@@ -453,7 +453,7 @@ TEST_F(MainRecordings, AFiringClampSweepShowsNoSpikesOfTheSweepReadBefore) {
     Init_DC::T_end = 100;
     Init_DC::t_EndStim = 100;
     Init_DC::If_FiringClamp = firingClamp;
-    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
     std::string error;
     EXPECT_TRUE(Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) << error;
   };

@@ -103,7 +103,7 @@ inline std::string WriteRecording(int traceNumber, double I, double g, double du
   std::string error;
   const TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(name, source, i_end.load());
   const ReadWrite_pars::ParFileResult p = ReadWrite_pars::WriteParameterFile(par);
-  if (!w.IsDone() || p.Failed() || !Reading::AppendToListOfFiles(name, par, error)) {
+  if (!w.IsDone() || p.IsFailed() || !Reading::AppendToListOfFiles(name, par, error)) {
     if (why) *why = w.message + p.message + error;
     return {};
   }

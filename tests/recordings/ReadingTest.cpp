@@ -82,7 +82,7 @@ class ReadingFiles : public ScratchDirectory {
     const std::int32_t savedProtocol = Protocol, savedIEnd = i_end;
     Protocol = protocol;
     i_end = iEnd;
-    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).Failed());
+    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).IsFailed());
     Protocol = savedProtocol;
     i_end = savedIEnd;
   }
@@ -580,7 +580,7 @@ TEST_F(ReadingFiles, FilesLargerThanTheMemoryLeftAreRefusedNotFatal) {
     std::vector<std::string> lines;
     std::string error;
     if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty()) ++refused;
-    if (ReadWrite_pars::ReadParameterFile("1_0_0.par").Failed()) ++refused;
+    if (ReadWrite_pars::ReadParameterFile("1_0_0.par").IsFailed()) ++refused;
     Reading::RecordingNames[1] = "1_0_0_trace1_Err0.cc";
     Init::CurrentSweep = 1;
     if (!Reading::ReadStimFile()) ++refused;

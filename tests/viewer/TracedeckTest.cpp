@@ -226,7 +226,7 @@ TEST_F(ViewerFixture, SuperimposeVNeverFoldsAFiringClampSweepAtTheSpikesOfTheRec
   WriteRecording(1, 20);
   const std::string fc = WriteRecording(2, 0);
   Init_DC::If_FiringClamp = 1;
-  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).Failed());
+  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).IsFailed());
   Start();
   ClickRow(0);
   ASSERT_EQ(F1().Series(6)->Count(), 5);  // peaks at 50.5, 70.5, ... ms

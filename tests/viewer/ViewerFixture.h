@@ -83,7 +83,7 @@ class ViewerFixture : public ScratchDirectory {
     src.Ireal = Ireal.get();
     EXPECT_TRUE(TraceFormat::WriteTrace(name, src, samples - 1).IsDone());
     const std::string par = TraceFormat::ParFileNameOf(name);
-    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(par).Failed());
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(par).IsFailed());
     std::string error;
     EXPECT_TRUE(Reading::AppendToListOfFiles(name, par, error)) << error;
     return name;
