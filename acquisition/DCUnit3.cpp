@@ -143,12 +143,14 @@ bool WriteCalibrationFileNames(const std::string& path, std::string& error) {
 
 bool ReadCalibrationFileNames(const std::string& path, std::string& error) {
   std::string text;
-  switch (Reading::ReadWhole(path, text, error)) {
-    case Reading::WholeFile::Missing:
+  const Files::Result read = Reading::ReadWhole(path, text);
+  switch (read.status) {
+    case Files::Status::Missing:
       return true;  // no file: the names in memory stay
-    case Reading::WholeFile::Failed:
+    case Files::Status::Failed:
+      error = read.message;
       return false;
-    case Reading::WholeFile::Read:
+    case Files::Status::Done:
       break;
   }
   std::vector<std::string> names(1);

@@ -500,9 +500,8 @@ bool DeleteRecording(int row, const std::vector<std::string>& shownNames,
     }
     Tell(message);
     std::vector<std::string> lines;
-    std::string error;
-    Reading::ReadListOfFilesLines(lines, error);
-    Tell(error);
+    if (const Files::Result listed = Reading::ReadListOfFilesLines(lines); listed.IsFailed())
+      Tell(listed.message);
     std::vector<std::string> traces;
     for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) traces.push_back(p.trace);
     FileCount = static_cast<std::int32_t>(std::min<std::size_t>(traces.size(), INT32_MAX));

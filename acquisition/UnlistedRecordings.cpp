@@ -77,9 +77,9 @@ std::string WhyNotWhole(const std::string& traceName) {
   if (!IsFile(parName, missing))
     return "its parameter file " + Quoted(parName) + (missing ? " is missing" : " is not a file");
 
-  std::string text, error;
-  if (Reading::ReadWhole(parName, text, error) != Reading::WholeFile::Read)
-    return error.empty() ? "its parameter file " + Quoted(parName) + " is gone" : error;
+  std::string text;
+  if (const Files::Result read = Reading::ReadWhole(parName, text); !read.IsDone())
+    return read.IsMissing() ? "its parameter file " + Quoted(parName) + " is gone" : read.message;
   ReadWrite_pars::ParValues par = ReadWrite_pars::CaptureParameterValues();
   if (const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ParseParameterValues(text, par); r.IsFailed())
     return "its parameter file " + Quoted(parName) + " is not whole (" + r.message + ")";
@@ -114,8 +114,7 @@ Outcome ListWholeRecordings() {
   Outcome outcome;
   Reading::ListOfFilesLock lock;
   std::vector<std::string> lines;
-  std::string error;
-  if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty()) return outcome;
+  if (Reading::ReadListOfFilesLines(lines).IsFailed()) return outcome;
   const std::set<std::string> listed(lines.begin(), lines.end());
 
   std::vector<Age> unlisted;
@@ -135,9 +134,8 @@ Outcome ListWholeRecordings() {
       outcome.notWhole.push_back({a.name, std::move(why)});
   }
   if (whole.empty()) return outcome;
-  std::string note;
-  if (!Reading::AppendToListOfFiles(whole, error, &note)) {
-    outcome.failure = error;
+  if (const Files::Result appended = Reading::AppendToListOfFiles(whole); !appended.IsDone()) {
+    outcome.failure = appended.message;
     for (const Reading::RecordingPair& p : whole) outcome.notAdded.push_back(p.trace);
     return outcome;
   }

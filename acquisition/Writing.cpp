@@ -83,8 +83,7 @@ std::set<std::string> NamesInUse() {
          "); the name of the new recording is chosen by \"ListOfFiles\" alone.");
   }
   std::vector<std::string> lines;
-  std::string error;
-  if (Reading::ReadListOfFilesLines(lines, error))
+  if (Reading::ReadListOfFilesLines(lines).IsDone())
     for (std::string& l : lines) names.insert(std::move(l));
   return names;
 }
@@ -217,13 +216,14 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   if (par.IsFailed())
     parFailure = par.message.empty() ? "Cannot write the parameter file \"" + parName + "\"." : par.message;
   // The trace is listed even without its parameters: a recording nobody can find is worse.
-  std::string error, note;
-  if (!Reading::AppendToListOfFiles(traceName, parName, error, &note)) {
-    return fail(Sentences::Join(
-        "The recording \"" + traceName + "\" is on disk but could not be added to \"ListOfFiles\": " + error,
-        parFailure));
+  const Files::Result listed = Reading::AppendToListOfFiles(traceName, parName);
+  if (!listed.IsDone()) {
+    return fail(
+        Sentences::Join("The recording \"" + traceName +
+                            "\" is on disk but could not be added to \"ListOfFiles\": " + listed.message,
+                        parFailure));
   }
-  Tell(note);
+  Tell(listed.message);
   if (sink.AddRecording) sink.AddRecording(traceName);
   if (!parFailure.empty()) return fail(parFailure);
   return outcome;
@@ -231,14 +231,13 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
 
 void LoadListOfFiles() {
   std::vector<std::string> lines;
-  std::string error;
-  const bool exists = Reading::ReadListOfFilesLines(lines, error);
-  Tell(error);
+  const Files::Result listed = Reading::ReadListOfFilesLines(lines);
+  if (listed.IsFailed()) Tell(listed.message);
   std::vector<std::string> traces;
   const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines);
   for (const Reading::RecordingPair& p : pairs) traces.push_back(p.trace);
   if (sink.SetRecordings) sink.SetRecordings(traces);
-  if (!exists) return;
+  if (!listed.IsDone()) return;
   Init_DC::FileCount = static_cast<std::int32_t>(std::min<std::size_t>(pairs.size(), INT32_MAX));
   if (sink.ProcessEvents) sink.ProcessEvents();
   if (DontReadParameters || pairs.empty() || Init_DC::IfInThread.load() == 1) return;
@@ -280,8 +279,9 @@ bool LoadTraceFile(const std::string& name, bool* parametersLoaded) {
   Tell(r.message);
   MembraneV = r.last[1];
   if (!DontReadParameters) {
-    std::string message;
-    const bool read = Reading::ReadParametersOfTrace(name, r.lastIndex, message);
+    const Files::Result parameters = Reading::ReadParametersOfTrace(name, r.lastIndex);
+    const bool read = parameters.IsDone();
+    std::string message = parameters.message;
     if (read && sink.ParamsToForm) sink.ParamsToForm();
     // A missing parameter file is silent to the reader; here the window would go on with other settings
     // than the recording's without a word.

@@ -414,15 +414,16 @@ bool WriteTrueAndEstimated() {
 
 bool ReadTrueAndEstimated() {
   const std::string path = kEstimatesFile;
-  std::string text, error;
-  switch (Reading::ReadWhole(path, text, error)) {
-    case Reading::WholeFile::Missing:
+  std::string text;
+  const Files::Result read = Reading::ReadWhole(path, text);
+  switch (read.status) {
+    case Files::Status::Missing:
       FCOptions::Warn("\"" + path + "\" is missing; there are no estimates to read.");
       return false;
-    case Reading::WholeFile::Failed:
-      FCOptions::Warn(error);
+    case Files::Status::Failed:
+      FCOptions::Warn(read.message);
       return false;
-    case Reading::WholeFile::Read:
+    case Files::Status::Done:
       break;
   }
   struct Row {

@@ -277,10 +277,9 @@ Outcome ShowExtractedCurrent(const StimSettings& settings) {
   out = FindStimuli(settings);
   if (!out.ok) return out;
   if (ownRecording) {
-    std::string message;
-    if (!Reading::WriteStimFileAs(stimPath, message)) {
+    if (const Files::Result written = Reading::WriteStimFileAs(stimPath); !written.IsDone()) {
       if (!out.message.empty()) out.message += '\n';
-      out.message += message;
+      out.message += written.message;
     }
   }
   return out;

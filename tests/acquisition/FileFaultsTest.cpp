@@ -179,7 +179,8 @@ std::vector<Reader> FileFaults::Readers() {
     WriteText(kTrace, TraceText(3));
     WritePar(kPar, kParTEnd);
     std::string error;
-    ASSERT_TRUE(Reading::AppendToListOfFiles(kTrace, kPar, error)) << error;
+    const Files::Result listed = Reading::AppendToListOfFiles(kTrace, kPar);
+    ASSERT_TRUE(listed.IsDone()) << listed.message;
     Init_DC::T_end = kInForce;
   };
   auto tellAll = [](std::vector<std::string>& m, const std::string& text) {

@@ -64,8 +64,7 @@ class KilledWriterTest : public ScratchDirectory {
   // The lines of the list of the current directory.
   static std::vector<std::string> ListLines() {
     std::vector<std::string> lines;
-    std::string error;
-    Reading::ReadListOfFilesLines(lines, error);
+    (void)Reading::ReadListOfFilesLines(lines);
     return lines;
   }
 
@@ -85,11 +84,11 @@ class KilledWriterTest : public ScratchDirectory {
   std::vector<std::string> CheckCell(const std::vector<std::string>& listBefore) {
     fs::current_path(Cell());
     std::vector<std::string> lines;
-    std::string error;
     if (Exists("ListOfFiles")) {
       const std::string text = ReadText("ListOfFiles");
       EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "a cut list";
-      EXPECT_TRUE(Reading::ReadListOfFilesLines(lines, error)) << error;
+      const Files::Result listed = Reading::ReadListOfFilesLines(lines);
+      EXPECT_TRUE(listed.IsDone()) << listed.message;
       EXPECT_EQ(lines.size() % 2, 0u);
       EXPECT_GE(lines.size(), listBefore.size());
       EXPECT_TRUE(std::equal(listBefore.begin(), listBefore.end(), lines.begin())) << "a line lost";
@@ -245,8 +244,7 @@ TEST_F(KilledWriterTest, UnlistedWholeRecordingsAreAddedOldestFirstAndDisagreein
   std::string text = ReadText(trace[13]);
   text.erase(text.rfind("\r\n", text.size() - 3) + 2);
   WriteText(trace[13], text);
-  std::string error;
-  ASSERT_TRUE(Reading::WriteListOfFilesLines({trace[11], TraceFormat::ParFileNameOf(trace[11])}, error));
+  ASSERT_TRUE(Reading::WriteListOfFilesLines({trace[11], TraceFormat::ParFileNameOf(trace[11])}).IsDone());
 
   const std::vector<std::string> told = StartIn(dir_);
   std::vector<std::string> expected = {trace[11], TraceFormat::ParFileNameOf(trace[11])};

@@ -296,8 +296,8 @@ class MainRecordings : public ScratchDirectory {
     Init_DC::t_EndStim = 5;
     Init_DC::PP.G_L = 5;
     EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
-    std::string error;
-    EXPECT_TRUE(Reading::AppendToListOfFiles(name, stamp + ".par", error)) << error;
+    const Files::Result listed = Reading::AppendToListOfFiles(name, stamp + ".par");
+    EXPECT_TRUE(listed.IsDone()) << listed.message;
     return name;
   }
 
@@ -454,8 +454,8 @@ TEST_F(MainRecordings, AFiringClampSweepShowsNoSpikesOfTheSweepReadBefore) {
     Init_DC::t_EndStim = 100;
     Init_DC::If_FiringClamp = firingClamp;
     EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
-    std::string error;
-    EXPECT_TRUE(Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) << error;
+    const Files::Result listed = Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par");
+    EXPECT_TRUE(listed.IsDone()) << listed.message;
   };
   write("12_0_1", 0);
   write("12_0_2", 1);

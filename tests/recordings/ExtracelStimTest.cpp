@@ -365,8 +365,8 @@ TEST_F(Stimuli, ARecordingsStimuliAreComputedOnceAndReadBack) {
   const std::string name = "10_0_0_trace1_Err0.cc";
   TraceFormat::TraceSource source{t.data(), v.data(), icom.data(), ireal.data()};
   ASSERT_TRUE(TraceFormat::WriteTrace(name, source, kLast).IsDone());
-  std::string error;
-  ASSERT_TRUE(Reading::AppendToListOfFiles(name, "10_0_0.par", error)) << error;
+  const Files::Result listed = Reading::AppendToListOfFiles(name, "10_0_0.par");
+  ASSERT_TRUE(listed.IsDone()) << listed.message;
 
   Reading::ReadListOfFiles();
   ASSERT_EQ(Reading::FileList, std::vector<std::string>{name});

@@ -339,8 +339,7 @@ TEST_F(ReadingFiles, ListOfFiles) {
 
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
   std::vector<std::string> lines;
-  std::string error;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
   const auto pairs = Reading::PairsOf(lines);
   ASSERT_EQ(pairs.size(), 2u);
   EXPECT_EQ(pairs[1].trace, "b_trace1_Err0.cc");
@@ -353,8 +352,8 @@ TEST_F(ReadingFiles, ListOfFiles) {
 
 TEST_F(ReadingFiles, AppendingRewritesTheListWhole) {
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par");  // a last line without its line end
-  std::string error;
-  ASSERT_TRUE(Reading::AppendToListOfFiles("b_trace2_Err0.cc", "b.par", error)) << error;
+  const Files::Result listed = Reading::AppendToListOfFiles("b_trace2_Err0.cc", "b.par");
+  ASSERT_TRUE(listed.IsDone()) << listed.message;
   EXPECT_EQ(ReadText("ListOfFiles"), "a_trace1_Err0.cc\r\na.par\r\nb_trace2_Err0.cc\r\nb.par\r\n");
   for (const auto& e : std::filesystem::directory_iterator("."))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
@@ -500,23 +499,26 @@ TEST(RecordingNames, TraceAndParameterFileForms) {
 
 TEST_F(ReadingFiles, AnOddListKeepsEveryLaterRecordingWithItsOwnParameters) {
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
-  std::string error, note;
-  ASSERT_TRUE(Reading::AppendToListOfFiles("c_trace1_Err0.cc", "c.par", error, &note)) << error;
-  ASSERT_TRUE(Reading::AppendToListOfFiles("d_trace1_Err0.cc", "d.par", error, &note)) << error;
+  for (const char* stamp : {"c", "d"}) {
+    const Files::Result listed =
+        Reading::AppendToListOfFiles(std::string(stamp) + "_trace1_Err0.cc", std::string(stamp) + ".par");
+    ASSERT_TRUE(listed.IsDone()) << listed.message;
+  }
   EXPECT_EQ(ReadText("ListOfFiles"),
             "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n\r\nc_trace1_Err0.cc\r\nc.par\r\n"
             "d_trace1_Err0.cc\r\nd.par\r\n");
   std::vector<std::string> lines;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
   const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines);
   ASSERT_EQ(pairs.size(), 4u);
   EXPECT_EQ(pairs[1].par, "");
   EXPECT_EQ(pairs[2].par, "c.par");
   EXPECT_EQ(pairs[3].par, "d.par");
 
-  note.clear();
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
-  ASSERT_TRUE(Reading::AppendToListOfFiles("c_trace1_Err0.cc", "c.par", error, &note));
+  const Files::Result listed = Reading::AppendToListOfFiles("c_trace1_Err0.cc", "c.par");
+  ASSERT_TRUE(listed.IsDone());
+  const std::string& note = listed.message;
   EXPECT_NE(note.find("\"ListOfFiles\" line 3 (\"b_trace1_Err0.cc\") has no parameter line"),
             std::string::npos)
       << note;
@@ -534,8 +536,7 @@ TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
       int failures = 0;
       for (int k = 1; k <= kEach; ++k) {
         const std::string stamp = std::to_string(c) + "_0_" + std::to_string(k);
-        std::string error;
-        if (!Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) ++failures;
+        if (!Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par").IsDone()) ++failures;
       }
       ::_exit(failures == 0 ? 0 : 1);
     }
@@ -546,8 +547,7 @@ TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   std::vector<std::string> lines;
-  std::string error;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
   ASSERT_EQ(lines.size(), 4u * kEach);
   std::set<std::string> traces;
   for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) {
@@ -578,8 +578,7 @@ TEST_F(ReadingFiles, FilesLargerThanTheMemoryLeftAreRefusedNotFatal) {
     if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(2);
     int refused = 0;
     std::vector<std::string> lines;
-    std::string error;
-    if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty()) ++refused;
+    if (Reading::ReadListOfFilesLines(lines).IsFailed()) ++refused;
     if (ReadWrite_pars::ReadParameterFile("1_0_0.par").IsFailed()) ++refused;
     Reading::RecordingNames[1] = "1_0_0_trace1_Err0.cc";
     Init::CurrentSweep = 1;

@@ -84,8 +84,8 @@ class ViewerFixture : public ScratchDirectory {
     EXPECT_TRUE(TraceFormat::WriteTrace(name, src, samples - 1).IsDone());
     const std::string par = TraceFormat::ParFileNameOf(name);
     EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(par).IsFailed());
-    std::string error;
-    EXPECT_TRUE(Reading::AppendToListOfFiles(name, par, error)) << error;
+    const Files::Result listed = Reading::AppendToListOfFiles(name, par);
+    EXPECT_TRUE(listed.IsDone()) << listed.message;
     return name;
   }
 

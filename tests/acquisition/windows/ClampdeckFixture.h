@@ -77,8 +77,7 @@ class Clampdeck : public ScratchDirectory {
   }
   static std::vector<std::string> InListOfFiles() {
     std::vector<std::string> lines, names;
-    std::string error;
-    Reading::ReadListOfFilesLines(lines, error);
+    (void)Reading::ReadListOfFilesLines(lines);
     for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) names.push_back(p.trace);
     return names;
   }

@@ -396,10 +396,9 @@ TEST_F(Clampdeck, AWholeRecordingTheListDoesNotNameIsListedByTheNextStartAndOnEn
   const std::vector<std::string> both = Listed();
   ASSERT_EQ(both.size(), 2u);
   std::vector<std::string> lines;
-  std::string error;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
   const std::vector<std::string> firstPair(lines.begin(), lines.begin() + 2);
-  ASSERT_TRUE(Reading::WriteListOfFilesLines(firstPair, error));
+  ASSERT_TRUE(Reading::WriteListOfFilesLines(firstPair).IsDone());
   const std::string added =
       "Recordings on disk that \"ListOfFiles\" did not name were added to it: \"" + both[1] + "\".";
 
