@@ -236,20 +236,20 @@ std::vector<Reader> FileFaults::Readers() {
        nullptr},
       {"other laboratory's header", "cell7.gst/parameters.txt", newFormatTables,
        [tellAll](auto& m) {
-         const BrenkFormats::Outcome r = BrenkFormats::ReadHeaderNewFormat();
-         EXPECT_FALSE(r.ok);
+         const Files::Result r = BrenkFormats::ReadHeaderNewFormat();
+         EXPECT_FALSE(r.IsDone());
          tellAll(m, r.message);
        },
        [] { return Init::HeaderG0 == 4242; }, "No such file or directory"},
       {"other laboratory's voltage table", "cell7.gst/voltage.txt",
        [newFormatTables] {
          newFormatTables();
-         ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
+         ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
          Init::SweepMatrix(1, 0, 1) = 321;
        },
        [tellAll](auto& m) {
-         const BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(1, 1);
-         EXPECT_FALSE(r.ok);
+         const Files::Result r = BrenkFormats::ReadSweepColumns(1, 1);
+         EXPECT_FALSE(r.IsDone());
          tellAll(m, r.message);
        },
        [] { return Init::SweepMatrix(1, 0, 1) == 321; }, "No such file or directory"},

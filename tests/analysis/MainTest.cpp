@@ -60,12 +60,12 @@ TEST_F(MainTest, TableFormatsGoThroughTheirReadersAndRefuseWithoutThem) {
   ASSERT_EQ(messages.size(), 2u);
 
   std::int32_t askedSweep = 0, askedSkip = 0;
-  Main::Brenk.ReadHeaderOldFormat = [](std::string&) { return true; };
-  Main::Brenk.ReadSweepColumns = [&](std::int32_t n, std::int32_t skip, std::string&) {
+  Main::Brenk.ReadHeaderOldFormat = [] { return Files::Result::Ok(); };
+  Main::Brenk.ReadSweepColumns = [&](std::int32_t n, std::int32_t skip) {
     askedSweep = n;
     askedSkip = skip;
     sweeps::StoreSweep(n, std::vector<double>(10, -60.0), 0.001);
-    return true;
+    return Files::Result::Ok();
   };
   Main::Brenk.BrenkSweepInput = [](std::int32_t n, double& G, double& I) {
     G = n;
@@ -220,10 +220,10 @@ TEST_F(MainTest, AFilterThatCannotSettleSaysSoOncePerRead) {
   std::vector<std::string> statuses;
   Main::Sink.Status = [&](const std::string& s) { statuses.push_back(s); };
   Main::Options.Format = Main::kOldBrenkFormat;
-  Main::Brenk.ReadHeaderOldFormat = [](std::string&) { return true; };
-  Main::Brenk.ReadSweepColumns = [](std::int32_t n, std::int32_t, std::string&) {
+  Main::Brenk.ReadHeaderOldFormat = [] { return Files::Result::Ok(); };
+  Main::Brenk.ReadSweepColumns = [](std::int32_t n, std::int32_t) {
     sweeps::StoreSweep(n, std::vector<double>(200, -60.0), 0.0003);  // 0.3 ms
-    return true;
+    return Files::Result::Ok();
   };
   Main::Options.Filter = true;
   Main::Options.Iterations = 3;

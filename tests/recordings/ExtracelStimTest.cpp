@@ -287,7 +287,7 @@ TEST_F(Stimuli, TheSearchedRecordingGetsItsStimFileWhateverHappensMeanwhile) {
     std::filesystem::current_path("elsewhere");
     refusedInside += !Search().ok;
     refusedInside += !Reading::ReadTraceFile("any_trace1_Err0.cc");
-    refusedInside += !BrenkFormats::ReadSweepColumns(1, 1).ok;
+    refusedInside += !BrenkFormats::ReadSweepColumns(1, 1).IsDone();
     CurrentSweep = 1;
   };
   ASSERT_TRUE(Search().ok);
