@@ -116,8 +116,8 @@ void BM_StimulusSearch900001(benchmark::State& state) {
   CurrentSweep = 1;
   for (auto _ : state) {
     ExtracelStim::ComputeIextract();
-    const ExtracelStim::Outcome r = ExtracelStim::FindStimuli({5000, 2});
-    if (!r.ok) state.SkipWithError(r.message.c_str());
+    const Files::Result r = ExtracelStim::FindStimuli({5000, 2});
+    if (!r.IsDone()) state.SkipWithError(r.message.c_str());
   }
   state.counters["stimuli"] = ExtracelStim::StimCount;
   SweepMatrix.Clear();

@@ -397,7 +397,7 @@ TEST_F(MainRecordings, AFailedReadLeavesEveryNameWithItsSamples) {
   EXPECT_EQ(Init::CurrentSweep, 1);
   EXPECT_TRUE(smpls.empty());
   EXPECT_TRUE(Said("\"12_0_3_trace1_Err0.cc\" could not be read; the sweeps shown are those read before."));
-  EXPECT_TRUE(ExtracelStim::ShowExtractedCurrent({}).ok);
+  EXPECT_TRUE(ExtracelStim::ShowExtractedCurrent({}).IsDone());
   EXPECT_TRUE(Exists("12_0_1.stim"));
   EXPECT_FALSE(Exists("12_0_3.stim"));
 
