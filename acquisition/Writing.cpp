@@ -42,25 +42,17 @@ std::tm LocalTime() {
 }
 
 // Makes `name` a directory (creating it when missing) and enters it.
-bool EnterDirectory(const std::string& name, std::string& error) {
+Files::Result EnterDirectory(const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_directory(name, ec)) {
-    if (fs::exists(name, ec)) {
-      error = "\"" + name + "\" exists but is not a directory.";
-      return false;
-    }
-    if (!fs::create_directory(name, ec) && ec) {
-      error = "Cannot create the directory \"" + name + "\": " + ec.message();
-      return false;
-    }
+    if (fs::exists(name, ec)) return Files::Result::Failed("\"" + name + "\" exists but is not a directory.");
+    if (!fs::create_directory(name, ec) && ec)
+      return Files::Result::Failed("Cannot create the directory \"" + name + "\": " + ec.message());
   }
   fs::current_path(name, ec);
-  if (ec) {
-    error = "Cannot enter the directory \"" + name + "\": " + ec.message();
-    return false;
-  }
-  return true;
+  if (ec) return Files::Result::Failed("Cannot enter the directory \"" + name + "\": " + ec.message());
+  return Files::Result::Ok();
 }
 
 // A stamp is taken when any file of this directory, or any line of "ListOfFiles", already belongs to it.
@@ -119,12 +111,13 @@ bool MakeDataDirectory(const Date& date) {
   TextNumbers::AppendInt(dateName, date.month);
   dateName += '_';
   TextNumbers::AppendInt(dateName, date.day);
-  std::string error;
-  if (!EnterDirectory(dateName, error) || !EnterDirectory("Cell_1", error)) {
+  Files::Result entered = EnterDirectory(dateName);
+  if (entered.IsDone()) entered = EnterDirectory("Cell_1");
+  if (!entered.IsDone()) {
     // The program goes on where the making stopped, and that is where its recordings go.
     CellDirectory = fs::current_path(ec).string();
     if (sink.DirectoryChanged) sink.DirectoryChanged(CellDirectory);
-    Tell(error);
+    Tell(entered.message);
     return false;
   }
   CellDirectory = fs::current_path(ec).string();
@@ -161,7 +154,8 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   WriteOutcome outcome;
   if (!settings.writeInFiles) return outcome;
   const auto fail = [&outcome](std::string message) {
-    outcome.failure = std::move(message);
+    outcome.status = Files::Status::Failed;
+    outcome.message = std::move(message);
     return outcome;
   };
   if (!t || !V || !Icom || !Ireal) return fail("There is no trace to write.");

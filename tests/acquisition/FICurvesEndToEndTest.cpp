@@ -120,7 +120,7 @@ TEST_F(FICurvesEndToEnd, ModelCellCurrentStepsGiveTheElevenFilesInTheirFormat) {
     std::string name;
     const Writing::WriteOutcome written =
         Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {9, 8, static_cast<int>(10 + k)});
-    ASSERT_TRUE(written.Ok()) << written.failure;
+    ASSERT_TRUE(written.IsDone()) << written.message;
     name = written.traceName;
     Reading::RecordingNames[k + 1] = name;
   }
