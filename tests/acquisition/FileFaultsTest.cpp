@@ -279,8 +279,9 @@ std::vector<Reader> FileFaults::Readers() {
          DCUnit3::CalibrationFileCount = 1;
        },
        [tellAll](auto& m) {
-         std::string error;
-         if (!DCUnit3::ReadCalibrationFileNames(DCUnit3::kCalibrationFileNames, error)) tellAll(m, error);
+         if (const Files::Result read = DCUnit3::ReadCalibrationFileNames(DCUnit3::kCalibrationFileNames);
+             read.IsFailed())
+           tellAll(m, read.message);
        },
        [] { return DCUnit3::CalibrationFileCount == 1 && DCUnit3::CalibrationFiles.size() == 2; }, nullptr},
       {"directory list", "data",
