@@ -258,13 +258,13 @@ std::string StartRefusal(std::int32_t d, bool inputs, std::int32_t status, const
 
 }  // namespace
 
-std::string DaqStart(std::int32_t d, double rate) {
+Files::Result DaqStart(std::int32_t d, double rate) {
   cardEnd = CardEnd::None;
   if (d == 0) {
     if (ModelCell.Init) ModelCell.Init();
-    return {};
+    return Files::Result::Ok();
   }
-  if (!IsCardDevice(d)) return {};
+  if (!IsCardDevice(d)) return Files::Result::Ok();
   Daq::Backend& card = Daq::CurrentBackend();
   openBackend = &card;
   lastOutVolts = 0;
@@ -288,11 +288,11 @@ std::string DaqStart(std::int32_t d, double rate) {
     DaqStatus = card.StartTask(inputs ? AITask : AOTask);
     if (DaqStatus < 0) {
       const std::int32_t status = DaqStatus;
-      return StartRefusal(d, inputs, status, CloseTasks(card));
+      return Files::Result::Failed(StartRefusal(d, inputs, status, CloseTasks(card)));
     }
   }
   StartWatching();
-  return {};
+  return Files::Result::Ok();
 }
 
 void DaqStepIO(std::int32_t d) {
