@@ -258,13 +258,13 @@ std::string SetUpRefusal(std::int32_t d, const std::string& step, std::int32_t s
 
 }  // namespace
 
-std::string DaqStart(std::int32_t d, double rate) {
+Files::Result DaqStart(std::int32_t d, double rate) {
   cardEnd = CardEnd::None;
   if (d == 0) {
     if (ModelCell.Init) ModelCell.Init();
-    return {};
+    return Files::Result::Ok();
   }
-  if (!IsCardDevice(d)) return {};
+  if (!IsCardDevice(d)) return Files::Result::Ok();
   Daq::Backend& card = Daq::CurrentBackend();
   openBackend = &card;
   lastOutVolts = 0;
@@ -303,10 +303,10 @@ std::string DaqStart(std::int32_t d, double rate) {
     EngineSinks::Notify(EngineSinks::Warning, notice);
   if (!ready) {
     const std::int32_t status = DaqStatus;
-    return SetUpRefusal(d, failedStep, status, CloseTasks(card));
+    return Files::Result::Failed(SetUpRefusal(d, failedStep, status, CloseTasks(card)));
   }
   StartWatching();
-  return {};
+  return Files::Result::Ok();
 }
 
 void DaqStepIO(std::int32_t d) {

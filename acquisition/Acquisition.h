@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "DaqBackend.h"
+#include "recordings/FileResult.h"
 
 namespace Acquisition {
 
@@ -42,10 +43,10 @@ inline bool ModelCellAvailable() {
 }
 
 // Opens and starts both tasks of device d (1..5); without a sample clock when rate <= 0. d = 0:
-// ModelCellInit. Empty when the card runs; when a set-up call fails (creating a task, setting up its
+// ModelCellInit. Done when the card runs; when a set-up call fails (creating a task, setting up its
 // channels or its clock, starting it), no further one is made, the tasks made are stopped and cleared, and
-// the text says why, naming the card, the step and its channels, the status and what the card layer told.
-[[nodiscard]] std::string DaqStart(std::int32_t d, double rate);
+// Failed says why, naming the card, the step and its channels, the status and what the card layer told.
+[[nodiscard]] Files::Result DaqStart(std::int32_t d, double rate);
 // Writes CommandI as one output sample (0 V when unsafe), then reads MembraneV and MeasuredI.
 // d = 0: ModelCellStep.
 // A failed write or read puts "ErrorW=" or "ErrorR=" and the status in Label85 for kErrorPauseMs (Stop ends

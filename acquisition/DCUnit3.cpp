@@ -129,26 +129,20 @@ void SetCalibrationFile(std::int32_t index, std::string name) {
   CalibrationFiles[static_cast<std::size_t>(index)] = std::move(name);
 }
 
-bool WriteCalibrationFileNames(const std::string& path, std::string& error) {
+Files::Result WriteCalibrationFileNames(const std::string& path) {
   std::string text;
   for (std::int32_t i = 1; i <= CalibrationFileCount && static_cast<std::size_t>(i) < CalibrationFiles.size();
        ++i) {
     text += CalibrationFiles[static_cast<std::size_t>(i)];
     text += "\r\n";
   }
-  return ReadWrite_pars::ReplaceFileWhole(path, text, error);
+  return ReadWrite_pars::ReplaceFileWhole(path, text);
 }
 
-bool ReadCalibrationFileNames(const std::string& path, std::string& error) {
+Files::Result ReadCalibrationFileNames(const std::string& path) {
   std::string text;
-  switch (Reading::ReadWhole(path, text, error)) {
-    case Reading::WholeFile::Missing:
-      return true;  // no file: the names in memory stay
-    case Reading::WholeFile::Failed:
-      return false;
-    case Reading::WholeFile::Read:
-      break;
-  }
+  if (Files::Result read = Reading::ReadWhole(path, text); !read.IsDone())
+    return read;  // no file: the names in memory stay
   std::vector<std::string> names(1);
   std::size_t start = 0;
   while (start < text.size()) {
@@ -158,16 +152,17 @@ bool ReadCalibrationFileNames(const std::string& path, std::string& error) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find('/') != std::string::npos || line.find('\\') != std::string::npos || line == "." ||
         line == "..") {
-      error = "\"" + path + "\" line " + std::to_string(names.size()) + " names \"" + line +
-              "\", which is not a file of the cell directory; the calibration names were not read.";
-      return false;
+      return Files::Result::Failed(
+          "\"" + path + "\" line " + std::to_string(names.size()) + " names \"" + line +
+          "\", which is not a file of the cell directory; the calibration names were "
+          "not read.");
     }
     names.push_back(std::move(line));
     start = end + 1;
   }
   CalibrationFiles = std::move(names);
   CalibrationFileCount = static_cast<std::int32_t>(CalibrationFiles.size() - 1);
-  return true;
+  return Files::Result::Ok();
 }
 
 std::int32_t LastRowNamed(const std::vector<std::string>& rows, std::string_view name) {

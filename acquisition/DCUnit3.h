@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "recordings/FileResult.h"
+
 namespace DCUnit3 {
 
 // One calibration stimulus: a current-clamp stimulus of kind 0 (constant) or 3 (sine current with cosine
@@ -71,12 +73,12 @@ inline constexpr const char* kCalibrationFileNames = "CalibrationFileNames";
 inline constexpr const char* kCalibrationTable = "I_G_VT_dV_subV_PulseV_PulseDur.dat";
 
 // Writes CalibrationFiles[1..CalibrationFileCount] to `path`, one name a line ended by CR LF, through a
-// temporary name. False with a message when it cannot.
-bool WriteCalibrationFileNames(const std::string& path, std::string& error);
+// temporary name. Failed (the old file kept) when it cannot be.
+Files::Result WriteCalibrationFileNames(const std::string& path);
 // Reads `path` when it exists (CR LF or LF lines; every name kept, however many). A missing file changes
-// nothing and returns true. False with a message for a file that cannot be read or holds a name with a
+// nothing (Missing). Failed, changing nothing, for a file that cannot be read or holds a name with a
 // directory part (names are files of the cell directory).
-bool ReadCalibrationFileNames(const std::string& path, std::string& error);
+Files::Result ReadCalibrationFileNames(const std::string& path);
 
 // Index (from 0) of the last row of `rows` equal to `name`, or -1.
 std::int32_t LastRowNamed(const std::vector<std::string>& rows, std::string_view name);

@@ -67,46 +67,52 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
-std::string TraceRefusal() {
+Files::Result TraceRefusal() {
   if (!(AcqTime > 0) || !std::isfinite(AcqTime))
-    return "AcqTime must be a positive number of ms; it is " + TextNumbers::FormatFixed(AcqTime, 0, 3) + ".";
+    return Files::Result::Failed("AcqTime must be a positive number of ms; it is " +
+                                 TextNumbers::FormatFixed(AcqTime, 0, 3) + ".");
   const double steps = T_end / AcqTime;
   if (!std::isfinite(steps) || std::trunc(steps) > std::numeric_limits<std::int32_t>::max() ||
       std::trunc(steps) < std::numeric_limits<std::int32_t>::min())
-    return "T_end / AcqTime gives more control steps than a trace can hold (at most 2147483647).";
-  if (!std::isfinite(1000.0 / AcqTime)) return "AcqTime is too small for the card's sample clock.";
+    return Files::Result::Failed(
+        "T_end / AcqTime gives more control steps than a trace can hold (at most 2147483647).");
+  if (!std::isfinite(1000.0 / AcqTime))
+    return Files::Result::Failed("AcqTime is too small for the card's sample clock.");
   if (DeviceNumber < 0 || DeviceNumber > Acquisition::kLastDevice)
-    return "Device number " + std::to_string(DeviceNumber) + " is not one of 0 (no card) to 5.";
+    return Files::Result::Failed("Device number " + std::to_string(DeviceNumber) +
+                                 " is not one of 0 (no card) to 5.");
   if (DeviceNumber == 0 && !Acquisition::ModelCellAvailable())
-    return "The model cell (\"No DAQ-card\") is not available in this version; choose a card device.";
+    return Files::Result::Failed(
+        "The model cell (\"No DAQ-card\") is not available in this version; choose a card device.");
   if (DeviceNumber != 0 && !Daq::CurrentBackend().CardPresent())
-    return std::string(Daq::CurrentBackend().Description()) +
-           ". Choose \"No DAQ-card\" to run on the model cell.";
+    return Files::Result::Failed(std::string(Daq::CurrentBackend().Description()) +
+                                 ". Choose \"No DAQ-card\" to run on the model cell.");
   if (DeviceNumber != 0) {
     const std::string why = Daq::CurrentBackend().ChannelRefusal(Acquisition::InputChannels(DeviceNumber),
                                                                  Acquisition::OutputChannels(DeviceNumber));
-    if (!why.empty()) return why + " Choose another device or \"No DAQ-card\".";
+    if (!why.empty()) return Files::Result::Failed(why + " Choose another device or \"No DAQ-card\".");
     // A card whose clock does not make the step would record a time axis that is not its own.
     if (std::string pace =
             Daq::CurrentBackend().PacingRefusal(Acquisition::InputChannels(DeviceNumber), 1000.0 / AcqTime);
         !pace.empty())
-      return pace;
+      return Files::Result::Failed(pace);
   }
   if (const std::string p = Measurement::MissingProtocol(Measurement::Choices.ProtocolItemIndex); !p.empty())
-    return "The protocol " + Quoted(p) + " is not available in this version.";
+    return Files::Result::Failed("The protocol " + Quoted(p) + " is not available in this version.");
   if (const std::string s = Measurement::MissingSubprotocol(Measurement::Choices); !s.empty())
-    return "The subprotocol " + Quoted(s) + " is not available in this version.";
-  if (const std::string m = Na_and_K::NaKRefusal(); !m.empty()) return m;
-  if (const std::string m = FiringClamp::FiringClampRefusal(); !m.empty()) return m;
-  if (const std::string m = NoiseO::NoiseRefusal(); !m.empty()) return m;
-  if (const std::string m = SMOCs::SmocRefusal(); !m.empty()) return m;
-  if (const std::string m = Dynamic_VC::DynVcRefusal(); !m.empty()) return m;
-  if (const std::string m = OnlineComp::OnlineCompRefusal(); !m.empty()) return m;
-  if (const std::string m = Artifacts::ArtifactsRefusal(); !m.empty()) return m;
-  if (const std::string m = PP_Analysis::PpRefusal(); !m.empty()) return m;
-  if (!EnsureTraceArrays()) return "Not enough memory for the trace arrays.";
-  if (!EngineWarnings::EnsureList()) return "Not enough memory for the list of warnings.";
-  return {};
+    return Files::Result::Failed("The subprotocol " + Quoted(s) + " is not available in this version.");
+  if (const std::string m = Na_and_K::NaKRefusal(); !m.empty()) return Files::Result::Failed(m);
+  if (const std::string m = FiringClamp::FiringClampRefusal(); !m.empty()) return Files::Result::Failed(m);
+  if (const std::string m = NoiseO::NoiseRefusal(); !m.empty()) return Files::Result::Failed(m);
+  if (const std::string m = SMOCs::SmocRefusal(); !m.empty()) return Files::Result::Failed(m);
+  if (const std::string m = Dynamic_VC::DynVcRefusal(); !m.empty()) return Files::Result::Failed(m);
+  if (const std::string m = OnlineComp::OnlineCompRefusal(); !m.empty()) return Files::Result::Failed(m);
+  if (const std::string m = Artifacts::ArtifactsRefusal(); !m.empty()) return Files::Result::Failed(m);
+  if (const std::string m = PP_Analysis::PpRefusal(); !m.empty()) return Files::Result::Failed(m);
+  if (!EnsureTraceArrays()) return Files::Result::Failed("Not enough memory for the trace arrays.");
+  if (!EngineWarnings::EnsureList())
+    return Files::Result::Failed("Not enough memory for the list of warnings.");
+  return Files::Result::Ok();
 }
 
 namespace {
@@ -158,8 +164,8 @@ bool PrepareTrace() {
   NoPlotsInBackground = false;
   EngineSinks::Notify(EngineSinks::CopyControlsToGlobals);
   EngineSinks::Notify(EngineSinks::ControlsCopied);
-  if (const std::string why = TraceRefusal(); !why.empty()) {
-    Refuse(why);
+  if (const Files::Result allowed = TraceRefusal(); !allowed.IsDone()) {
+    Refuse(allowed.message);
     return false;
   }
   i_end = static_cast<std::int32_t>(std::trunc(T_end / AcqTime));
@@ -168,8 +174,9 @@ bool PrepareTrace() {
   Measurement::SubprotocolInit();
   Measurement::TellUnrecordedSteps();
   TouchTracePages();
-  if (const std::string why = Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime); !why.empty()) {
-    Refuse(why);
+  if (const Files::Result started = Acquisition::DaqStart(DeviceNumber, 1000.0 / AcqTime);
+      !started.IsDone()) {
+    Refuse(started.message);
     return false;
   }
   Acquisition::DaqStepIO(DeviceNumber);

@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <string>
 
+#include "recordings/FileResult.h"
+
 namespace RealTime {
 
 // One whole trace. False when the trace was refused (the reason went to EngineSinks::TraceRefused): before
@@ -42,9 +44,9 @@ bool PrepareTrace();
 // One control step at StepIndex.
 void ControlStep();
 
-// Why a trace with the present globals and Measurement::Choices cannot run, or empty when it can. Also checks
-// that the trace arrays can be had.
-std::string TraceRefusal();
+// Done when a trace with the present globals and Measurement::Choices can run, else Failed saying why. Also
+// checks that the trace arrays can be had.
+Files::Result TraceRefusal();
 
 // Length of the last trace's step loop in ms, on a monotonic clock (what Label5 shows; the writer's "_Err").
 extern std::int32_t ControlTime;

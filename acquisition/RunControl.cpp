@@ -174,10 +174,13 @@ Writing::WriteOutcome WriteTrace(std::int32_t last) {
   std::error_code ec;
   if (!traceDirectory.empty() && std::filesystem::current_path(ec) != traceDirectory) {
     std::filesystem::current_path(traceDirectory, ec);
-    if (ec)
-      return {.traceName = {},
-              .failure = "The recording cannot be written: its directory \"" + traceDirectory.string() +
-                         "\" cannot be entered (" + ec.message() + ")."};
+    if (ec) {
+      Writing::WriteOutcome failed;
+      failed.status = Files::Status::Failed;
+      failed.message = "The recording cannot be written: its directory \"" + traceDirectory.string() +
+                       "\" cannot be entered (" + ec.message() + ").";
+      return failed;
+    }
   }
   return Writing::WriteTraceFiles(traceSettings, Writing::Now());
 }
@@ -338,8 +341,8 @@ TraceOutcome RunOnce() {
         if (If_KillArtifacts == 1) Call(sink.PlotArtifacts);
         if (If_NaAndK == 1) Call(sink.PlotNaKTraces);
         Writing::WriteOutcome written = WriteTrace(last);
-        outcome.writtenName = written.Ok() ? written.traceName : std::string();
-        outcome.writeFailure = std::move(written.failure);
+        outcome.writtenName = written.IsDone() ? written.traceName : std::string();
+        outcome.writeFailure = written.IsDone() ? std::string() : std::move(written.message);
         Tell(outcome.writeFailure);
       }
     }
@@ -368,9 +371,9 @@ bool RunSeries() {
       // An unplotted background trace stored nothing: there is no trace to show or write.
       if (!NoPlotsInBackground) {
         Call(sink.PlotTrace);
-        if (const Writing::WriteOutcome written = WriteTrace(last); !written.Ok()) {
+        if (const Writing::WriteOutcome written = WriteTrace(last); !written.IsDone()) {
           // An I/O error ends the command: no further trial runs on the cell unrecorded.
-          Tell(SeriesStopped(written.failure, TraceNumber));
+          Tell(SeriesStopped(written.message, TraceNumber));
           ranAll = false;
           break;
         }
@@ -502,9 +505,8 @@ bool DeleteRecording(int row, const std::vector<std::string>& shownNames,
     }
     Tell(message);
     std::vector<std::string> lines;
-    std::string error;
-    Reading::ReadListOfFilesLines(lines, error);
-    Tell(error);
+    if (const Files::Result listed = Reading::ReadListOfFilesLines(lines); listed.IsFailed())
+      Tell(listed.message);
     std::vector<std::string> traces;
     for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) traces.push_back(p.trace);
     FileCount = static_cast<std::int32_t>(std::min<std::size_t>(traces.size(), INT32_MAX));
@@ -538,7 +540,8 @@ void AcquisitionThread::Execute() {
       Background::FlushLogPoints();
       if (!NoPlotsInBackground) {
         if (!programEnding.load()) Call(sink.PlotTraceSynchronised);
-        threadWriteFailure = WriteTrace(last).failure;
+        Writing::WriteOutcome written = WriteTrace(last);
+        threadWriteFailure = written.IsDone() ? std::string() : std::move(written.message);
       }
     }
   } catch (const std::exception& e) {

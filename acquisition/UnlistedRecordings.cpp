@@ -60,8 +60,8 @@ std::string JoinNames(const std::vector<std::string>& names) {
 // Whether a trace file reads whole as one trace: every line, with the same columns; Missing when it is gone.
 Files::Result WhyNotRead(const TraceFormat::TraceSummary& trace) {
   using Files::Result;
-  if (trace.read.status == TraceFormat::ReadStatus::Missing) return Result::Missing("it is gone");
-  if (trace.read.status != TraceFormat::ReadStatus::Done)
+  if (trace.read.IsMissing()) return Result::Missing("it is gone");
+  if (!trace.read.IsDone())
     return Result::Failed(trace.read.message.empty() ? "it cannot be read" : trace.read.message);
   if (trace.read.cut) return Result::Failed("it holds more lines than a trace can");
   if (!trace.sameColumns) return Result::Failed("its lines hold different numbers of columns");
@@ -89,20 +89,15 @@ Files::Result WhyNotWhole(const std::string& traceName, bool* parMissing) {
   using Files::Result;
   if (parMissing) *parMissing = false;
   const std::string parName = TraceFormat::ParFileNameOf(traceName);
-  std::string text, error;
-  switch (Reading::ReadWhole(parName, text, error)) {
-    case Reading::WholeFile::Missing: {
-      Result alone = WhyTraceAloneNotWhole(traceName);
-      if (alone.IsDone() && parMissing) *parMissing = true;
-      return alone;
-    }
-    case Reading::WholeFile::Failed:
-      return Result::Failed(error);
-    case Reading::WholeFile::Read:
-      break;
+  std::string text;
+  if (const Files::Result read = Reading::ReadWhole(parName, text); !read.IsDone()) {
+    if (!read.IsMissing()) return read;
+    Result alone = WhyTraceAloneNotWhole(traceName);
+    if (alone.IsDone() && parMissing) *parMissing = true;
+    return alone;
   }
   ReadWrite_pars::ParValues par = ReadWrite_pars::CaptureParameterValues();
-  if (const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ParseParameterValues(text, par); r.Failed())
+  if (const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ParseParameterValues(text, par); r.IsFailed())
     return Result::Failed("its parameter file " + Quoted(parName) + " is not whole (" + r.message + ")");
 
   const TraceFormat::TraceSummary trace = TraceFormat::SummariseTrace(traceName);
@@ -137,8 +132,7 @@ Outcome ListWholeRecordings() {
   };
   Reading::ListOfFilesLock lock;
   std::vector<std::string> lines;
-  std::string error;
-  if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty())
+  if (Reading::ReadListOfFilesLines(lines).IsFailed())
     return failed(
         "Recordings on disk that \"ListOfFiles\" does not name were not looked for, as the list "
         "cannot be read.");
@@ -149,9 +143,8 @@ Outcome ListWholeRecordings() {
   // Part of a listing would pass a recording it missed for one that is not there, and nothing more is known
   // of the rest: only a whole listing is searched.
   std::vector<FileReading::DirectoryEntry> entries;
-  std::string reason;
-  if (FileReading::ListDirectory(".", entries, reason) != FileReading::Status::Read)
-    return failed("The cell directory cannot be listed (" + reason +
+  if (const Files::Result listing = FileReading::ListDirectory(".", entries); !listing.IsDone())
+    return failed("The cell directory cannot be listed (" + listing.message +
                   "); recordings on disk that \"ListOfFiles\" does not name were not looked for.");
   std::vector<Age> unlisted;
   for (const FileReading::DirectoryEntry& e : entries)
@@ -171,14 +164,14 @@ Outcome ListWholeRecordings() {
     }
   }
   if (whole.empty()) return outcome;
-  std::string note;
-  if (!Reading::AppendToListOfFiles(whole, error, &note)) {
+  Files::Result appended = Reading::AppendToListOfFiles(whole);
+  if (!appended.IsDone()) {
     for (const Reading::RecordingPair& p : whole) outcome.notAdded.push_back(p.trace);
-    return failed(error);
+    return failed(std::move(appended.message));
   }
   for (const Reading::RecordingPair& p : whole) outcome.added.push_back(p.trace);
   outcome.addedWithoutPar = std::move(withoutPar);
-  outcome.message = std::move(note);
+  outcome.message = std::move(appended.message);
   return outcome;
 }
 

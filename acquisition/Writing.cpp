@@ -42,25 +42,17 @@ std::tm LocalTime() {
 }
 
 // Makes `name` a directory (creating it when missing) and enters it.
-bool EnterDirectory(const std::string& name, std::string& error) {
+Files::Result EnterDirectory(const std::string& name) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (!fs::is_directory(name, ec)) {
-    if (fs::exists(name, ec)) {
-      error = "\"" + name + "\" exists but is not a directory.";
-      return false;
-    }
-    if (!fs::create_directory(name, ec) && ec) {
-      error = "Cannot create the directory \"" + name + "\": " + ec.message();
-      return false;
-    }
+    if (fs::exists(name, ec)) return Files::Result::Failed("\"" + name + "\" exists but is not a directory.");
+    if (!fs::create_directory(name, ec) && ec)
+      return Files::Result::Failed("Cannot create the directory \"" + name + "\": " + ec.message());
   }
   fs::current_path(name, ec);
-  if (ec) {
-    error = "Cannot enter the directory \"" + name + "\": " + ec.message();
-    return false;
-  }
-  return true;
+  if (ec) return Files::Result::Failed("Cannot enter the directory \"" + name + "\": " + ec.message());
+  return Files::Result::Ok();
 }
 
 // A stamp is taken when any file of this directory, or any line of "ListOfFiles", already belongs to it.
@@ -75,17 +67,15 @@ bool StampTaken(const std::string& stamp, const std::set<std::string>& names) {
 std::set<std::string> NamesInUse() {
   std::set<std::string> names;
   std::vector<FileReading::DirectoryEntry> entries;
-  std::string reason;
-  if (FileReading::ListDirectory(".", entries, reason) == FileReading::Status::Read) {
+  if (const Files::Result listed = FileReading::ListDirectory(".", entries); listed.IsDone()) {
     for (FileReading::DirectoryEntry& e : entries) names.insert(std::move(e.name));
   } else {
     // The recording is still written: its trace never replaces a file, and the list names most stamps.
-    Tell("The cell directory cannot be listed (" + reason +
+    Tell("The cell directory cannot be listed (" + listed.message +
          "); the name of the new recording is chosen by \"ListOfFiles\" alone.");
   }
   std::vector<std::string> lines;
-  std::string error;
-  if (Reading::ReadListOfFilesLines(lines, error))
+  if (Reading::ReadListOfFilesLines(lines).IsDone())
     for (std::string& l : lines) names.insert(std::move(l));
   return names;
 }
@@ -121,12 +111,13 @@ bool MakeDataDirectory(const Date& date) {
   TextNumbers::AppendInt(dateName, date.month);
   dateName += '_';
   TextNumbers::AppendInt(dateName, date.day);
-  std::string error;
-  if (!EnterDirectory(dateName, error) || !EnterDirectory("Cell_1", error)) {
+  Files::Result entered = EnterDirectory(dateName);
+  if (entered.IsDone()) entered = EnterDirectory("Cell_1");
+  if (!entered.IsDone()) {
     // The program goes on where the making stopped, and that is where its recordings go.
     CellDirectory = fs::current_path(ec).string();
     if (sink.DirectoryChanged) sink.DirectoryChanged(CellDirectory);
-    Tell(error);
+    Tell(entered.message);
     return false;
   }
   CellDirectory = fs::current_path(ec).string();
@@ -163,7 +154,8 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   WriteOutcome outcome;
   if (!settings.writeInFiles) return outcome;
   const auto fail = [&outcome](std::string message) {
-    outcome.failure = std::move(message);
+    outcome.status = Files::Status::Failed;
+    outcome.message = std::move(message);
     return outcome;
   };
   if (!t || !V || !Icom || !Ireal) return fail("There is no trace to write.");
@@ -205,7 +197,7 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   MeasuredI = Ireal[last];
 
   TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(traceName, source, last);
-  if (!w.ok) return fail(w.message);
+  if (!w.IsDone()) return fail(w.message);
   outcome.traceName = traceName;
   if (w.nonFinite > 0) {
     std::string m = "\"" + traceName + "\": ";
@@ -218,16 +210,17 @@ WriteOutcome WriteTraceFiles(const TraceSettings& settings, const TimeOfDay& at)
   parameters.SetInteger(&i_end, i_end.load());
   std::string parFailure;
   ReadWrite_pars::ParFileResult par = ReadWrite_pars::WriteParameterFile(parName, parameters);
-  if (par.Failed())
+  if (par.IsFailed())
     parFailure = par.message.empty() ? "Cannot write the parameter file \"" + parName + "\"." : par.message;
   // The trace is listed even without its parameters: a recording nobody can find is worse.
-  std::string error, note;
-  if (!Reading::AppendToListOfFiles(traceName, parName, error, &note)) {
-    return fail(Sentences::Join(
-        "The recording \"" + traceName + "\" is on disk but could not be added to \"ListOfFiles\": " + error,
-        parFailure));
+  const Files::Result listed = Reading::AppendToListOfFiles(traceName, parName);
+  if (!listed.IsDone()) {
+    return fail(
+        Sentences::Join("The recording \"" + traceName +
+                            "\" is on disk but could not be added to \"ListOfFiles\": " + listed.message,
+                        parFailure));
   }
-  Tell(note);
+  Tell(listed.message);
   if (sink.AddRecording) sink.AddRecording(traceName);
   if (!parFailure.empty()) return fail(parFailure);
   return outcome;
@@ -239,14 +232,13 @@ namespace {
 // recording after the newest one.
 void LoadList(const std::string& newest) {
   std::vector<std::string> lines;
-  std::string error;
-  const bool exists = Reading::ReadListOfFilesLines(lines, error);
-  Tell(error);
+  const Files::Result listed = Reading::ReadListOfFilesLines(lines);
+  if (listed.IsFailed()) Tell(listed.message);
   std::vector<std::string> traces;
   const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines);
   for (const Reading::RecordingPair& p : pairs) traces.push_back(p.trace);
   if (sink.SetRecordings) sink.SetRecordings(traces);
-  if (!exists) return;
+  if (!listed.IsDone()) return;
   Init_DC::FileCount = static_cast<std::int32_t>(std::min<std::size_t>(pairs.size(), INT32_MAX));
   if (sink.ProcessEvents) sink.ProcessEvents();
   if (DontReadParameters || pairs.empty() || Init_DC::IfInThread.load() == 1) return;
@@ -263,11 +255,11 @@ void LoadList(const std::string& newest) {
     return;
   }
   ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(parName);
-  if (r.Failed()) {
+  if (r.IsFailed()) {
     Tell(r.message);
     return;
   }
-  if (r.status != ReadWrite_pars::ParStatus::Done) {
+  if (!r.IsDone()) {
     // Silent, the main window would go on with settings of no recording as if they were the last one's.
     Tell("The parameter file \"" + parName + "\" of the last recording, \"" + chosen->trace +
          "\", is missing; the main window keeps its settings.");
@@ -305,15 +297,16 @@ bool LoadTraceFile(const std::string& name, bool* parametersLoaded) {
     return false;
   }
   TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(name);
-  if (r.status != TraceFormat::ReadStatus::Done) {
+  if (r.status != Files::Status::Done) {
     Tell(r.message);
     return false;
   }
   Tell(r.message);
   MembraneV = r.last[1];
   if (!DontReadParameters) {
-    std::string message;
-    const bool read = Reading::ReadParametersOfTrace(name, r.lastIndex, message);
+    const Files::Result parameters = Reading::ReadParametersOfTrace(name, r.lastIndex);
+    const bool read = parameters.IsDone();
+    std::string message = parameters.message;
     if (read && sink.ParamsToForm) sink.ParamsToForm();
     // A missing parameter file is silent to the reader; here the window would go on with other settings
     // than the recording's without a word.

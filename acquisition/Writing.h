@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recordings/FileResult.h"
 #include "recordings/ReadWrite_pars.h"
 
 namespace Writing {
@@ -63,14 +64,12 @@ struct TraceSettings {
 };
 TraceSettings CaptureTraceSettings();
 
-// What WriteTraceFiles did. `traceName` is the trace file it wrote (empty when none: writing is off, or it
-// failed before the trace file was whole); `failure` says what could not be written, empty when everything
-// asked for is on disk. Both are set when the trace file was written and its ".par" or its lines of
-// "ListOfFiles" were not.
-struct WriteOutcome {
+// What WriteTraceFiles did: Done when everything asked for is on disk (or nothing was, writing being off),
+// else Failed with what could not be written. `traceName` is the trace file it wrote (empty when none:
+// writing is off, or it failed before the trace file was whole); it is set on a failure too when the trace
+// file was written and its ".par" or its lines of "ListOfFiles" were not.
+struct WriteOutcome : Files::Result {
   std::string traceName;
-  std::string failure;
-  bool Ok() const { return failure.empty(); }
 };
 
 // When writing is on: the trace file, its ".par" and the two "ListOfFiles" lines of the trace just run, named

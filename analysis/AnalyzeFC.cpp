@@ -413,9 +413,9 @@ void ClearFCSeries() {
 bool WriteCalibrationTable(std::string_view action) {
   const std::string path = kCalibrationTable;
   if (action == "Clean") return FCFiles::Remove(path);
-  std::string text, error;
-  if (Reading::ReadWhole(path, text, error) == Reading::WholeFile::Failed) {
-    FCOptions::Warn(error);
+  std::string text;
+  if (const Files::Result read = Reading::ReadWhole(path, text); read.IsFailed()) {
+    FCOptions::Warn(read.message);
     return false;
   }
   // A table someone left without its last line end would glue our first row onto its last.

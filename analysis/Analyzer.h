@@ -3,7 +3,8 @@
 // width at half height, after-hyperpolarisations, intervals and the mean interspike potential. Results stay
 // in the per-spike arrays until the next sweep is analysed; the F-I analysis writes them and the viewer plots
 // them. Times are in seconds from the sweep start, potentials in mV, slopes in mV/ms. GUI thread only.
-// Nothing here allocates: a sweep is read in place from its contiguous plane.
+// Detection allocates nothing: a sweep is read in place from its contiguous plane. Only the message of
+// DetectMessage and the points of SuperimposeSpikes are allocated.
 #include <array>
 #include <cstdint>
 #include <string>

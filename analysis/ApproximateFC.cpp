@@ -103,16 +103,16 @@ std::string FeatureName(int type) {
 
 bool ReadCalibrationTable() {
   const std::string path = AnalyzeFC::kCalibrationTable;
-  std::string text, error;
-  const Reading::WholeFile got = Reading::ReadWhole(path, text, error);
-  if (got == Reading::WholeFile::Failed) {
-    FCOptions::Warn(error);
+  std::string text;
+  const Files::Result got = Reading::ReadWhole(path, text);
+  if (got.IsFailed()) {
+    FCOptions::Warn(got.message);
     return false;
   }
   std::vector<std::array<double, kCalColumns>> rows;
   std::size_t pos = 0, lineNumber = 0;
   std::string_view line;
-  while (got == Reading::WholeFile::Read && TextNumbers::NextLine(text, pos, line)) {
+  while (got.IsDone() && TextNumbers::NextLine(text, pos, line)) {
     ++lineNumber;
     if (IsBlank(line)) continue;
     if (rows.size() == static_cast<std::size_t>(kMaxCalibrationRows)) {

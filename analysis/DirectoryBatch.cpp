@@ -72,11 +72,10 @@ RecordingKind ListRecordings(const std::string& dir, std::string& problem) {
   Init::DirList.assign(1, std::string());
   Init::DirCount = 0;
   std::vector<FileReading::DirectoryEntry> entries;
-  std::string reason;
   const std::string where = dir.empty() ? "." : dir;
   // A listing cut short would analyse some of the recordings as if they were all.
-  if (FileReading::ListDirectory(where, entries, reason) != FileReading::Status::Read) {
-    problem = "Cannot list the directory \"" + where + "\": " + reason + ".";
+  if (const Files::Result listed = FileReading::ListDirectory(where, entries); !listed.IsDone()) {
+    problem = "Cannot list the directory \"" + where + "\": " + listed.message + ".";
     return RecordingKind::None;
   }
   std::vector<std::string> names;

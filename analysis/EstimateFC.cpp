@@ -41,7 +41,7 @@ std::string Count(long long n) {
   return s;
 }
 
-// The factor a of the inhibitory split and the denominator D (Part of the conductance split): with NMDA the
+// The factor a of the inhibitory split and the denominator D of the conductance split: with NMDA the
 // magnesium block at Veff, else a = 1 and D = VE - VI.
 void SplitFactors(double& a, double& D) {
   const FCOptions::EstimationOptions& o = FCOptions::Form5;
@@ -414,15 +414,16 @@ bool WriteTrueAndEstimated() {
 
 bool ReadTrueAndEstimated() {
   const std::string path = kEstimatesFile;
-  std::string text, error;
-  switch (Reading::ReadWhole(path, text, error)) {
-    case Reading::WholeFile::Missing:
+  std::string text;
+  const Files::Result read = Reading::ReadWhole(path, text);
+  switch (read.status) {
+    case Files::Status::Missing:
       FCOptions::Warn("\"" + path + "\" is missing; there are no estimates to read.");
       return false;
-    case Reading::WholeFile::Failed:
-      FCOptions::Warn(error);
+    case Files::Status::Failed:
+      FCOptions::Warn(read.message);
       return false;
-    case Reading::WholeFile::Read:
+    case Files::Status::Done:
       break;
   }
   struct Row {

@@ -43,9 +43,9 @@ std::string Where(std::string_view file, std::size_t line) {
 }
 
 bool Rewrite(const std::string& path, std::string_view contents) {
-  std::string error;
-  if (ReadWrite_pars::ReplaceFileWhole(path, contents, error)) return true;
-  FCOptions::Warn("\"" + path + "\" " + error + "; the old file is kept.");
+  const Files::Result written = ReadWrite_pars::ReplaceFileWhole(path, contents);
+  if (written.IsDone()) return true;
+  FCOptions::Warn("\"" + path + "\" " + written.message + "; the old file is kept.");
   return false;
 }
 

@@ -85,12 +85,10 @@ void SpikeLine(std::string& s, const FISweepValues& v, std::int32_t k, bool rheo
 }
 
 // Appends `text` to `path` whole or not at all: a failed write is cut back to the old end.
-bool AppendWhole(const std::string& path, const std::string& text, std::string& message) {
+Files::Result AppendWhole(const std::string& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) {
-    message = "Cannot open the result file \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0)
+    return Files::Result::Failed("Cannot open the result file \"" + path + "\": " + std::strerror(errno));
   struct stat st {};
   const off_t oldEnd = ::fstat(fd, &st) == 0 ? st.st_size : -1;
   std::size_t done = 0;
@@ -98,36 +96,30 @@ bool AppendWhole(const std::string& path, const std::string& text, std::string& 
     const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
-      message = "Cannot write the result file \"" + path + "\": " + std::strerror(errno);
+      std::string message = "Cannot write the result file \"" + path + "\": " + std::strerror(errno);
       if (oldEnd >= 0 && ::ftruncate(fd, oldEnd) != 0) message += " (its last line may be cut)";
       ::close(fd);
-      return false;
+      return Files::Result::Failed(std::move(message));
     }
     done += static_cast<std::size_t>(w);
   }
-  if (::close(fd) != 0) {
-    message = "Cannot write the result file \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (::close(fd) != 0)
+    return Files::Result::Failed("Cannot write the result file \"" + path + "\": " + std::strerror(errno));
+  return Files::Result::Ok();
 }
 
 // Each file of the result set must take appended lines; checked before any sweep is analysed.
-bool ResultSetWritable(std::string& message) {
-  if (ResultDir.empty()) {
-    message = "The F-I result files have not been created in this directory.";
-    return false;
-  }
+Files::Result ResultSetWritable() {
+  if (ResultDir.empty())
+    return Files::Result::Failed("The F-I result files have not been created in this directory.");
   for (std::size_t f = 0; f < Init::kOutFileNames.size(); ++f) {
     const std::string path = OutPath(f);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-      message = "Cannot open the result file \"" + path + "\": " + std::strerror(errno);
-      return false;
-    }
+    if (fd < 0)
+      return Files::Result::Failed("Cannot open the result file \"" + path + "\": " + std::strerror(errno));
     ::close(fd);
   }
-  return true;
+  return Files::Result::Ok();
 }
 
 // Trunc of an option into [low, high].
@@ -222,9 +214,8 @@ bool ResetOutputFiles() {
   Init::DataDir = dir;
   for (std::size_t f = 0; f < Init::kOutFileNames.size(); ++f) {
     const std::string path = dir + std::string(Init::kOutFileNames[f]);
-    std::string error;
-    if (!ReadWrite_pars::ReplaceFileWhole(path, "", error)) {
-      Tell("Cannot create the result file \"" + path + "\": " + error);
+    if (const Files::Result made = ReadWrite_pars::ReplaceFileWhole(path, ""); !made.IsDone()) {
+      Tell("Cannot create the result file \"" + path + "\": " + made.message);
       return false;
     }
   }
@@ -279,9 +270,8 @@ bool FISweepLines(const FISweepValues& v, std::array<std::string, 11>& lines) {
 
 bool BuildFICurvesInRun() {
   if (FISinks.ShowForm) FISinks.ShowForm();
-  std::string message;
-  if (!ResultSetWritable(message)) {
-    Tell(message);
+  if (const Files::Result writable = ResultSetWritable(); !writable.IsDone()) {
+    Tell(writable.message);
     return false;
   }
   if (!ReadHeaderByFormat()) return false;
@@ -349,8 +339,8 @@ bool BuildFICurvesInRun() {
     ProcessEvents();
     for (std::size_t f = 0; f < lines.size(); ++f) {
       if (lines[f].empty()) continue;
-      if (!AppendWhole(OutPath(f), lines[f], message)) {
-        Tell(message + " The F-I analysis stopped at " + SweepText(n) + ".");
+      if (const Files::Result appended = AppendWhole(OutPath(f), lines[f]); !appended.IsDone()) {
+        Tell(appended.message + " The F-I analysis stopped at " + SweepText(n) + ".");
         return false;
       }
     }

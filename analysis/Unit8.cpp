@@ -227,7 +227,7 @@ std::string SplitConductances(const Settings& s, std::string& hint) {
   return {};
 }
 
-std::string WriteBrenkConductances(const Settings& s, const std::string& path) {
+Files::Result WriteBrenkConductances(const Settings& s, const std::string& path) {
   std::string text;
   UpdateShift(s);
   if (MarkedV1) {
@@ -242,10 +242,10 @@ std::string WriteBrenkConductances(const Settings& s, const std::string& path) {
       text += "\r\n";
     });
   }
-  std::string error;
-  if (!ReadWrite_pars::ReplaceFileWhole(path, text, error))
-    return "\"" + std::string(kOutputFile) + "\" cannot be written: " + error;
-  return {};
+  Files::Result written = ReadWrite_pars::ReplaceFileWhole(path, text);
+  if (!written.IsDone())
+    written.message = "\"" + std::string(kOutputFile) + "\" cannot be written: " + written.message;
+  return written;
 }
 
 void Reset() {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "recordings/FileResult.h"
+
 namespace Unit8 {
 
 // Sample arrays of 900001 values, allocated on first use. Null until then.
@@ -77,9 +79,9 @@ void ConductancePoints(const Settings& s, Points& ge, Points& gi);
 std::string SplitConductances(const Settings& s, std::string& hint);
 
 // "Brenk_GE_GI.dat" at `path`, whole or not at all: one line a plotted row - time (s), GE, GI, V1, V2 as
-// marked, each 8 wide with 3 decimals, separated by one blank, CR LF.
+// marked, each 8 wide with 3 decimals, separated by one blank, CR LF. Failed leaves the old file.
 inline constexpr const char* kOutputFile = "Brenk_GE_GI.dat";
-std::string WriteBrenkConductances(const Settings& s, const std::string& path);
+Files::Result WriteBrenkConductances(const Settings& s, const std::string& path);
 
 // Frees nothing; forgets every mark and result (tests).
 void Reset();

@@ -25,17 +25,12 @@ using MathMy::TruncToInt32;
 ViewerOptions Options;
 ViewerSink Sink;
 BrenkReaders TableReaders() {
-  auto told = [](const BrenkFormats::Outcome& r, std::string& message) {
-    message = r.message;
-    return r.ok;
-  };
-  return {
-      .ReadHeaderOldFormat = [told](std::string& m) { return told(BrenkFormats::ReadHeaderOldFormat(), m); },
-      .ReadHeaderNewFormat = [told](std::string& m) { return told(BrenkFormats::ReadHeaderNewFormat(), m); },
-      .ReadSweepColumns = [told](std::int32_t n, std::int32_t skip,
-                                 std::string& m) { return told(BrenkFormats::ReadSweepColumns(n, skip), m); },
-      .BrenkSweepInput = [](std::int32_t n, double& G,
-                            double& I) { Tell(BrenkFormats::BrenkSweepInput(n, G, I).message); }};
+  return {.ReadHeaderOldFormat = [] { return BrenkFormats::ReadHeaderOldFormat(); },
+          .ReadHeaderNewFormat = [] { return BrenkFormats::ReadHeaderNewFormat(); },
+          .ReadSweepColumns = [](std::int32_t n,
+                                 std::int32_t skip) { return BrenkFormats::ReadSweepColumns(n, skip); },
+          .BrenkSweepInput = [](std::int32_t n, double& G,
+                                double& I) { Tell(BrenkFormats::BrenkSweepInput(n, G, I).message); }};
 }
 
 BrenkReaders Brenk = TableReaders();
@@ -156,6 +151,13 @@ void TablesHeaderRead() {
   ProcessEvents();
 }
 
+// A table reader's answer as the format's readers give it to their callers: whether it read, and its
+// message (the refusal, or a note) to tell.
+bool Told(Files::Result read, std::string& message) {
+  message = std::move(read.message);
+  return read.IsDone();
+}
+
 }  // namespace
 
 void Tell(const std::string& message) {
@@ -189,14 +191,14 @@ bool ReadHeaderByFormat() {
   switch (Options.Format) {
     case kOldBrenkFormat:
       if (Brenk.ReadHeaderOldFormat)
-        ok = Brenk.ReadHeaderOldFormat(message);
+        ok = Told(Brenk.ReadHeaderOldFormat(), message);
       else
         message = "Old Brenk's format cannot be read here.";
       if (ok) TablesHeaderRead();
       break;
     case kNewBrenkFormat:
       if (Brenk.ReadHeaderNewFormat)
-        ok = Brenk.ReadHeaderNewFormat(message);
+        ok = Told(Brenk.ReadHeaderNewFormat(), message);
       else
         message = "New Brenk's format cannot be read here.";
       if (ok) TablesHeaderRead();
@@ -303,7 +305,7 @@ bool ReadSweep(std::int32_t n) {
         message = "The other laboratory's tables cannot be read here.";
       } else {
         TablesReplaceRecordings();
-        ok = Brenk.ReadSweepColumns(n, SkipRows(), message);
+        ok = Told(Brenk.ReadSweepColumns(n, SkipRows()), message);
       }
       if (ok) StoredWithoutMeander(n);
       Tell(message);

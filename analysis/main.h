@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "recordings/FileResult.h"
+
 namespace AnalyzeFC {
 enum class BatchRequest;
 }
@@ -127,13 +129,13 @@ struct Hooks {
 };
 Hooks& TheHooks();
 
-// The other laboratory's readers, which live with the recordings. Each returns false with a message when it
-// cannot read; an unset one refuses its format.
+// The other laboratory's readers, which live with the recordings: Done (with a note, or none) or Failed; an
+// unset one refuses its format.
 struct BrenkReaders {
-  std::function<bool(std::string& message)> ReadHeaderOldFormat{};
-  std::function<bool(std::string& message)> ReadHeaderNewFormat{};
+  std::function<Files::Result()> ReadHeaderOldFormat{};
+  std::function<Files::Result()> ReadHeaderNewFormat{};
   // Both tables of sweep n, every `skip`-th row.
-  std::function<bool(std::int32_t n, std::int32_t skip, std::string& message)> ReadSweepColumns{};
+  std::function<Files::Result(std::int32_t n, std::int32_t skip)> ReadSweepColumns{};
   std::function<void(std::int32_t n, double& G, double& I)> BrenkSweepInput{};
 };
 extern BrenkReaders Brenk;

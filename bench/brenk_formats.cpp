@@ -56,8 +56,8 @@ void BM_TablePair50x200000FirstRead(benchmark::State& state) {
   UseTables(dir / "wide_voltage.txt", dir / "wide_current.txt");
   for (auto _ : state) {
     BrenkFormats::ForgetTables();
-    const BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(1, 1);
-    if (!r.ok) state.SkipWithError(r.message.c_str());
+    const Files::Result r = BrenkFormats::ReadSweepColumns(1, 1);
+    if (!r.IsDone()) state.SkipWithError(r.message.c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   BrenkFormats::ForgetTables();
@@ -77,8 +77,8 @@ void BM_TablePair50x200000Changed(benchmark::State& state) {
     for (const char* name : {"wide_voltage.txt", "wide_current.txt"})
       fs::last_write_time(dir / name, fs::last_write_time(dir / name) + std::chrono::seconds(1));
     state.ResumeTiming();
-    const BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(1, 1);
-    if (!r.ok) state.SkipWithError(r.message.c_str());
+    const Files::Result r = BrenkFormats::ReadSweepColumns(1, 1);
+    if (!r.IsDone()) state.SkipWithError(r.message.c_str());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   BrenkFormats::ForgetTables();
@@ -95,8 +95,8 @@ void BM_AllSweeps25x90000Skip30(benchmark::State& state) {
   for (auto _ : state) {
     BrenkFormats::ForgetTables();
     for (int n = 1; n <= 25; ++n) {
-      const BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(n, 30);
-      if (!r.ok) state.SkipWithError(r.message.c_str());
+      const Files::Result r = BrenkFormats::ReadSweepColumns(n, 30);
+      if (!r.IsDone()) state.SkipWithError(r.message.c_str());
     }
   }
   state.counters["table_parses_per_recording"] =
@@ -116,8 +116,8 @@ void BM_StimulusSearch900001(benchmark::State& state) {
   CurrentSweep = 1;
   for (auto _ : state) {
     ExtracelStim::ComputeIextract();
-    const ExtracelStim::Outcome r = ExtracelStim::FindStimuli({5000, 2});
-    if (!r.ok) state.SkipWithError(r.message.c_str());
+    const Files::Result r = ExtracelStim::FindStimuli({5000, 2});
+    if (!r.IsDone()) state.SkipWithError(r.message.c_str());
   }
   state.counters["stimuli"] = ExtracelStim::StimCount;
   SweepMatrix.Clear();

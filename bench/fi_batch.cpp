@@ -56,11 +56,11 @@ void BM_TreatAllDirs(benchmark::State& state) {
   // Time spent in the table reader, to tell it from the rest.
   double readingSeconds = 0;
   const auto reader = Main::Brenk.ReadSweepColumns;
-  Main::Brenk.ReadSweepColumns = [&](std::int32_t n, std::int32_t skip, std::string& m) {
+  Main::Brenk.ReadSweepColumns = [&](std::int32_t n, std::int32_t skip) {
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = reader(n, skip, m);
+    Files::Result read = reader(n, skip);
     readingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return ok;
+    return read;
   };
   bool ok = true;
   for (auto _ : state) ok = Main::TreatAllDirs() && ok;

@@ -70,7 +70,8 @@ void BM_ViewerMemoryAfterOneSweep(benchmark::State& state) {
     }
     TraceFormat::TraceSource s{
         Init_DC::t.get(), Init_DC::V.get(), Init_DC::Icom.get(), Init_DC::Ireal.get(), 0, 0};
-    if (!TraceFormat::WriteTrace(name, s, Init::kSweepLastIndex).ok) state.SkipWithError("write failed");
+    if (!TraceFormat::WriteTrace(name, s, Init::kSweepLastIndex).IsDone())
+      state.SkipWithError("write failed");
   }
   for (auto _ : state) {
     Reading::RecordingNames[1] = name;
@@ -93,7 +94,7 @@ void BM_WriteTrace(benchmark::State& state) {
     fs::remove(file);
     state.ResumeTiming();
     TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(file.string(), trace.Source(), kLines - 1);
-    if (!w.ok) state.SkipWithError(w.message.c_str());
+    if (!w.IsDone()) state.SkipWithError(w.message.c_str());
     bytes += w.bytes;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
@@ -106,14 +107,13 @@ void BM_ReadTrace(benchmark::State& state) {
   const fs::path file = ScratchDir() / "read_trace1_Err0.cc";
   fs::remove(file);
   TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(file.string(), trace.Source(), kLines - 1);
-  if (!w.ok) state.SkipWithError(w.message.c_str());
+  if (!w.IsDone()) state.SkipWithError(w.message.c_str());
   std::vector<double> t(kLines), V(kLines), Icom(kLines), Ireal(kLines);
   TraceFormat::TraceTarget target{t.data(), V.data(), Icom.data(), Ireal.data(),
                                   nullptr,  nullptr,  nullptr,     static_cast<std::size_t>(kLines)};
   for (auto _ : state) {
     TraceFormat::ReadOutcome r = TraceFormat::ReadTrace(file.string(), target);
-    if (r.status != TraceFormat::ReadStatus::Done || r.lastIndex != kLines - 1)
-      state.SkipWithError("read failed");
+    if (r.status != Files::Status::Done || r.lastIndex != kLines - 1) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(V.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * w.bytes));

@@ -60,7 +60,7 @@ std::string ParText(std::int32_t protocol) {
   PP.N_steps = 3;
   NaK.TypeOfModNrn = "Hodgkin-Huxley";
   std::string text;
-  if (ReadWrite_pars::FormatParameterText(text).Failed()) std::abort();
+  if (ReadWrite_pars::FormatParameterText(text).IsFailed()) std::abort();
   return text;
 }
 

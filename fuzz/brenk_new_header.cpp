@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzSupport::MemoryFile f = FuzzSupport::OpenMemory(parts[0]);
   if (!f) return 0;
   BrenkFormats::NewHeader h;
-  std::string message;
-  if (!BrenkFormats::ParseNewHeader(f.get(), "parameters.txt", h, message)) {
-    if (message.empty()) std::abort();
+  if (const Files::Result parsed = BrenkFormats::ParseNewHeader(f.get(), "parameters.txt", h);
+      !parsed.IsDone()) {
+    if (parsed.message.empty()) std::abort();
     return 0;
   }
   if (h.SweepCount < 0 || !(h.reals[6] > 0)) std::abort();
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::array<double, BrenkFormats::kMaxColumns + 2> ge{};
   ge.back() = 12345;
   int fallbacks = 0;
-  if (!BrenkFormats::ParseGESequence(g.get(), "GE_sequence.txt", count, ge.data(), fallbacks, message))
+  if (!BrenkFormats::ParseGESequence(g.get(), "GE_sequence.txt", count, ge.data(), fallbacks).IsDone())
     return 0;
   if (fallbacks < 0 || fallbacks > count || ge.back() != 12345) std::abort();
   for (int n = count + 1; n <= BrenkFormats::kMaxColumns; ++n)

@@ -12,9 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzSupport::MemoryFile f = FuzzSupport::OpenMemory(text);
   if (!f) return 0;
   BrenkFormats::OldHeader h;
-  std::string message;
-  if (!BrenkFormats::ParseOldHeader(f.get(), "header", h, message)) {
-    if (message.empty()) std::abort();
+  if (const Files::Result parsed = BrenkFormats::ParseOldHeader(f.get(), "header", h); !parsed.IsDone()) {
+    if (parsed.message.empty()) std::abort();
     return 0;
   }
   for (double v : {h.G0, h.GStep, h.WindowStart, h.StimDuration, h.SampleRate, h.I0, h.IStep, h.T2, h.Bridge})

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SampleRate = 1000;
   BrenkFormats::ForgetTables();  // a new file may have the old one's size and time
   const std::int32_t lengthBefore = n >= 1 && n <= kMaxSweeps ? SweepLength[static_cast<std::size_t>(n)] : 0;
-  const BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(n, skip);
-  if (!r.ok) {
+  const Files::Result r = BrenkFormats::ReadSweepColumns(n, skip);
+  if (!r.IsDone()) {
     if (r.message.empty()) std::abort();
     if (n >= 1 && n <= kMaxSweeps && SweepLength[static_cast<std::size_t>(n)] != lengthBefore) std::abort();
     return 0;

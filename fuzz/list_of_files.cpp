@@ -23,10 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzSupport::WriteFile("keep.txt", "not a recording");
 
   Reading::ReadListOfFiles();
-  std::string error, note;
-  if (!Reading::AppendToListOfFiles("9_9_9_trace1_Err0.cc", "9_9_9.par", error, &note)) std::abort();
+  if (!Reading::AppendToListOfFiles("9_9_9_trace1_Err0.cc", "9_9_9.par").IsDone()) std::abort();
   std::vector<std::string> lines;
-  if (!Reading::ReadListOfFilesLines(lines, error) || lines.size() % 2 != 0 ||
+  if (!Reading::ReadListOfFilesLines(lines).IsDone() || lines.size() % 2 != 0 ||
       lines[lines.size() - 2] != "9_9_9_trace1_Err0.cc" || lines.back() != "9_9_9.par")
     std::abort();
 

@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetAcquisitionState();
   const ReadWrite_pars::ParFileResult parsed = ReadWrite_pars::ParseParameterText(text);
   std::string written;
-  if (!parsed.Failed() && ReadWrite_pars::FormatParameterText(written).Failed()) std::abort();
+  if (!parsed.IsFailed() && ReadWrite_pars::FormatParameterText(written).IsFailed()) std::abort();
 
   FuzzSupport::WriteFile("f.par", text);
   ResetAcquisitionState();
   const ReadWrite_pars::ParFileResult read = ReadWrite_pars::ReadParameterFile("f.par");
-  if (read.Failed() != parsed.Failed()) std::abort();
+  if (read.IsFailed() != parsed.IsFailed()) std::abort();
   std::string again;
-  if (!read.Failed() && (ReadWrite_pars::FormatParameterText(again).Failed() || again != written))
+  if (!read.IsFailed() && (ReadWrite_pars::FormatParameterText(again).IsFailed() || again != written))
     std::abort();
   return 0;
 }

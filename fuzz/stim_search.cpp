@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SweepSources[1] = SweepSource::Table;  // no ".stim" is written
   SweepDt = dtMs / 1000;
   CurrentSweep = 1;
-  const ExtracelStim::Outcome r = ExtracelStim::ShowExtractedCurrent({threshold, F});
-  if (!r.ok) return 0;
+  const Files::Result r = ExtracelStim::ShowExtractedCurrent({threshold, F});
+  if (!r.IsDone()) return 0;
   using ExtracelStim::StimCount;
   using ExtracelStim::StimTimes;
   if (StimCount < 0 || StimCount > ExtracelStim::kMaxStimuli) std::abort();

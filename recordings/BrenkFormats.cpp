@@ -35,7 +35,7 @@ File Open(const std::string& path, std::string& message) {
     return {};
   }
   FileReading::Opened f = FileReading::Open(path);
-  if (f.status != FileReading::Status::Read) message = "Cannot open \"" + path + "\": " + f.reason + ".";
+  if (!f.IsDone()) message = "Cannot open \"" + path + "\": " + f.message + ".";
   return std::move(f.file);
 }
 
@@ -118,16 +118,17 @@ void SetSink(BrenkSink s) {
 // ---- Names
 // --------------------------------------------------------------------------------------------------
 
-bool OldFormatFiles(const std::string& voltageFile, FileSet& files, std::string& message) {
+Files::Result OldFormatFiles(const std::string& voltageFile, FileSet& files) {
+  std::string message;
   constexpr std::string_view kVoltage = "voltage.txt";
   if (voltageFile.size() < kVoltage.size() ||
       voltageFile.compare(voltageFile.size() - kVoltage.size(), kVoltage.size(), kVoltage) != 0) {
     message = "\"" + voltageFile + "\" is not a voltage table: its name must end in \"voltage.txt\".";
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   const std::string stem = voltageFile.substr(0, voltageFile.size() - kVoltage.size());
   files = {voltageFile, stem + "current.txt", stem + "header.txt", ""};
-  return true;
+  return Files::Result::Ok(std::move(message));
 }
 
 FileSet OldFormatFilesOf(const std::string& dataDir, const std::string& recording) {
@@ -158,7 +159,10 @@ Choice ChooseOldFormatFiles(const std::string& chosen, const std::vector<std::st
     return c;
   }
   FileSet files;
-  if (!OldFormatFiles(chosen, files, c.message)) return c;
+  if (const Files::Result named = OldFormatFiles(chosen, files); !named.IsDone()) {
+    c.message = named.message;
+    return c;
+  }
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path dir = fs::absolute(fs::path(chosen), ec).parent_path();
@@ -198,7 +202,8 @@ Choice ChooseNewFormatDirectory(const std::string& chosen) {
 // ---- Header parsers
 // -----------------------------------------------------------------------------------------
 
-bool ParseOldHeader(File& f, const std::string& name, OldHeader& h, std::string& message) {
+Files::Result ParseOldHeader(File& f, const std::string& name, OldHeader& h) {
+  std::string message;
   OldHeader read;
   double* const kLine[14] = {
       nullptr, nullptr,          nullptr,  &read.G0,    &read.GStep, &read.WindowStart, &read.StimDuration,
@@ -211,28 +216,29 @@ bool ParseOldHeader(File& f, const std::string& name, OldHeader& h, std::string&
     const char *token, *tokenEnd;
     if (!NextToken(b, e, token, tokenEnd) || !TextNumbers::ParseToken(token, tokenEnd, *target)) {
       message = At(name, lines.Number()) + "the line does not start with a number.";
-      return false;
+      return Files::Result::Failed(std::move(message));
     }
   }
   if (lines.Failed()) {
     message = lines.Failure();
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   if (lines.Number() < 13) {
     message = "The header \"" + name + "\" holds ";
     TextNumbers::AppendInt(message, lines.Number());
     message += " lines where 13 are needed.";
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   if (!(read.SampleRate > 0)) {
     message = At(name, 8) + "the sampling rate must be above 0.";
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   h = read;
-  return true;
+  return Files::Result::Ok(std::move(message));
 }
 
-bool ParseNewHeader(File& f, const std::string& name, NewHeader& h, std::string& message) {
+Files::Result ParseNewHeader(File& f, const std::string& name, NewHeader& h) {
+  std::string message;
   NewHeader read;
   Lines lines(f, name);
   const char *b, *e;
@@ -248,36 +254,36 @@ bool ParseNewHeader(File& f, const std::string& name, NewHeader& h, std::string&
         if (!whole || count < 0) {
           message = At(name, lines.Number()) + "the sweep count " + Token(token, tokenEnd) +
                     " is not a whole number of 0 or more.";
-          return false;
+          return Files::Result::Failed(std::move(message));
         }
         read.SweepCount = count;
       } else if (!TextNumbers::ParseToken(token, tokenEnd, read.reals[got])) {
         message = At(name, lines.Number()) + Token(token, tokenEnd) + " is not a number.";
-        return false;
+        return Files::Result::Failed(std::move(message));
       }
       ++got;
     }
   }
   if (lines.Failed()) {
     message = lines.Failure();
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   if (got < 22) {
     message = "The header \"" + name + "\" holds ";
     TextNumbers::AppendInt(message, got);
     message += " numbers after its first line where 22 are needed.";
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   if (!(read.reals[6] > 0)) {
     message = "The header \"" + name + "\": the sampling rate (real 6) must be above 0.";
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   h = read;
-  return true;
+  return Files::Result::Ok(std::move(message));
 }
 
-bool ParseGESequence(File& f, const std::string& name, int count, double* ge, int& fallbacks,
-                     std::string& message) {
+Files::Result ParseGESequence(File& f, const std::string& name, int count, double* ge, int& fallbacks) {
+  std::string message;
   std::array<double, kMaxColumns + 1> read{};
   count = std::clamp(count, 0, kMaxColumns);
   int missing = 0;
@@ -294,7 +300,7 @@ bool ParseGESequence(File& f, const std::string& name, int count, double* ge, in
     }
     if (!TextNumbers::ParseToken(token, tokenEnd, index)) {
       message = At(name, n, 1) + Token(token, tokenEnd) + " is not a number.";
-      return false;
+      return Files::Result::Failed(std::move(message));
     }
     if (!NextToken(b, e, token, tokenEnd)) {
       ++missing;
@@ -302,12 +308,12 @@ bool ParseGESequence(File& f, const std::string& name, int count, double* ge, in
     }
     if (!TextNumbers::ParseToken(token, tokenEnd, read[static_cast<std::size_t>(n)])) {
       message = At(name, n, 2) + Token(token, tokenEnd) + " is not a number.";
-      return false;
+      return Files::Result::Failed(std::move(message));
     }
   }
   if (lines.Failed()) {
     message = lines.Failure();
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   missing += count - n;
   std::copy(read.begin() + 1, read.begin() + 1 + count, ge + 1);
@@ -318,7 +324,7 @@ bool ParseGESequence(File& f, const std::string& name, int count, double* ge, in
     message += missing == 1 ? " sweep" : " sweeps";
     message += "; they take the sweep number times the header's GE step.";
   }
-  return true;
+  return Files::Result::Ok(std::move(message));
 }
 
 // ---- Headers
@@ -326,8 +332,8 @@ bool ParseGESequence(File& f, const std::string& name, int count, double* ge, in
 
 namespace {
 
-Outcome Refused(std::string message) {
-  return {false, std::move(message)};
+Files::Result Refused(std::string message) {
+  return Files::Result::Failed(std::move(message));
 }
 
 // When no files are chosen yet, the user is asked; false (nothing changed) when nothing is chosen.
@@ -357,17 +363,18 @@ void ZeroValuesTheOldFormatLacks() {
 
 }  // namespace
 
-Outcome ReadHeaderOldFormat() {
+Files::Result ReadHeaderOldFormat() {
   using namespace Init;
   if (ExtracelStim::SearchRunning()) return Refused(kSearching);
   if (sink.HideFileList) sink.HideFileList();
   if (!FilesChosen()) return Refused("No data files were chosen.");
-  Outcome out{true, {}};
+  Files::Result out;
   if (!HeaderFileName.empty()) {
     std::string message;
     File f = Open(HeaderFileName, message);
+    if (!f) return Refused(message);
     OldHeader h;
-    if (!f || !ParseOldHeader(f, HeaderFileName, h, message)) return Refused(message);
+    if (Files::Result parsed = ParseOldHeader(f, HeaderFileName, h); !parsed.IsDone()) return parsed;
     HeaderG0 = HeaderGShown = h.G0;
     HeaderGStep = h.GStep;
     WindowStart = h.WindowStart;
@@ -387,26 +394,28 @@ Outcome ReadHeaderOldFormat() {
   return out;
 }
 
-Outcome ReadHeaderNewFormat() {
+Files::Result ReadHeaderNewFormat() {
   using namespace Init;
   if (ExtracelStim::SearchRunning()) return Refused(kSearching);
   if (sink.HideFileList) sink.HideFileList();
   if (!FilesChosen()) return Refused("No data directory was chosen.");
-  Outcome out{true, {}};
+  Files::Result out;
   if (!HeaderFileName.empty()) {
     std::string message;
     File f = Open(HeaderFileName, message);
+    if (!f) return Refused(message);
     NewHeader h;
-    if (!f || !ParseNewHeader(f, HeaderFileName, h, message)) return Refused(message);
+    if (Files::Result parsed = ParseNewHeader(f, HeaderFileName, h); !parsed.IsDone()) return parsed;
     const std::string sub = SubFormatOf(HeaderFileName);
     const int sweeps = static_cast<int>(std::min<long long>(h.SweepCount, kMaxColumns));
     std::array<double, kMaxSweeps + 1> ge{};
     if (sub == "gs1") {
       File g = Open(GESequenceFileName, message);
+      if (!g) return Refused(message);
       int fallbacks = 0;
-      if (!g || !ParseGESequence(g, GESequenceFileName, sweeps, ge.data(), fallbacks, message))
-        return Refused(message);
-      Append(out.message, message);
+      Files::Result parsed = ParseGESequence(g, GESequenceFileName, sweeps, ge.data(), fallbacks);
+      if (!parsed.IsDone()) return parsed;
+      Append(out.message, parsed.message);
     }
     if (h.SweepCount > kMaxColumns) {
       std::string m = "The header \"" + HeaderFileName + "\" counts ";
@@ -481,8 +490,9 @@ void LargeRowsAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
 
 template struct LargeRowsAllocator<double>;
 
-bool ParseTable(File& f, const std::string& name, std::int32_t skip, int column, std::size_t budget,
-                Table& table, std::string& message) {
+Files::Result ParseTable(File& f, const std::string& name, std::int32_t skip, int column, std::size_t budget,
+                         Table& table) {
+  std::string message;
   Table t;
   // The memory of the table parsed before is reused: fresh pages cost more than the parse itself.
   t.values.swap(table.values);
@@ -519,7 +529,7 @@ bool ParseTable(File& f, const std::string& name, std::int32_t skip, int column,
       const char *token = b, *tokenEnd = b;
       for (int k = 0; k < bad; ++k) NextToken(p, e, token, tokenEnd);
       message = At(name, lines.Number(), bad) + Token(token, tokenEnd) + " is not a number.";
-      return false;
+      return Files::Result::Failed(std::move(message));
     }
     if (c == 0) {
       if (!firstBlank) firstBlank = lines.Number();
@@ -527,7 +537,7 @@ bool ParseTable(File& f, const std::string& name, std::int32_t skip, int column,
     }
     if (firstBlank) {
       message = At(name, firstBlank) + "an empty line inside the table.";
-      return false;
+      return Files::Result::Failed(std::move(message));
     }
     if (t.lines == kMaxTableLines) {
       t.cut = true;
@@ -555,7 +565,7 @@ bool ParseTable(File& f, const std::string& name, std::int32_t skip, int column,
       message += " where the first line has ";
       TextNumbers::AppendInt(message, t.columns);
       message += '.';
-      return false;
+      return Files::Result::Failed(std::move(message));
     }
     if (t.lines % skip == 0 && t.rows < Init::kSweepLastIndex + 1) {
       if (holdAll) {
@@ -574,15 +584,15 @@ bool ParseTable(File& f, const std::string& name, std::int32_t skip, int column,
   }
   if (lines.Failed()) {
     message = lines.Failure();
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   if (t.lines == 0) {
     message = "The table \"" + name + "\" holds no numbers.";
-    return false;
+    return Files::Result::Failed(std::move(message));
   }
   table = std::move(t);
   outcome.parsed = true;
-  return true;
+  return Files::Result::Ok(std::move(message));
 }
 
 namespace {
@@ -623,7 +633,10 @@ const Table* TableOf(int p, std::int32_t skip, int column, std::string& message)
     return &k.table;
   ++tableParses;
   k.valid = false;
-  if (!ParseTable(f, path, skip, column, tableBudget, k.table, message)) return nullptr;
+  if (Files::Result parsed = ParseTable(f, path, skip, column, tableBudget, k.table); !parsed.IsDone()) {
+    message = std::move(parsed.message);
+    return nullptr;
+  }
   k.valid = true;
   k.path = path;
   k.size = size;
@@ -663,8 +676,8 @@ std::string Limits(const Table& t, const std::string& path) {
 }
 
 // Plane planes[k] of sweep n takes column n of tables[k]; plane 3 is zeroed; then the sweep's geometry.
-Outcome Store(int n, const int* planes, const Table* const* tables, int count, std::int32_t skip,
-              std::string notes) {
+Files::Result Store(int n, const int* planes, const Table* const* tables, int count, std::int32_t skip,
+                    std::string notes) {
   using namespace Init;
   const Table& first = *tables[0];
   const int sweeps = std::min(first.columns, kMaxColumns);
@@ -697,7 +710,7 @@ Outcome Store(int n, const int* planes, const Table* const* tables, int count, s
   for (int k = 0; k < count; ++k)
     Append(notes, Limits(*tables[k], SweepFileNames[static_cast<std::size_t>(planes[k])]));
   if (sink.ShowFileName) sink.ShowFileName(SweepFileNames[static_cast<std::size_t>(planes[count - 1])]);
-  return {true, std::move(notes)};
+  return Files::Result::Ok(std::move(notes));
 }
 
 bool CanRead(int n, std::string& problem) {
@@ -718,7 +731,7 @@ bool CanRead(int n, std::string& problem) {
 
 }  // namespace
 
-Outcome ReadSweepColumn(int p, int n, double skip) {
+Files::Result ReadSweepColumn(int p, int n, double skip) {
   std::string message;
   if (p != Init::kPlaneV && p != Init::kPlaneIreal) return Refused("Only tables 1 and 2 can be read.");
   if (!CanRead(n, message)) return Refused(message);
@@ -729,7 +742,7 @@ Outcome ReadSweepColumn(int p, int n, double skip) {
   return Store(n, &p, &t, 1, s, notes);
 }
 
-Outcome ReadSweepColumns(int n, double skip) {
+Files::Result ReadSweepColumns(int n, double skip) {
   std::string message;
   if (!CanRead(n, message)) return Refused(message);
   std::string notes;
@@ -768,7 +781,7 @@ void ForgetTables() {
   for (Kept& k : kept) k = Kept{};
 }
 
-Outcome BrenkSweepInput(int n, double& G, double& I) {
+Files::Result BrenkSweepInput(int n, double& G, double& I) {
   using namespace Init;
   if (n < 1 || n > kMaxSweeps) return Refused(SweepNumberProblem(n));
   const double sweep = n;
@@ -780,7 +793,7 @@ Outcome BrenkSweepInput(int n, double& G, double& I) {
     I = (drive + (HeaderVE - HeaderVus) * ge * HeaderG_L) / HeaderG_L;
   else
     I = drive + (HeaderVE - HeaderVus) * ge;
-  Outcome out{true, {}};
+  Files::Result out;
   if (!std::isfinite(G) || !std::isfinite(I)) {
     std::string m = "The nominal input of sweep ";
     TextNumbers::AppendInt(m, n);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FileReading.h"
+#include "FileResult.h"
 
 namespace BrenkFormats {
 
@@ -27,11 +28,8 @@ struct BrenkSink {
 };
 void SetSink(BrenkSink sink);
 
-// Success, and what the user should read: the refusal, or what was limited on the way (empty when nothing).
-struct Outcome {
-  bool ok = false;
-  std::string message;
-};
+// Every reader here answers Done, with what was limited on the way as its message (empty when nothing), or
+// Failed with the refusal.
 
 inline constexpr int kMaxColumns = 50;
 inline constexpr std::size_t kLongestLine = 64 * 1024;
@@ -47,8 +45,8 @@ struct FileSet {
 };
 
 // The old format's set from its voltage table: "...voltage.txt" gives "...current.txt" and "...header.txt".
-// False, with a message, for a name that does not end in "voltage.txt".
-bool OldFormatFiles(const std::string& voltageFile, FileSet& files, std::string& message);
+// Failed for a name that does not end in "voltage.txt".
+Files::Result OldFormatFiles(const std::string& voltageFile, FileSet& files);
 // Recording D of an old-format data directory: D_gst/D_gst_voltage.txt and its two companions.
 FileSet OldFormatFilesOf(const std::string& dataDir, const std::string& recording);
 // The four files of a new-format recording directory.
@@ -80,22 +78,22 @@ Choice ChooseNewFormatDirectory(const std::string& chosen);
 
 // The old header into the store, after asking for the files when none are chosen. Header values 14-18 and
 // the GE sequence are zeroed (this format has none); NumberOfSweeps becomes 25 until a table says more.
-Outcome ReadHeaderOldFormat();
+Files::Result ReadHeaderOldFormat();
 // The new header, and for sub-format "gs1" the GE sequence, into the store.
-Outcome ReadHeaderNewFormat();
+Files::Result ReadHeaderNewFormat();
 
 // ---- Tables
 // ------------------------------------------------------------------------------------------------
 
 // Column n of table p (1 potential, 2 current) into plane p of sweep n, every Skip-th line from line 0.
 // `skip` is the value of "Skip"; it is truncated and limited to 1..900001.
-Outcome ReadSweepColumn(int p, int n, double skip);
+Files::Result ReadSweepColumn(int p, int n, double skip);
 // Both tables of sweep n: potential and current together, or neither. The two tables must agree in lines
 // and columns.
-Outcome ReadSweepColumns(int n, double skip);
+Files::Result ReadSweepColumns(int n, double skip);
 
 // Nominal conductance and current of sweep n. A value that comes out non-finite is 0, with a message.
-Outcome BrenkSweepInput(int n, double& G, double& I);
+Files::Result BrenkSweepInput(int n, double& G, double& I);
 
 // ---- Parsers on open files (the readers above use them; the fuzz targets feed them memory files)
 // --------------
@@ -104,18 +102,18 @@ struct OldHeader {
   double G0 = 0, GStep = 0, WindowStart = 0, StimDuration = 0, SampleRate = 0, I0 = 0, IStep = 0, T2 = 0,
          Bridge = 0;
 };
-bool ParseOldHeader(FileReading::InputFile& f, const std::string& name, OldHeader& h, std::string& message);
+Files::Result ParseOldHeader(FileReading::InputFile& f, const std::string& name, OldHeader& h);
 
 struct NewHeader {
   long long SweepCount = 0;
   double reals[22] = {};  // reals[1..21] in the file's order
 };
-bool ParseNewHeader(FileReading::InputFile& f, const std::string& name, NewHeader& h, std::string& message);
+Files::Result ParseNewHeader(FileReading::InputFile& f, const std::string& name, NewHeader& h);
 
 // GE of sweeps 1..count into ge[1..count] (ge[0] unused); a missing line or GE leaves 0, counted in
-// `fallbacks`.
-bool ParseGESequence(FileReading::InputFile& f, const std::string& name, int count, double* ge,
-                     int& fallbacks, std::string& message);
+// `fallbacks` and told in the message when Done.
+Files::Result ParseGESequence(FileReading::InputFile& f, const std::string& name, int count, double* ge,
+                              int& fallbacks);
 
 // Memory for the rows of a large table, asked of the system in huge pages where it gives them: a first read
 // of a large table otherwise spends as long in page faults as in parsing.
@@ -151,8 +149,8 @@ struct Table {
 // Parses a whole table, keeping every `skip`-th line from line 0. All columns (at most 50) are held while
 // they fit in `budget` bytes; beyond, only `column` is held. `table` may hold an earlier parse, whose memory
 // is reused; a refused table leaves it empty.
-bool ParseTable(FileReading::InputFile& f, const std::string& name, std::int32_t skip, int column,
-                std::size_t budget, Table& table, std::string& message);
+Files::Result ParseTable(FileReading::InputFile& f, const std::string& name, std::int32_t skip, int column,
+                         std::size_t budget, Table& table);
 
 // The bytes a parsed table may hold in memory for the later sweeps (per table; default 256 MiB), and the
 // count of table parses so far - both for tests and benchmarks.

@@ -21,8 +21,8 @@ void ProcessEvents() {
   if (sink.ProcessEvents) sink.ProcessEvents();
 }
 
-Outcome Refused(std::string message) {
-  return {false, std::move(message)};
+Files::Result Refused(std::string message) {
+  return Files::Result::Failed(std::move(message));
 }
 
 // The current sweep's last sample index and interval (s), or a refusal.
@@ -136,7 +136,7 @@ bool SearchRunning() {
   return searching;
 }
 
-Outcome ComputeIextract() {
+Files::Result ComputeIextract() {
   std::int32_t last;
   double dt;
   std::string problem;
@@ -149,10 +149,10 @@ Outcome ComputeIextract() {
   for (std::size_t i = 0; i <= L; ++i) Iextract[i] = ireal[i] - IrealSmoothed[i];
   if (sink.ShowIextract) sink.ShowIextract(Iextract.data(), last, dt * 1000);
   ProcessEvents();
-  return {true, {}};
+  return Files::Result::Ok();
 }
 
-Outcome FindStimuli(const StimSettings& settings) {
+Files::Result FindStimuli(const StimSettings& settings) {
   std::int32_t L;
   double dt;
   std::string problem;
@@ -181,7 +181,7 @@ Outcome FindStimuli(const StimSettings& settings) {
     if (table.Full() || (table.Count() >= duration / 1000 * F / 3 && secondInTime)) break;
   }
 
-  Outcome out{true, {}};
+  Files::Result out;
   if (table.Count() == 0) {
     out.message = "No stimulation artifacts were found.";
   } else {
@@ -245,7 +245,7 @@ Outcome FindStimuli(const StimSettings& settings) {
   return out;
 }
 
-Outcome ShowExtractedCurrent(const StimSettings& settings) {
+Files::Result ShowExtractedCurrent(const StimSettings& settings) {
   if (searching) return Refused("A search for stimulation artifacts is running.");
   std::string problem;
   std::int32_t L;
@@ -267,20 +267,19 @@ Outcome ShowExtractedCurrent(const StimSettings& settings) {
     if (!path.empty() && TraceFormat::IsPlainFileName(Reading::StimFileName()))
       stimPath = std::filesystem::absolute(path, ec).string();
   }
-  Outcome out = ComputeIextract();
-  if (!out.ok) return out;
+  Files::Result out = ComputeIextract();
+  if (!out.IsDone()) return out;
   if (IrealSmoothed[static_cast<std::size_t>(std::min<std::int32_t>(13, L))] == 0) {
     // A current that is zero there has no baseline to take away: the artifacts stand in the raw current.
     const double* ireal = Init::SweepMatrix.Plane(Init::kPlaneIreal, Init::CurrentSweep);
     std::copy_n(ireal, static_cast<std::size_t>(L) + 1, Iextract.begin());
   }
   out = FindStimuli(settings);
-  if (!out.ok) return out;
+  if (!out.IsDone()) return out;
   if (ownRecording) {
-    std::string message;
-    if (!Reading::WriteStimFileAs(stimPath, message)) {
+    if (const Files::Result written = Reading::WriteStimFileAs(stimPath); !written.IsDone()) {
       if (!out.message.empty()) out.message += '\n';
-      out.message += message;
+      out.message += written.message;
     }
   }
   return out;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "FileResult.h"
 #include "Init.h"
 
 namespace ExtracelStim {
@@ -28,19 +29,16 @@ struct StimSettings {
   double frequency = 2;
 };
 
-struct Outcome {
-  bool ok = false;
-  std::string message;  // the refusal; on success what the user should know (or empty)
-};
+// Each answers Done, with what the user should know as its message (or none), or Failed with the refusal.
 
 // IrealSmoothed and Iextract of sweep CurrentSweep, shown through the sink.
-Outcome ComputeIextract();
+Files::Result ComputeIextract();
 // StimTimes and StimCount from Iextract of the current sweep.
-Outcome FindStimuli(const StimSettings& settings);
+Files::Result FindStimuli(const StimSettings& settings);
 // ComputeIextract, the raw current where the smoothed current is 0 at sample 13, FindStimuli and, for a
 // sweep of our own recordings, the ".stim" file of that recording (its name and directory taken at the
 // start). A sweep of the other laboratory's tables keeps its stimuli in memory only.
-Outcome ShowExtractedCurrent(const StimSettings& settings);
+Files::Result ShowExtractedCurrent(const StimSettings& settings);
 // True while ShowExtractedCurrent runs (it processes pending messages): loading, directory changes and a
 // second search then do nothing.
 bool SearchRunning();

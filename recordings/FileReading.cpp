@@ -37,28 +37,21 @@ std::string NotAFile(const struct stat& st) {
   return "Is not a regular file";
 }
 
-Status Missing(std::string& reason) {
-  reason = SystemReason(ENOENT);
-  return Status::Missing;
-}
-
-Status Failed(std::string& reason, std::string why) {
-  reason = std::move(why);
-  return Status::Failed;
+Files::Result Missing() {
+  return Files::Result::Missing(SystemReason(ENOENT));
 }
 
 // Looks at `path`, then opens it with `flags` when `accept` finds nothing wrong with what is there; `st`
-// describes what was opened. Returns the descriptor, or -1 with the status and reason.
+// describes what was opened. Returns the descriptor (`result` Done), or -1 with `result` saying why.
 template <typename Accept>
-int LookAndOpen(const std::string& path, int flags, Accept accept, struct stat& st, Status& status,
-                std::string& reason) {
+int LookAndOpen(const std::string& path, int flags, Accept accept, struct stat& st, Files::Result& result) {
   if (::stat(path.c_str(), &st) != 0) {
     const int e = errno;
-    status = e == ENOENT ? Missing(reason) : Failed(reason, SystemReason(e));
+    result = e == ENOENT ? Missing() : Files::Result::Failed(SystemReason(e));
     return -1;
   }
   if (std::string why = accept(st); !why.empty()) {
-    status = Failed(reason, std::move(why));
+    result = Files::Result::Failed(std::move(why));
     return -1;
   }
   if (TestFaults.BetweenLookAndOpen) TestFaults.BetweenLookAndOpen(path);
@@ -72,17 +65,17 @@ int LookAndOpen(const std::string& path, int flags, Accept accept, struct stat& 
   if (fd < 0) {
     const int e = errno;
     // A name gone since it was looked at is missing, as if it had never been there.
-    status = e == ENOENT ? Missing(reason) : Failed(reason, SystemReason(e));
+    result = e == ENOENT ? Missing() : Files::Result::Failed(SystemReason(e));
     return -1;
   }
   // What was looked at may have been replaced before the open: what counts is what was opened.
   std::string why = ::fstat(fd, &st) != 0 ? SystemReason(errno) : accept(st);
   if (!why.empty()) {
     ::close(fd);
-    status = Failed(reason, std::move(why));
+    result = Files::Result::Failed(std::move(why));
     return -1;
   }
-  status = Status::Read;
+  result = Files::Result::Ok();
   return fd;
 }
 
@@ -142,7 +135,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t n) noexcept {
 Opened Open(const std::string& path) noexcept {
   Opened out;
   struct stat st {};
-  const int fd = LookAndOpen(path, O_RDONLY, NotAFile, st, out.status, out.reason);
+  const int fd = LookAndOpen(path, O_RDONLY, NotAFile, st, out);
   if (fd < 0) return out;
   out.file.fd_ = fd;
   if (st.st_size > 0) out.file.size_ = static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{1} << 40));
@@ -150,43 +143,39 @@ Opened Open(const std::string& path) noexcept {
   return out;
 }
 
-Status ReadWhole(const std::string& path, std::string& text, std::string& reason) noexcept {
+Files::Result ReadWhole(const std::string& path, std::string& text) noexcept {
   text.clear();
   Opened f = Open(path);
-  if (f.status != Status::Read) {
-    reason = std::move(f.reason);
-    return f.status;
-  }
+  if (!f.IsDone()) return {f.status, std::move(f.message)};
   try {
     text.reserve(f.file.Size());
     char buffer[1 << 16];
     for (std::size_t got; (got = f.file.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, got);
   } catch (const std::bad_alloc&) {
     std::string().swap(text);
-    return Failed(reason, "Does not fit in memory");
+    return Files::Result::Failed("Does not fit in memory");
   }
   if (f.file.Failed()) {
     std::string().swap(text);
-    return Failed(reason, f.file.Reason());
+    return Files::Result::Failed(f.file.Reason());
   }
-  return Status::Read;
+  return Files::Result::Ok();
 }
 
-Status ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
-                     std::string& reason) noexcept {
+Files::Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) noexcept {
   entries.clear();
   auto notADirectory = [](const struct stat& st) {
     return S_ISDIR(st.st_mode) ? std::string() : SystemReason(ENOTDIR);
   };
-  Status status = Status::Failed;
+  Files::Result result;
   struct stat st {};
-  const int fd = LookAndOpen(path, O_RDONLY | O_DIRECTORY, notADirectory, st, status, reason);
-  if (fd < 0) return status;
+  const int fd = LookAndOpen(path, O_RDONLY | O_DIRECTORY, notADirectory, st, result);
+  if (fd < 0) return result;
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
     const int e = errno;
     ::close(fd);
-    return Failed(reason, SystemReason(e));
+    return Files::Result::Failed(SystemReason(e));
   }
   const long long failAt = FailReadAt(path);
   int error = 0;
@@ -217,9 +206,9 @@ Status ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entri
   ::closedir(dir);
   if (error != 0) {
     entries.clear();
-    return Failed(reason, SystemReason(error));
+    return Files::Result::Failed(SystemReason(error));
   }
-  return Status::Read;
+  return Files::Result::Ok();
 }
 
 }  // namespace FileReading

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace FileReading {
+#include "FileResult.h"
 
-enum class Status { Read, Missing, Failed };
+namespace FileReading {
 
 struct Opened;
 
@@ -43,26 +43,26 @@ class InputFile {
   std::string reason_;
 };
 
-struct Opened {
-  Status status = Status::Failed;
-  InputFile file;      // open when Read
-  std::string reason;  // why it is Missing or Failed
+// Here, below the readers that name the file, `message` is the system's reason alone ("No such file or
+// directory"), for the reader's own sentence.
+struct Opened : Files::Result {
+  Opened() : Files::Result{Files::Status::Failed, {}} {}
+  InputFile file;  // open when Done
 };
 
 // Missing: nothing of that name (also a name that vanished between the look and the open).
 Opened Open(const std::string& path) noexcept;
 
-// The whole file into `text` (left empty unless Read).
-Status ReadWhole(const std::string& path, std::string& text, std::string& reason) noexcept;
+// The whole file into `text` (left empty unless Done); the message as Open's.
+Files::Result ReadWhole(const std::string& path, std::string& text) noexcept;
 
 struct DirectoryEntry {
   std::string name;
   bool directory = false;  // a directory, or a link to one
 };
 // The entries of directory `path` other than "." and "..", in the order the system gives them. A listing
-// that fails part-way is Failed, never a shorter list.
-Status ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
-                     std::string& reason) noexcept;
+// that fails part-way is Failed, never a shorter list. The message as Open's.
+Files::Result ListDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) noexcept;
 
 // Faults the tests make happen where the system would only rarely: all unset in the programs.
 struct Faults {

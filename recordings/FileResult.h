@@ -15,7 +15,10 @@ enum class Status {
 
 struct Result {
   Status status = Status::Done;
-  std::string message;  // one sentence for the user, naming the file; a note when Done, empty when none
+  // One sentence for the user, naming the file; a note when Done, empty when none. The two layers below the
+  // readers and writers that name their files (FileReading, FileSafety::ReplaceFileWhole) give only what
+  // went wrong, for the caller's sentence.
+  std::string message;
 
   static Result Ok(std::string note = {}) { return {Status::Done, std::move(note)}; }
   static Result Missing(std::string why) { return {Status::Missing, std::move(why)}; }

@@ -65,9 +65,8 @@ bool IsTemporaryName(std::string_view name, long& pid) {
 Files::Result RemoveLeftoverTemporaries(const std::string& directory) {
   namespace fs = std::filesystem;
   std::vector<FileReading::DirectoryEntry> entries;
-  std::string reason;
-  if (FileReading::ListDirectory(directory, entries, reason) != FileReading::Status::Read)
-    return Files::Result::Failed("The directory \"" + directory + "\" cannot be listed (" + reason +
+  if (const Files::Result listing = FileReading::ListDirectory(directory, entries); !listing.IsDone())
+    return Files::Result::Failed("The directory \"" + directory + "\" cannot be listed (" + listing.message +
                                  "); what writes that ended midway left there was not removed.");
   for (const FileReading::DirectoryEntry& e : entries) {
     long pid = 0;
@@ -109,13 +108,10 @@ bool SyncDirectoryOf(const std::string& path) {
   return ok;
 }
 
-bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error) {
+Files::Result ReplaceFileWhole(const std::string& path, std::string_view contents) {
   const std::string temp = TemporaryNameFor(path);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot be created (" + std::string(std::strerror(errno)) + ")";
-    return false;
-  }
+  if (fd < 0) return Files::Result::Failed("cannot be created (" + std::string(std::strerror(errno)) + ")");
   AtWritePoint("temporary created");
   int err = WriteAll(fd, contents);
   AtWritePoint("data written");
@@ -125,13 +121,12 @@ bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::s
   AtWritePoint("synced");
   if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
-    error = "cannot be written (" + std::string(std::strerror(err)) + ")";
     ::unlink(temp.c_str());
-    return false;
+    return Files::Result::Failed("cannot be written (" + std::string(std::strerror(err)) + ")");
   }
   AtWritePoint("renamed");
   SyncDirectoryOf(path);
-  return true;
+  return Files::Result::Ok();
 }
 
 bool MoveIntoPlaceNoReplace(const std::string& temp, const std::string& path) {

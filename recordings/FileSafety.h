@@ -13,6 +13,8 @@
 
 #include "FileResult.h"
 
+#include "FileResult.h"
+
 namespace FileSafety {
 
 // The temporary name a write of `path` goes through before its rename: `path` + ".tmp" + the writer's process
@@ -33,8 +35,9 @@ Files::Result RemoveLeftoverTemporaries(const std::string& directory = ".");
 bool SyncDirectoryOf(const std::string& path);
 
 // Creates or replaces `path` whole: `contents` to a temporary name beside it, synced, renamed over `path`,
-// the directory synced. On failure returns false with a message; `path` is untouched.
-bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error);
+// the directory synced. Failed leaves `path` untouched; the message says what went wrong ("cannot be written
+// (No space left on device)") without naming the file, for the caller's sentence.
+Files::Result ReplaceFileWhole(const std::string& path, std::string_view contents);
 
 // Writes all of `data` to `fd`, again after an interruption or a short write. Returns 0, or the errno of the
 // first failure ("No space left on device" must reach the user as such, not whatever a later call left).

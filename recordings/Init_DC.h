@@ -7,9 +7,8 @@
 // trace while it runs. Only the three flags both threads write during a trace (i_end, SeriesLength,
 // IfInThread) are atomic; all other values are handed over by the start and the end of the trace thread.
 //
-// Added after the first version: the clock section (MarkTraceStart/MarkTraceEnd, MsWithinHourNow, the
-// injectable AcqClock). RunTrace should stamp TraceStartTime/TraceEndTime through
-// MarkTraceStart/MarkTraceEnd, so that the "Tongue" pause can measure its wait on a monotonic clock.
+// Clock: RunTrace stamps TraceStartTime/TraceEndTime through MarkTraceStart/MarkTraceEnd (read from the
+// injectable AcqClock), so that the "Tongue" pause can measure its wait on a monotonic clock.
 #include <array>
 #include <atomic>
 #include <cstddef>

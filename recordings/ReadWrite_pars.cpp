@@ -174,7 +174,7 @@ std::string KeyName(int number) {
 
 ParFileResult Fail(int keyNumber, std::string message) {
   ParFileResult r;
-  r.status = ParStatus::Failed;
+  r.status = Files::Status::Failed;
   r.keyNumber = keyNumber;
   r.message = std::move(message);
   return r;
@@ -350,7 +350,7 @@ ParFileResult ParseInto(std::string_view text, std::array<ParsedValue, kParKeyCo
 ParFileResult ParseParameterText(std::string_view text) {
   // Everything goes into `parsed` first and reaches the globals only once the whole file has been read.
   std::array<ParsedValue, kParKeyCount> parsed;
-  if (ParFileResult r = ParseInto(text, parsed); r.Failed()) return r;
+  if (ParFileResult r = ParseInto(text, parsed); r.IsFailed()) return r;
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     const ParKeyDescriptor& d = kKeys[i];
     const ParsedValue& p = parsed[i];
@@ -365,7 +365,7 @@ ParFileResult ParseParameterText(std::string_view text) {
 
 ParFileResult ParseParameterValues(std::string_view text, ParValues& values) {
   std::array<ParsedValue, kParKeyCount> parsed;
-  if (ParFileResult r = ParseInto(text, parsed); r.Failed()) return r;
+  if (ParFileResult r = ParseInto(text, parsed); r.IsFailed()) return r;
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     ParsedValue& p = parsed[i];
     if (p.assign) values.values[i] = {p.real, p.integer, std::move(p.text)};
@@ -374,16 +374,17 @@ ParFileResult ParseParameterValues(std::string_view text, ParValues& values) {
 }
 
 ParFileResult ReadParameterFile(const std::string& FileName) {
-  std::string text, reason;
-  switch (FileReading::ReadWhole(FileName, text, reason)) {
-    case FileReading::Status::Missing: {
+  std::string text;
+  const Files::Result read = FileReading::ReadWhole(FileName, text);
+  switch (read.status) {
+    case Files::Status::Missing: {
       ParFileResult r;
-      r.status = ParStatus::NoFile;
+      r.status = Files::Status::Missing;
       return r;
     }
-    case FileReading::Status::Failed:
-      return Fail(0, PathMessage(FileName, "cannot be read: " + reason));
-    case FileReading::Status::Read:
+    case Files::Status::Failed:
+      return Fail(0, PathMessage(FileName, "cannot be read: " + read.message));
+    case Files::Status::Done:
       break;
   }
   ParFileResult r;
@@ -392,7 +393,7 @@ ParFileResult ReadParameterFile(const std::string& FileName) {
   } catch (const std::bad_alloc&) {
     return Fail(0, PathMessage(FileName, "does not fit in memory"));
   }
-  if (r.Failed()) r.message = PathMessage(FileName, r.message);
+  if (r.IsFailed()) r.message = PathMessage(FileName, r.message);
   return r;
 }
 
@@ -403,17 +404,17 @@ ParFileResult WriteParameterFile(const std::string& FileName) {
 ParFileResult WriteParameterFile(const std::string& FileName, const ParValues& values) {
   std::string text;
   ParFileResult r = FormatParameterText(text, values);
-  if (r.Failed()) {
+  if (r.IsFailed()) {
     r.message = PathMessage(FileName, "not written: " + r.message);
     return r;
   }
-  std::string error;
-  if (!ReplaceFileWhole(FileName, text, error)) return Fail(0, PathMessage(FileName, error));
+  if (const Files::Result written = ReplaceFileWhole(FileName, text); !written.IsDone())
+    return Fail(0, PathMessage(FileName, written.message));
   return {};
 }
 
-bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error) {
-  return FileSafety::ReplaceFileWhole(path, contents, error);
+Files::Result ReplaceFileWhole(const std::string& path, std::string_view contents) {
+  return FileSafety::ReplaceFileWhole(path, contents);
 }
 
 }  // namespace ReadWrite_pars

@@ -9,26 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "FileResult.h"
+
 namespace ReadWrite_pars {
 
-enum class ParStatus {
-  Done,    // written, or read and committed
-  NoFile,  // reading only: no file of that name; nothing changed
-  Failed,  // nothing changed (reading) or the old file is untouched (writing); see message
-};
-
-struct ParFileResult {
-  ParStatus status = ParStatus::Done;
-  int keyNumber = 0;    // 1-based key the failure concerns, 0 when none
-  std::string message;  // for the user, names the file and the key
-  bool Failed() const { return status == ParStatus::Failed; }
+// Done: written, or read and committed. Missing (reading only): no file of that name, nothing changed, no
+// message. Failed: nothing changed (reading) or the old file is untouched (writing); the message names the
+// file and the key.
+struct ParFileResult : Files::Result {
+  int keyNumber = 0;  // 1-based key the failure concerns, 0 when none
 };
 
 // Writes the 176 lines from the current globals into a temporary file beside FileName and renames it over
 // FileName. A non-finite value or a string with a line break is refused before anything is written.
 [[nodiscard]] ParFileResult WriteParameterFile(const std::string& FileName);
 
-// Reads FileName into the globals and records. A missing file changes nothing (NoFile). A file that ends
+// Reads FileName into the globals and records. A missing file changes nothing (Missing). A file that ends
 // before its 54 required keys, or holds a malformed or non-finite value, changes nothing (Failed, naming the
 // key).
 [[nodiscard]] ParFileResult ReadParameterFile(const std::string& FileName);
@@ -101,8 +97,8 @@ struct ParValues {
 // -----------------------------------------------------------------------------------
 
 // Writes `contents` to a temporary name in the directory of `path`, flushes it and renames it over `path`, so
-// a crash leaves either the old file or the new one. On failure returns false with a message; `path` is
-// untouched.
-bool ReplaceFileWhole(const std::string& path, std::string_view contents, std::string& error);
+// a crash leaves either the old file or the new one. Failed leaves `path` untouched; the message does not
+// name the file (FileSafety::ReplaceFileWhole).
+Files::Result ReplaceFileWhole(const std::string& path, std::string_view contents);
 
 }  // namespace ReadWrite_pars

@@ -78,27 +78,20 @@ void ForgetRecordings() {
   if (sink.TraceRead) sink.TraceRead("", false);
 }
 
-WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error) {
-  std::string reason;
-  switch (FileReading::ReadWhole(path, text, reason)) {
-    case FileReading::Status::Missing:
-      return WholeFile::Missing;
-    case FileReading::Status::Failed:
-      error = "Cannot read \"" + path + "\": " + reason + ".";
-      return WholeFile::Failed;
-    case FileReading::Status::Read:
-      break;
-  }
-  return WholeFile::Read;
+Files::Result ReadWhole(const std::string& path, std::string& text) {
+  Files::Result read = FileReading::ReadWhole(path, text);
+  if (!read.IsDone()) read.message = "Cannot read \"" + path + "\": " + read.message + ".";
+  return read;
 }
 
 // ---- "ListOfFiles"
 // ------------------------------------------------------------------------------------------
 
-bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error) {
+Files::Result ReadListOfFilesLines(std::vector<std::string>& lines) {
   lines.clear();
   std::string text;
-  if (ReadWhole(kListOfFiles, text, error) != WholeFile::Read) return false;
+  Files::Result read = ReadWhole(kListOfFiles, text);
+  if (!read.IsDone()) return read;
   // An editor may put a byte-order mark before the first name and leave line ends doubled ("\r\r\n"); no
   // name of ours begins with the one or ends in a carriage return.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -108,50 +101,42 @@ bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error) {
     while (line.ends_with('\r')) line.remove_suffix(1);
     lines.emplace_back(line);
   }
-  return true;
+  return read;
 }
 
-bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& error) {
-  if (!ReadWrite_pars::ReplaceFileWhole(kListOfFiles, JoinLines(lines), error)) {
-    error = "Cannot rewrite \"ListOfFiles\": " + error;
-    return false;
-  }
-  return true;
+Files::Result WriteListOfFilesLines(const std::vector<std::string>& lines) {
+  Files::Result written = ReadWrite_pars::ReplaceFileWhole(kListOfFiles, JoinLines(lines));
+  if (!written.IsDone()) written.message = "Cannot rewrite \"ListOfFiles\": " + written.message;
+  return written;
 }
 
-bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error,
-                         std::string* note) {
-  return AppendToListOfFiles({{traceName, parName}}, error, note);
+Files::Result AppendToListOfFiles(const std::string& traceName, const std::string& parName) {
+  return AppendToListOfFiles({{traceName, parName}});
 }
 
-bool AppendToListOfFiles(const std::vector<RecordingPair>& pairs, std::string& error, std::string* note) {
+Files::Result AppendToListOfFiles(const std::vector<RecordingPair>& pairs) {
   ListOfFilesLock lock;
-  if (!lock.Held()) {
-    // Unlocked, another writer's lines added meanwhile would be lost with this rewrite.
-    error = lock.State().message;
-    return false;
-  }
+  // Unlocked, another writer's lines added meanwhile would be lost with this rewrite.
+  if (!lock.Held()) return lock.State();
   std::vector<std::string> lines;
-  std::string readError;
-  if (!ReadListOfFilesLines(lines, readError) && !readError.empty()) {
-    // An unreadable list must not be replaced by one that holds only the new recording.
-    error = readError;
-    return false;
-  }
+  // An unreadable list must not be replaced by one that holds only the new recording.
+  if (Files::Result read = ReadListOfFilesLines(lines); read.IsFailed()) return read;
+  std::string note;
   if (lines.size() % 2 == 1) {
     // The last trace has no parameter line: without one the new trace would pair with the old ".par", and
     // every later recording with its neighbour's.
     std::string n = "\"ListOfFiles\" line ";
     TextNumbers::AppendInt(n, static_cast<long long>(lines.size()));
-    n += " (\"" + lines.back() + "\") has no parameter line; an empty one was added after it.";
-    if (note) *note = std::move(n);
+    note = n + " (\"" + lines.back() + "\") has no parameter line; an empty one was added after it.";
     lines.emplace_back();
   }
   for (const RecordingPair& p : pairs) {
     lines.push_back(p.trace);
     lines.push_back(p.par);
   }
-  return WriteListOfFilesLines(lines, error);
+  Files::Result written = WriteListOfFilesLines(lines);
+  if (written.IsDone()) written.message = std::move(note);
+  return written;
 }
 
 std::vector<RecordingPair> PairsOf(const std::vector<std::string>& lines) {
@@ -165,19 +150,18 @@ std::vector<RecordingPair> PairsOf(const std::vector<std::string>& lines) {
 namespace {
 
 // Reads the parameter file named in a list or derived from a trace name, refusing names with a directory
-// part. True when a file was read and applied; a failure leaves a message.
-bool ReadParametersNamed(const std::string& parName, std::string& message) {
-  if (parName.empty()) return false;
-  if (!TraceFormat::IsPlainFileName(parName)) {
-    message = "The parameter file name \"" + parName + "\" is not a plain file name; it was not read.";
-    return false;
-  }
-  ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(parName);
-  if (r.Failed()) {
-    message = r.message.empty() ? "Cannot read the parameter file \"" + parName + "\"." : r.message;
-    return false;
-  }
-  return r.status == ReadWrite_pars::ParStatus::Done;
+// part. Done when a file was read and applied. Missing (no name, or no file) says nothing: the caller knows
+// whose parameters are missing.
+Files::Result ReadParametersNamed(const std::string& parName) {
+  if (parName.empty()) return Files::Result::Missing({});
+  if (!TraceFormat::IsPlainFileName(parName))
+    return Files::Result::Failed("The parameter file name \"" + parName +
+                                 "\" is not a plain file name; it was not read.");
+  const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(parName);
+  if (r.IsFailed())
+    return Files::Result::Failed(r.message.empty() ? "Cannot read the parameter file \"" + parName + "\"."
+                                                   : r.message);
+  return {r.status, {}};
 }
 
 bool TraceRunning() {
@@ -191,10 +175,8 @@ bool TraceRunning() {
 void ReadListOfFiles() {
   FileList.clear();
   std::vector<std::string> lines;
-  std::string error;
-  const bool exists = ReadListOfFilesLines(lines, error);
-  if (!exists) {
-    Tell(error);
+  if (const Files::Result listed = ReadListOfFilesLines(lines); !listed.IsDone()) {
+    if (listed.IsFailed()) Tell(listed.message);
     if (sink.FileListChanged) sink.FileListChanged();
     return;
   }
@@ -204,9 +186,7 @@ void ReadListOfFiles() {
   if (sink.FileListChanged) sink.FileListChanged();
   ProcessEvents();
   if (pairs.empty() || TraceRunning()) return;
-  std::string message;
-  ReadParametersNamed(pairs.back().par, message);
-  Tell(message);
+  if (const Files::Result read = ReadParametersNamed(pairs.back().par); read.IsFailed()) Tell(read.message);
 }
 
 // ---- Trace files
@@ -229,7 +209,7 @@ TraceFormat::ReadOutcome ReadTraceSamples(const std::string& name) {
   // A bad file must leave the recording now in the arrays: samples 0..i_end.
   target.preserve = static_cast<std::size_t>(std::clamp<std::int32_t>(i_end.load(), 0, kTraceLastIndex)) + 1;
   out = TraceFormat::ReadTrace(name, target);
-  if (out.status != TraceFormat::ReadStatus::Done) return out;
+  if (out.status != Files::Status::Done) return out;
   i_end = out.lastIndex;
   StepIndex = out.lastIndex;
   CurrentTime = out.last[0];
@@ -268,15 +248,16 @@ std::string ParametersInForce() {
 
 }  // namespace
 
-bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex, std::string& message) {
+Files::Result ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex) {
   const std::string parName = TraceFormat::ParFileNameOf(traceName);
-  std::string problem;
-  const bool ok = ReadParametersNamed(parName, problem);
+  Files::Result read = ReadParametersNamed(parName);
   // The parameter file states the i_end of the run, which may exceed what the file (and the arrays) hold.
   Init_DC::i_end = lastIndex;
-  if (ok) return true;
+  if (read.IsDone()) return read;
   // The recording is still read (the writer can leave one listed without its ".par" on a full disk), but with
   // parameters that are not its own: the user must know which.
+  const std::string& problem = read.message;
+  std::string message;
   if (!problem.empty())
     message = problem + (problem.ends_with('.') ? " " : ". ");
   else if (parName.empty())
@@ -285,21 +266,20 @@ bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex,
     message = "\"" + traceName + "\": its parameter file \"" + parName + "\" is missing. ";
   message += "The recording is drawn and analysed with the parameters in force, not its own: " +
              ParametersInForce() + ".";
-  return false;
+  read.message = std::move(message);
+  return read;
 }
 
 bool ReadTraceFile(const std::string& name) {
   if (TraceRunning() || ExtracelStim::SearchRunning()) return false;
   TraceFormat::ReadOutcome r = ReadTraceSamples(name);
-  if (r.status != TraceFormat::ReadStatus::Done) {
+  if (r.status != Files::Status::Done) {
     Tell(r.message);
     return false;
   }
   Tell(r.message);  // the warning of a cut file
   Init::TraceV = r.last[1];
-  std::string message;
-  ReadParametersOfTrace(name, r.lastIndex, message);
-  Tell(message);
+  Tell(ReadParametersOfTrace(name, r.lastIndex).message);
   if (sink.TraceRead) sink.TraceRead(name, Init_DC::If_FiringClamp == 1);
   return true;
 }
@@ -549,8 +529,8 @@ namespace {
 // PlanDeletion on the current directory's "ListOfFiles", whose lines are left in `lines`.
 bool PlanDeletionHere(const std::vector<int>& selectedRows, const std::vector<std::string>& shownNames,
                       DeletionPlan& plan, std::vector<std::string>& lines, std::string& message) {
-  if (!ReadListOfFilesLines(lines, message)) {
-    if (message.empty()) message = "There is no \"ListOfFiles\" here; nothing was deleted.";
+  if (const Files::Result listed = ReadListOfFilesLines(lines); !listed.IsDone()) {
+    message = listed.IsFailed() ? listed.message : "There is no \"ListOfFiles\" here; nothing was deleted.";
     return false;
   }
   return PlanDeletion(selectedRows, shownNames, lines, plan, message);
@@ -595,9 +575,8 @@ Files::Result DeleteRecordings(const std::vector<int>& selectedRows,
     failures.push_back(m + ".");
   }
   if (!gone.empty()) {
-    std::string error;
-    if (!WriteListOfFilesLines(LinesWithout(lines, gone), error))
-      failures.push_back(error + ". It still names " + QuotedList(goneNames) + ", whose files were deleted.");
+    if (const Files::Result written = WriteListOfFilesLines(LinesWithout(lines, gone)); !written.IsDone())
+      failures.push_back(written.message + ". It still names " + QuotedList(goneNames) + ", whose files were deleted.");
   }
   for (const std::string& p : plan.problems) failures.push_back(p + "; it was not deleted.");
   std::string told;
@@ -659,37 +638,31 @@ bool WriteStimFile() {
     Tell("The current sweep has no recording name; the stimulus times were not saved.");
     return false;
   }
-  std::string message;
-  if (!WriteStimFileAs(StimFilePath(), message)) {
-    Tell(message);
+  if (const Files::Result written = WriteStimFileAs(StimFilePath()); !written.IsDone()) {
+    Tell(written.message);
     return false;
   }
   return true;
 }
 
-bool WriteStimFileAs(const std::string& path, std::string& message) {
+Files::Result WriteStimFileAs(const std::string& path) {
   using namespace ExtracelStim;
-  if (path.empty()) {
-    message = "The current sweep has no recording name; the stimulus times were not saved.";
-    return false;
-  }
+  if (path.empty())
+    return Files::Result::Failed(
+        "The current sweep has no recording name; the stimulus times were not saved.");
   const int count = std::clamp<std::int32_t>(StimCount, 0, kMaxStimuli);
   std::string text;
   for (int k = 1; k <= count; ++k) {
     const double v = StimTimes[static_cast<std::size_t>(k)];
-    if (!std::isfinite(v)) {
-      message = "Stimulus time " + std::to_string(k) + " is not a number; \"" + path + "\" was not written.";
-      return false;
-    }
+    if (!std::isfinite(v))
+      return Files::Result::Failed("Stimulus time " + std::to_string(k) + " is not a number; \"" + path +
+                                   "\" was not written.");
     TextNumbers::AppendFixed(text, v, 9, 3);
     text += TextNumbers::kEol;
   }
-  std::string error;
-  if (!ReadWrite_pars::ReplaceFileWhole(path, text, error)) {
-    message = "Cannot write \"" + path + "\": " + error;
-    return false;
-  }
-  return true;
+  Files::Result written = ReadWrite_pars::ReplaceFileWhole(path, text);
+  if (!written.IsDone()) written.message = "Cannot write \"" + path + "\": " + written.message;
+  return written;
 }
 
 namespace {
@@ -733,15 +706,16 @@ bool ReadStimFile() {
          kTakenAsZero);
     return false;
   }
-  std::string text, error;
-  switch (ReadWhole(StimFilePath(), text, error)) {
-    case WholeFile::Missing:
+  std::string text;
+  const Files::Result read = ReadWhole(StimFilePath(), text);
+  switch (read.status) {
+    case Files::Status::Missing:
       ComputeStimuli();
       return true;
-    case WholeFile::Failed:
-      Tell((error.ends_with('.') ? error : error + ".") + kTakenAsZero);
+    case Files::Status::Failed:
+      Tell((read.message.ends_with('.') ? read.message : read.message + ".") + kTakenAsZero);
       return false;
-    case WholeFile::Read:
+    case Files::Status::Done:
       break;
   }
   std::array<double, kMaxStimuli + 1> times{};

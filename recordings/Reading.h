@@ -56,20 +56,19 @@ struct ReadingSink {
 };
 void SetSink(ReadingSink sink);
 
-// The whole of a file of the current directory (or at `path`) into `text`, through FileReading. Missing
-// leaves `text` empty; Failed leaves it empty too, with the file's name and the system's reason in `error`.
-enum class WholeFile { Read, Missing, Failed };
-WholeFile ReadWhole(const std::string& path, std::string& text, std::string& error);
+// The whole of a file of the current directory (or at `path`) into `text`, through FileReading. Missing and
+// Failed leave `text` empty; their message names the file and gives the system's reason.
+Files::Result ReadWhole(const std::string& path, std::string& text);
 
 // ---- "ListOfFiles"
 // ------------------------------------------------------------------------------------------
 
 // Every line of "ListOfFiles" of the current directory, without a byte-order mark before the first and
 // without the carriage returns that end a line; every other byte of a name is kept, so that it names its file
-// exactly. False when the file is missing (or unreadable, with a message in `error`).
-bool ReadListOfFilesLines(std::vector<std::string>& lines, std::string& error);
-// Rewrites "ListOfFiles" whole through a temporary file.
-bool WriteListOfFilesLines(const std::vector<std::string>& lines, std::string& error);
+// exactly. Missing or Failed (as ReadWhole) leave `lines` empty.
+Files::Result ReadListOfFilesLines(std::vector<std::string>& lines);
+// Rewrites "ListOfFiles" whole through a temporary file; Failed leaves the old list.
+Files::Result WriteListOfFilesLines(const std::vector<std::string>& lines);
 // Holds the lock of the current directory's "ListOfFiles" for its life; nests within one thread.
 class ListOfFilesLock : public FileSafety::ExclusiveLock {
  public:
@@ -78,9 +77,9 @@ class ListOfFilesLock : public FileSafety::ExclusiveLock {
 
 // Adds one recording (trace name, parameter name) at the end, under the list's lock; the file is rewritten
 // whole, so a failure leaves the old list. A list of an odd number of lines gets an empty line first, so that
-// the new pair starts on an odd line and keeps its own ".par"; `note` then names the unpaired line.
-bool AppendToListOfFiles(const std::string& traceName, const std::string& parName, std::string& error,
-                         std::string* note = nullptr);
+// the new pair starts on an odd line and keeps its own ".par"; the message when Done then names the unpaired
+// line. A list that cannot be read is Failed and left as it is, never replaced by the new pair alone.
+Files::Result AppendToListOfFiles(const std::string& traceName, const std::string& parName);
 
 // Trace names and parameter names of the pairs of `lines`; an odd last line gets an empty parameter name.
 struct RecordingPair {
@@ -89,8 +88,7 @@ struct RecordingPair {
 };
 std::vector<RecordingPair> PairsOf(const std::vector<std::string>& lines);
 // AppendToListOfFiles for several recordings at once, in their order, in one rewrite.
-bool AppendToListOfFiles(const std::vector<RecordingPair>& pairs, std::string& error,
-                         std::string* note = nullptr);
+Files::Result AppendToListOfFiles(const std::vector<RecordingPair>& pairs);
 
 // FileList := the trace names of "ListOfFiles" (empty when the file is missing); RecordingCount; the last
 // recording's parameter file is read.
@@ -105,10 +103,10 @@ void ReadListOfFiles();
 TraceFormat::ReadOutcome ReadTraceSamples(const std::string& name);
 
 // The parameter file of a trace read into the globals, then `i_end` put back to the samples actually read
-// (the file may state more than the arrays hold). True when a parameter file was read. A file that could not
-// be read, or none at all, leaves the parameters in force and a `message` that names the recording and the
-// values it is then drawn and analysed with.
-bool ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex, std::string& message);
+// (the file may state more than the arrays hold). Done when a parameter file was read. Missing (none at all)
+// and Failed (one that could not be read) leave the parameters in force, with a message that names the
+// recording and the values it is then drawn and analysed with.
+Files::Result ReadParametersOfTrace(const std::string& traceName, std::int32_t lastIndex);
 
 // True when the recording was read: its samples, `i_end` and its parameter file. False when the file is
 // missing or malformed (the previous recording stays; a message says why) or when a trace runs in the
@@ -186,8 +184,8 @@ std::string StimFileName();
 std::string StimFilePath();
 // StimTimes[1..StimCount] to the ".stim" file, rewritten whole. False, with a message, when it cannot be.
 bool WriteStimFile();
-// The same to the file at `path` (a ".stim" name fixed earlier); false with the reason in `message`.
-bool WriteStimFileAs(const std::string& path, std::string& message);
+// The same to the file at `path` (a ".stim" name fixed earlier); Failed (the old file kept) or Done.
+Files::Result WriteStimFileAs(const std::string& path);
 // The ".stim" file into StimTimes (at most 200); when the file is missing, the stimulus times are computed
 // (ShowExtractedCurrent). The table belongs to the current sweep and is replaced by every call: a file that
 // cannot be opened or holds a line that is not a number, or a sweep without a recording name, gives one

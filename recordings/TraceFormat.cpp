@@ -262,7 +262,7 @@ WriteOutcome WriteTrace(const std::string& path, const TraceSource& source, std:
       std::filesystem::remove(temp, ec);
       return out;
     }
-    out.ok = true;
+    out.status = Files::Status::Done;
     return out;
   }
   out.message = "Cannot write the trace file \"" + path + "\": " + SystemReason(err);
@@ -471,7 +471,7 @@ ReadOutcome WalkTraceLines(const std::string& path, FileReading::InputFile& f, s
   if (lines.TooLongLine()) return fail(LineError(path, lines.TooLongLine(), TooLong(maxLine)));
   if (lines.ReadError()) return fail(CannotRead(path, lines.ReadErrorReason()));
   if (n == 0) return fail("The trace file \"" + path + "\" holds no samples.");
-  out.status = ReadStatus::Done;
+  out.status = Files::Status::Done;
   out.lastIndex = static_cast<std::int32_t>(n - 1);
   out.columns = count;
   if (out.cut) {
@@ -506,24 +506,18 @@ ReadOutcome ReadTraceLines(const std::string& path, FileReading::InputFile& f, c
 
 Files::Result TraceFileOpens(const std::string& path) {
   FileReading::Opened f = FileReading::Open(path);
-  switch (f.status) {
-    case FileReading::Status::Read:
-      return Files::Result::Ok();
-    case FileReading::Status::Missing:
-      return Files::Result::Missing(CannotRead(path, f.reason));
-    case FileReading::Status::Failed:
-      break;
-  }
-  return Files::Result::Failed(CannotRead(path, f.reason));
+  if (f.IsDone()) return Files::Result::Ok();
+  if (f.IsMissing()) return Files::Result::Missing(CannotRead(path, f.message));
+  return Files::Result::Failed(CannotRead(path, f.message));
 }
 
 TraceSummary SummariseTrace(const std::string& path, std::size_t maxLine) {
   TraceSummary summary;
   ReadOutcome& out = summary.read;
   FileReading::Opened f = FileReading::Open(path);
-  if (f.status != FileReading::Status::Read) {
-    if (f.status == FileReading::Status::Missing) out.status = ReadStatus::Missing;
-    out.message = CannotRead(path, f.reason);
+  if (!f.IsDone()) {
+    if (f.IsMissing()) out.status = Files::Status::Missing;
+    out.message = CannotRead(path, f.message);
     return summary;
   }
   struct NothingToUndo {
@@ -554,9 +548,9 @@ ReadOutcome ReadTrace(const std::string& path, const TraceTarget& target, std::s
     return out;
   }
   FileReading::Opened f = FileReading::Open(path);
-  if (f.status != FileReading::Status::Read) {
-    if (f.status == FileReading::Status::Missing) out.status = ReadStatus::Missing;
-    out.message = CannotRead(path, f.reason);
+  if (!f.IsDone()) {
+    if (f.IsMissing()) out.status = Files::Status::Missing;
+    out.message = CannotRead(path, f.message);
     return out;
   }
   UndoLog undo(std::min(target.preserve, target.capacity));

@@ -79,9 +79,9 @@ struct TraceSource {
 // Appends line n with its CR LF. A non-finite value is written as 0.000 and counted in `nonFinite`.
 void AppendLine(std::string& out, const TraceSource& source, std::size_t n, long long& nonFinite);
 
-struct WriteOutcome {
-  bool ok = false;
-  std::string message;                // the error when !ok
+// Failed, or Done with the trace whole on disk.
+struct WriteOutcome : Files::Result {
+  WriteOutcome() : Files::Result{Files::Status::Failed, {}} {}
   long long nonFinite = 0;            // values written as 0.000
   long long firstNonFiniteLine = -1;  // 1-based
   std::uint64_t bytes = 0;
@@ -107,11 +107,9 @@ struct TraceTarget {
   std::size_t preserve = static_cast<std::size_t>(-1);
 };
 
-enum class ReadStatus { Done, Missing, Failed };
-
-struct ReadOutcome {
-  ReadStatus status = ReadStatus::Failed;
-  std::string message;         // the error when Failed; a warning (or empty) when Done
+// The message when Done: a warning (the file was cut), or empty.
+struct ReadOutcome : Files::Result {
+  ReadOutcome() : Files::Result{Files::Status::Failed, {}} {}
   std::int32_t lastIndex = 0;  // index of the last sample stored
   bool cut = false;            // the file held more lines than the arrays
   int columns = 0;             // columns of the last line

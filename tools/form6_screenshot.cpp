@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   CurrentSweep = 1;
   TForm6 form;
   form.resize(900, 500);
-  const ExtracelStim::Outcome r = form.ShowExtractedCurrent();
-  std::printf("%s: %d stimuli%s%s\n", r.ok ? "found" : "refused", ExtracelStim::StimCount,
+  const Files::Result r = form.ShowExtractedCurrent();
+  std::printf("%s: %d stimuli%s%s\n", r.IsDone() ? "found" : "refused", ExtracelStim::StimCount,
               r.message.empty() ? "" : "; ", r.message.c_str());
   app.processEvents();
   return form.grab().save(argv[1]) ? 0 : 1;

@@ -95,8 +95,9 @@ void TForm6::Say(const std::string& text) {
   if (!text.empty() && Tell) Tell(text);
 }
 
-ExtracelStim::Outcome TForm6::ShowExtractedCurrent() {
-  if (ExtracelStim::SearchRunning()) return {false, "A search for stimulation artifacts is running."};
+Files::Result TForm6::ShowExtractedCurrent() {
+  if (ExtracelStim::SearchRunning())
+    return Files::Result::Failed("A search for stimulation artifacts is running.");
   show();
   raise();
   const ExtracelStim::StimSettings settings = Settings();
@@ -116,11 +117,11 @@ ExtracelStim::Outcome TForm6::ShowExtractedCurrent() {
                          .ShowThreshold = [this](double threshold) { DDSpinEdit1->SetValue(threshold); },
                          .Status = [this](const std::string& line) { Say(line); },
                          .ProcessEvents = [this] { Pump(); }});
-  const ExtracelStim::Outcome out = ExtracelStim::ShowExtractedCurrent(settings);
+  const Files::Result out = ExtracelStim::ShowExtractedCurrent(settings);
   ExtracelStim::SetSink({});
   // A refused search leaves the threshold as the user set it.
   DDSpinEdit1->SetValue(settings.threshold);
-  if (!out.ok) Say(out.message);
+  if (!out.IsDone()) Say(out.message);
   Button1->setEnabled(true);
   return out;
 }

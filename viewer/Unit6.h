@@ -48,7 +48,7 @@ class TForm6 : public QWidget {
 
   // Shows the window and searches the current sweep with its settings, Button1 off meanwhile. This is what
   // the recordings' ShowExtractedCurrent hook runs.
-  ExtracelStim::Outcome ShowExtractedCurrent();
+  Files::Result ShowExtractedCurrent();
 
   void Button1Click();
   void Button11Click();

@@ -232,9 +232,9 @@ void TForm8::Button4Click() {
     return;
   }
   DrawConductances();
-  const std::string written = Unit8::WriteBrenkConductances(s, Unit8::kOutputFile);
-  if (!written.empty())
-    Say(written);
+  const Files::Result written = Unit8::WriteBrenkConductances(s, Unit8::kOutputFile);
+  if (!written.IsDone())
+    Say(written.message);
   else if (!hint.empty())
     Say(hint);
   else

@@ -349,9 +349,10 @@ bool TDCForm3::RecordCalibrationSignals() {
       return false;
     }
   SetStatus(" Status: Writing calibration file names in a file");
-  std::string error;
-  if (!DCUnit3::WriteCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames), error)) {
-    SetStatus(" Status: Writing calibration file names in a file: " + error);
+  if (const Files::Result written =
+          DCUnit3::WriteCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames));
+      !written.IsDone()) {
+    SetStatus(" Status: Writing calibration file names in a file: " + written.message);
     form1_->CheckBox16->setChecked(false);
     return false;
   }
@@ -432,9 +433,10 @@ bool TDCForm3::CalibrateInViewer() {
   const std::vector<std::string> rows = Viewer.ReadListOfFiles();
   SetStatus(" Status: Selecting calibration files in Tracedeck window");
   Messages();
-  std::string error;
-  if (!DCUnit3::ReadCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames), error)) {
-    SetStatus(" Status: Selecting calibration files: " + error);
+  if (const Files::Result read =
+          DCUnit3::ReadCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames));
+      read.IsFailed()) {
+    SetStatus(" Status: Selecting calibration files: " + read.message);
     return false;
   }
   const std::vector<std::int32_t> chosen = DCUnit3::RowsOfCalibrationFiles(rows);
@@ -525,14 +527,13 @@ void TDCForm3::Panel2Click() {
   f.CheckBox12->setChecked(false);
   Writing::DontReadParameters = false;
   Writing::LoadListOfFiles();
-  std::string error;
-  const bool named =
-      DCUnit3::ReadCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames), error);
+  const Files::Result named =
+      DCUnit3::ReadCalibrationFileNames(InCellDirectory(DCUnit3::kCalibrationFileNames));
   const std::vector<std::string> rows = FileNameRows::Names(f.ListBox1);
   // Empty when the calibration recording's parameters are in the main window; else what the status adds.
   std::string note = " No calibration recording was found; its parameters were not loaded.";
-  if (!named) {
-    note = " " + error + " The calibration recording's parameters were not loaded.";
+  if (named.IsFailed()) {
+    note = " " + named.message + " The calibration recording's parameters were not loaded.";
   } else if (DCUnit3::CalibrationFileCount > 0 &&
              static_cast<std::size_t>(DCUnit3::CalibrationFileCount) < DCUnit3::CalibrationFiles.size()) {
     const std::string& last =

@@ -128,16 +128,17 @@ TEST(CalibrationSignals, MeanGLSkipsTrialsThatSayNothing) {
 TEST(CalibrationSignals, CalibrationFileNamesRoundTripAndRefuseWhatIsNoName) {
   ScratchDir scratch;
   const std::string path = scratch.File(kCalibrationFileNames);
-  std::string error;
   CalibrationFileCount = 0;
   for (int i = 1; i <= 25; ++i)
     SetCalibrationFile(i, "10_20_" + std::to_string(i) + "_trace" + std::to_string(i) + ".cc");
   CalibrationFileCount = 25;
-  ASSERT_TRUE(WriteCalibrationFileNames(path, error)) << error;
+  const Files::Result stored = WriteCalibrationFileNames(path);
+  ASSERT_TRUE(stored.IsDone()) << stored.message;
   const std::string written = Slurp(path);
   EXPECT_EQ(written.substr(0, 20), "10_20_1_trace1.cc\r\n1");
   CalibrationFileCount = 0;
-  ASSERT_TRUE(ReadCalibrationFileNames(path, error)) << error;
+  const Files::Result read = ReadCalibrationFileNames(path);
+  ASSERT_TRUE(read.IsDone()) << read.message;
   EXPECT_EQ(CalibrationFileCount, 25);  // no limit of 20
   EXPECT_EQ(CalibrationFiles[25], "10_20_25_trace25.cc");
 
@@ -158,8 +159,9 @@ TEST(CalibrationSignals, CalibrationFileNamesRoundTripAndRefuseWhatIsNoName) {
     CalibrationFiles = {"", "keep.cc"};
     CalibrationFileCount = 1;
     Spit(path, c.text);
-    error.clear();
-    EXPECT_EQ(ReadCalibrationFileNames(path, error), c.ok) << error;
+    const Files::Result read = ReadCalibrationFileNames(path);
+    const std::string& error = read.message;
+    EXPECT_EQ(!read.IsFailed(), c.ok) << error;
     std::vector<std::string> got(CalibrationFiles.begin() + 1,
                                  CalibrationFiles.begin() + 1 + CalibrationFileCount);
     EXPECT_EQ(got, c.names);
@@ -170,7 +172,7 @@ TEST(CalibrationSignals, CalibrationFileNamesRoundTripAndRefuseWhatIsNoName) {
   // A missing file leaves the names in memory.
   CalibrationFiles = {"", "keep.cc"};
   CalibrationFileCount = 1;
-  EXPECT_TRUE(ReadCalibrationFileNames(scratch.File("none"), error));
+  EXPECT_TRUE(ReadCalibrationFileNames(scratch.File("none")).IsMissing());
   EXPECT_EQ(CalibrationFileCount, 1);
 }
 

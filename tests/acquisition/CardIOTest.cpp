@@ -46,7 +46,7 @@ TEST(CardIO, StartOpensBothTasksOfTheDeviceAndClocksThemOnlyAtAPositiveRate) {
   } cases[] = {{1, 10000}, {5, 33333}, {3, 0}, {2, -5}};
   for (const Case& c : cases) {
     FakeCardTrace trace;
-    EXPECT_EQ(DaqStart(c.d, c.rate), "");
+    EXPECT_TRUE(DaqStart(c.d, c.rate).IsDone());
     EXPECT_TRUE(Acquisition::TasksOpen());
     EXPECT_EQ(trace.card.CallLog(), StartLog(c.d, c.rate)) << c.d << " " << c.rate;
     DaqStop(c.d);
@@ -56,7 +56,7 @@ TEST(CardIO, StartOpensBothTasksOfTheDeviceAndClocksThemOnlyAtAPositiveRate) {
 
 TEST(CardIO, StepWritesThenReadsWithTheFixedArgumentsAndStopClosesBothTasks) {
   FakeCardTrace trace;
-  ASSERT_EQ(DaqStart(1, 1000), "");
+  ASSERT_TRUE(DaqStart(1, 1000).IsDone());
   CommandI = 200;
   MembraneV = -60;
   trace.card.ScriptReads({{0, -0.7, 0.05}, {-1, 0, 0}});
@@ -108,7 +108,7 @@ TEST(CardIO, OutputSafetyRules) {
     Vmin = -120;
     Vmax = 50;
     dVmax = 20;
-    ASSERT_EQ(DaqStart(1, 0), "");
+    ASSERT_TRUE(DaqStart(1, 0).IsDone());
     CommandI = c.command;
     Icom_offset = c.offset;
     Icom_scale = c.scale;
@@ -147,7 +147,7 @@ TEST(CardIO, InputRangeScalesAndOffsets) {
     Ireal_offset = 2;
     MembraneV = -70;
     MeasuredI = -3;
-    ASSERT_EQ(DaqStart(1, 0), "");
+    ASSERT_TRUE(DaqStart(1, 0).IsDone());
     trace.card.ScriptReads({c.read});
     DaqStepIO(1);
     EXPECT_DOUBLE_EQ(MembraneV, c.v) << c.what;
@@ -161,7 +161,7 @@ TEST(CardIO, AnInputScaleThatOverflowsKeepsThePreviousValues) {
   V_scale = 1e308;
   MembraneV = -70;
   MeasuredI = -3;
-  ASSERT_EQ(DaqStart(1, 0), "");
+  ASSERT_TRUE(DaqStart(1, 0).IsDone());
   trace.card.ScriptReads({{0, 9, 0.01}});
   DaqStepIO(1);
   EXPECT_EQ(MembraneV, -70);
@@ -171,7 +171,7 @@ TEST(CardIO, AnInputScaleThatOverflowsKeepsThePreviousValues) {
 
 TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
   FakeCardTrace trace;
-  ASSERT_EQ(DaqStart(1, 0), "");
+  ASSERT_TRUE(DaqStart(1, 0).IsDone());
   trace.card.ScriptWriteStatuses({-7, -11});
   trace.card.ScriptReads({{-9, 0, 0}, {0, -0.6, 0}, {-12, 0, 0}});
   std::vector<std::string> shownWhileProcessing;
@@ -198,7 +198,7 @@ TEST(CardIO, ErrorsAreReportedOneAtATimeAndTheStepGoesOn) {
 
 TEST(CardIO, ALabelSinkThatThrowsDoesNotSilenceLaterReports) {
   FakeCardTrace trace;
-  ASSERT_EQ(DaqStart(1, 0), "");
+  ASSERT_TRUE(DaqStart(1, 0).IsDone());
   bool throwOnce = true;
   EngineSinks::Label85 = [&](std::string_view s) {
     trace.label85.emplace_back(s);
@@ -216,7 +216,7 @@ TEST(CardIO, ALabelSinkThatThrowsDoesNotSilenceLaterReports) {
 
 TEST(CardIO, StopPutsALiveOutputBackToZeroVolts) {
   FakeCardTrace trace;
-  ASSERT_EQ(DaqStart(1, 0), "");
+  ASSERT_TRUE(DaqStart(1, 0).IsDone());
   CommandI = 400;
   DaqStepIO(1);
   DaqStop(1);
@@ -228,7 +228,7 @@ TEST(CardIO, StopPutsALiveOutputBackToZeroVolts) {
 TEST(CardIO, DeviceZeroAndUnknownDevicesMakeNoCardCall) {
   FakeCardTrace trace;
   for (int d : {0, 6, -1}) {
-    ASSERT_EQ(DaqStart(d, 1000), "");
+    ASSERT_TRUE(DaqStart(d, 1000).IsDone());
     DaqStepIO(d);
     DaqStop(d);
   }
@@ -244,7 +244,7 @@ TEST(CardIO, StopDuringAReportsPauseEndsItAtOnce) {
     SCOPED_TRACE(guiThread ? "messages run by the pause" : "Stop from another thread");
     FakeCardTrace trace;
     i_end = 100;
-    ASSERT_EQ(DaqStart(1, 1000), "");
+    ASSERT_TRUE(DaqStart(1, 1000).IsDone());
     trace.card.ScriptReads({{-9, 0, 0}});
     const double failedAt = trace.monotonicMs;
     auto stopAfterOneSecond = [&] {
@@ -274,7 +274,7 @@ TEST(CardIO, StopDuringAReportsPauseEndsItAtOnce) {
 TEST(CardIO, AReportsPauseLastsItsTimeInShortSlices) {
   FakeCardTrace trace;
   i_end = 0;  // a trace of one step: nothing lowers i_end, so the pause runs whole
-  ASSERT_EQ(DaqStart(1, 1000), "");
+  ASSERT_TRUE(DaqStart(1, 1000).IsDone());
   trace.card.ScriptReads({{-9, 0, 0}});
   DaqStepIO(1);
   EXPECT_EQ(trace.PausedMs(), Acquisition::kErrorPauseMs);
@@ -301,7 +301,9 @@ TEST(CardIO, ASetUpCallThatFailsClosesTheTasksMadeAndSaysWhichStep) {
     SCOPED_TRACE(Daq::OpName(c.op));
     FakeCardTrace trace;
     trace.card.SetStatus(c.op, -5);
-    EXPECT_EQ(DaqStart(2, 1000),
+    const Files::Result started = DaqStart(2, 1000);
+    EXPECT_TRUE(started.IsFailed());
+    EXPECT_EQ(started.message,
               "The trace was not run: the card Dev2 did not " + std::string(c.step) + " (status -5).");
     EXPECT_EQ(Acquisition::DaqStatus, -5);
     std::vector<std::string> expected = StartLog(2, 1000);

@@ -83,7 +83,7 @@ TEST_F(EndToEnd, ModelCellCurrentClampTraceFiresInTheStimulusAndReadsBackIdentic
   Writing::DontReadParameters = true;
   std::string name;
   const Writing::WriteOutcome written = Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {9, 8, 7});
-  ASSERT_TRUE(written.Ok()) << written.failure;
+  ASSERT_TRUE(written.IsDone()) << written.message;
   name = written.traceName;
   EXPECT_NE(name.find(".cc"), std::string::npos) << name;
   const std::int32_t last = i_end;

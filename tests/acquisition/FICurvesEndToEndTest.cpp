@@ -41,29 +41,29 @@ class FICurvesEndToEnd : public ScratchDirectory {
   }
 };
 
-// One field of a format: a real of `width` and `decimals`, an integer of `width` (decimals < 0), or the
+// The format of one column: a real of `width` and `decimals`, an integer of `width` (decimals < 0), or the
 // literal "0" (width 0).
-struct Spec {
+struct ColumnFormat {
   int width, decimals;
 };
-constexpr Spec kInt3{3, -1}, kZero{0, 0};
+constexpr ColumnFormat kInt3{3, -1}, kZero{0, 0};
 
 // The line rebuilt from its own numbers with the format; equal to the line only when every field has its
 // width, decimals and blank.
-std::string Rebuild(const std::string& line, const std::vector<Spec>& specs, bool blankAfterLast) {
+std::string Rebuild(const std::string& line, const std::vector<ColumnFormat>& columns, bool blankAfterLast) {
   std::istringstream in(line);
   std::string out, token;
-  for (std::size_t f = 0; f < specs.size(); ++f) {
+  for (std::size_t f = 0; f < columns.size(); ++f) {
     if (!(in >> token)) return "<missing field " + std::to_string(f) + ">";
     double x = 0;
     if (!TextNumbers::ParseDouble(token, x)) return "<not a number: " + token + ">";
-    if (specs[f].width == 0)
+    if (columns[f].width == 0)
       out += token == "0" ? "0" : "<not 0>";
-    else if (specs[f].decimals < 0)
-      TextNumbers::AppendInt(out, static_cast<long long>(x), specs[f].width);
+    else if (columns[f].decimals < 0)
+      TextNumbers::AppendInt(out, static_cast<long long>(x), columns[f].width);
     else
-      TextNumbers::AppendFixed(out, x, specs[f].width, specs[f].decimals);
-    if (f + 1 < specs.size() || blankAfterLast) out += ' ';
+      TextNumbers::AppendFixed(out, x, columns[f].width, columns[f].decimals);
+    if (f + 1 < columns.size() || blankAfterLast) out += ' ';
   }
   if (in >> token) return "<extra field " + token + ">";
   return out;
@@ -84,17 +84,17 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-const std::vector<Spec> kPrefix = {{7, 2}, {7, 2}, {7, 4}, {7, 4}, kInt3};
+const std::vector<ColumnFormat> kPrefix = {{7, 2}, {7, 2}, {7, 4}, {7, 4}, kInt3};
 
-std::vector<Spec> PrefixAnd(int count, Spec each) {
-  std::vector<Spec> s = kPrefix;
+std::vector<ColumnFormat> PrefixAnd(int count, ColumnFormat each) {
+  std::vector<ColumnFormat> s = kPrefix;
   s.insert(s.end(), static_cast<std::size_t>(count), each);
   return s;
 }
 
-std::vector<Spec> SpikeLine(bool rheobase) {
-  std::vector<Spec> s = {{7, 2}, {7, 2}, {7, 4}, {7, 4}, rheobase ? kZero : kInt3, {6, 1}};
-  s.insert(s.end(), 6, Spec{6, 3});
+std::vector<ColumnFormat> SpikeLine(bool rheobase) {
+  std::vector<ColumnFormat> s = {{7, 2}, {7, 2}, {7, 4}, {7, 4}, rheobase ? kZero : kInt3, {6, 1}};
+  s.insert(s.end(), 6, ColumnFormat{6, 3});
   s.push_back({7, 2});
   return s;
 }
@@ -120,7 +120,7 @@ TEST_F(FICurvesEndToEnd, ModelCellCurrentStepsGiveTheElevenFilesInTheirFormat) {
     std::string name;
     const Writing::WriteOutcome written =
         Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {9, 8, static_cast<int>(10 + k)});
-    ASSERT_TRUE(written.Ok()) << written.failure;
+    ASSERT_TRUE(written.IsDone()) << written.message;
     name = written.traceName;
     Reading::RecordingNames[k + 1] = name;
   }

@@ -123,7 +123,7 @@ class FileFaults : public ScratchDirectory {
   static void WritePar(const std::string& name, double tEnd) {
     const double kept = Init_DC::T_end;
     Init_DC::T_end = tEnd;
-    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).Failed());
+    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).IsFailed());
     Init_DC::T_end = kept;
   }
 
@@ -179,7 +179,8 @@ std::vector<Reader> FileFaults::Readers() {
     WriteText(kTrace, TraceText(3));
     WritePar(kPar, kParTEnd);
     std::string error;
-    ASSERT_TRUE(Reading::AppendToListOfFiles(kTrace, kPar, error)) << error;
+    const Files::Result listed = Reading::AppendToListOfFiles(kTrace, kPar);
+    ASSERT_TRUE(listed.IsDone()) << listed.message;
     Init_DC::T_end = kInForce;
   };
   auto tellAll = [](std::vector<std::string>& m, const std::string& text) {
@@ -235,20 +236,20 @@ std::vector<Reader> FileFaults::Readers() {
        nullptr},
       {"other laboratory's header", "cell7.gst/parameters.txt", newFormatTables,
        [tellAll](auto& m) {
-         const BrenkFormats::Outcome r = BrenkFormats::ReadHeaderNewFormat();
-         EXPECT_FALSE(r.ok);
+         const Files::Result r = BrenkFormats::ReadHeaderNewFormat();
+         EXPECT_FALSE(r.IsDone());
          tellAll(m, r.message);
        },
        [] { return Init::HeaderG0 == 4242; }, "No such file or directory"},
       {"other laboratory's voltage table", "cell7.gst/voltage.txt",
        [newFormatTables] {
          newFormatTables();
-         ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
+         ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
          Init::SweepMatrix(1, 0, 1) = 321;
        },
        [tellAll](auto& m) {
-         const BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(1, 1);
-         EXPECT_FALSE(r.ok);
+         const Files::Result r = BrenkFormats::ReadSweepColumns(1, 1);
+         EXPECT_FALSE(r.IsDone());
          tellAll(m, r.message);
        },
        [] { return Init::SweepMatrix(1, 0, 1) == 321; }, "No such file or directory"},
@@ -278,8 +279,9 @@ std::vector<Reader> FileFaults::Readers() {
          DCUnit3::CalibrationFileCount = 1;
        },
        [tellAll](auto& m) {
-         std::string error;
-         if (!DCUnit3::ReadCalibrationFileNames(DCUnit3::kCalibrationFileNames, error)) tellAll(m, error);
+         if (const Files::Result read = DCUnit3::ReadCalibrationFileNames(DCUnit3::kCalibrationFileNames);
+             read.IsFailed())
+           tellAll(m, read.message);
        },
        [] { return DCUnit3::CalibrationFileCount == 1 && DCUnit3::CalibrationFiles.size() == 2; }, nullptr},
       {"directory list", "data",

@@ -67,8 +67,7 @@ class KilledWriterTest : public ScratchDirectory {
   // The lines of the list of the current directory.
   static std::vector<std::string> ListLines() {
     std::vector<std::string> lines;
-    std::string error;
-    Reading::ReadListOfFilesLines(lines, error);
+    (void)Reading::ReadListOfFilesLines(lines);
     return lines;
   }
 
@@ -109,11 +108,11 @@ class KilledWriterTest : public ScratchDirectory {
   std::vector<std::string> CheckCell(const std::vector<std::string>& listBefore) {
     fs::current_path(Cell());
     std::vector<std::string> lines;
-    std::string error;
     if (Exists("ListOfFiles")) {
       const std::string text = ReadText("ListOfFiles");
       EXPECT_TRUE(text.empty() || text.ends_with("\r\n")) << "a cut list";
-      EXPECT_TRUE(Reading::ReadListOfFilesLines(lines, error)) << error;
+      const Files::Result listed = Reading::ReadListOfFilesLines(lines);
+      EXPECT_TRUE(listed.IsDone()) << listed.message;
       EXPECT_EQ(lines.size() % 2, 0u);
       EXPECT_GE(lines.size(), listBefore.size());
       EXPECT_TRUE(std::equal(listBefore.begin(), listBefore.end(), lines.begin())) << "a line lost";
@@ -135,12 +134,12 @@ class KilledWriterTest : public ScratchDirectory {
       if (TraceFormat::IsTraceFileName(name)) {
         EXPECT_TRUE(TraceFormat::TraceNumberOf(name, number)) << name;
         const TraceFormat::ReadOutcome r = TraceFormat::ReadTrace(name, target);
-        EXPECT_EQ(r.status, TraceFormat::ReadStatus::Done) << name << ": " << r.message;
+        EXPECT_EQ(r.status, Files::Status::Done) << name << ": " << r.message;
         EXPECT_EQ(r.lastIndex, KilledWriter::TraceLines(number) - 1) << "a half trace " << name;
         EXPECT_EQ(Icom[static_cast<std::size_t>(r.lastIndex)], number) << name;
       } else if (TraceFormat::IsParFileName(name)) {
         const ReadWrite_pars::ParFileResult r = ReadWrite_pars::ReadParameterFile(name);
-        EXPECT_EQ(r.status, ReadWrite_pars::ParStatus::Done) << name << ": " << r.message;
+        EXPECT_EQ(r.status, Files::Status::Done) << name << ": " << r.message;
       } else {
         EXPECT_TRUE(name == "ListOfFiles" || name == Reading::kListOfFilesLock ||
                     FileSafety::IsTemporaryName(name, pid))
@@ -356,8 +355,7 @@ TEST_F(KilledWriterTest, UnlistedWholeRecordingsAreAddedOldestFirstAndDisagreein
   WriteText(trace[14], text + "\r\n");
   const std::string vc = "0_0_15_trace15_Err0.VC";
   fs::copy_file(trace[8], vc);
-  std::string error;
-  ASSERT_TRUE(Reading::WriteListOfFilesLines({trace[11], TraceFormat::ParFileNameOf(trace[11])}, error));
+  ASSERT_TRUE(Reading::WriteListOfFilesLines({trace[11], TraceFormat::ParFileNameOf(trace[11])}).IsDone());
 
   const std::vector<std::string> told = StartIn(dir_);
   std::vector<std::string> expected = {trace[11], TraceFormat::ParFileNameOf(trace[11])};

@@ -60,7 +60,7 @@ inline std::string Record(double Ip, double delayMs, int second) {
   }
   const Writing::WriteOutcome written =
       Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {12, 0, second});
-  return written.Ok() ? written.traceName : std::string();
+  return written.IsDone() ? written.traceName : std::string();
 }
 
 }  // namespace KnownConductances

@@ -68,8 +68,7 @@ class RunControlFiles : public ScratchDirectory {
 
   static std::vector<std::string> ListLines() {
     std::vector<std::string> lines;
-    std::string error;
-    Reading::ReadListOfFilesLines(lines, error);
+    (void)Reading::ReadListOfFilesLines(lines);
     return lines;
   }
   static std::vector<std::string> TraceNames() {

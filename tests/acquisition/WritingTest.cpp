@@ -72,7 +72,7 @@ class WritingFiles : public ScratchDirectory {
   }
   std::string Write(const Writing::TimeOfDay& at = {14, 5, 9}) {
     const Writing::WriteOutcome written = Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), at);
-    EXPECT_TRUE(written.Ok()) << written.failure;
+    EXPECT_TRUE(written.IsDone()) << written.message;
     return written.traceName;
   }
 
@@ -178,7 +178,7 @@ TEST_F(WritingFiles, ADirectoryListingThatFailsPartWayStillWritesTheRecording) {
 TEST_F(WritingFiles, NothingWrittenWhenWritingIsOff) {
   Writing::WriteInFiles = false;
   const Writing::WriteOutcome written = Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {14, 5, 9});
-  EXPECT_TRUE(written.Ok());
+  EXPECT_TRUE(written.IsDone());
   EXPECT_EQ(written.traceName, "");
   EXPECT_TRUE(std::filesystem::is_empty("."));
   EXPECT_TRUE(added.empty());
@@ -199,7 +199,7 @@ TEST_F(WritingFiles, ARecordingDescribesTheSettingsTakenAtItsStart) {
   Writing::WriteInFiles = false;
   i_end = 1;
   const Writing::WriteOutcome written = Writing::WriteTraceFiles(started, {14, 5, 9});
-  ASSERT_TRUE(written.Ok()) << written.failure;
+  ASSERT_TRUE(written.IsDone()) << written.message;
   const std::string name = written.traceName;
   EXPECT_EQ(name, "14_5_9_trace3_Err2.cc");
   EXPECT_EQ(ReadText(name),
@@ -236,9 +236,9 @@ TEST_F(WritingFiles, AListThatCannotTakeTheRecordingIsNamedInTheFailure) {
     c.arrange();
     const Writing::WriteOutcome written =
         Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {14, 5, 9});
-    EXPECT_FALSE(written.Ok());
+    EXPECT_FALSE(written.IsDone());
     const std::string& name = written.traceName;
-    const std::string& failure = written.failure;
+    const std::string& failure = written.message;
     EXPECT_EQ(name, "14_5_9_trace3_Err2.cc");
     EXPECT_TRUE(Exists(name) && Exists("14_5_9.par"));
     EXPECT_NE(failure.find("\"14_5_9_trace3_Err2.cc\" is on disk but could not be added to \"ListOfFiles\""),
@@ -518,7 +518,7 @@ TEST_F(WritingRoundTrip, EngineTraceReadsBackIdentically) {
   Writing::WriteInFiles = true;
   const Writing::WriteOutcome written =
       Writing::WriteTraceFiles(Writing::CaptureTraceSettings(), {11, 22, 33});
-  ASSERT_TRUE(written.Ok()) << written.failure;
+  ASSERT_TRUE(written.IsDone()) << written.message;
   const std::string name = written.traceName;
   ASSERT_EQ(TraceFormat::ParFileNameOf(name), "11_22_33.par");
   const std::int32_t last = i_end;

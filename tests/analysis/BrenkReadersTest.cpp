@@ -18,8 +18,7 @@ namespace {
 TEST(BrenkReaders, TheRunProceduresReadAnOldFormatRecording) {
   const std::string dir = std::string(CD_TEST_DATA_DIR) + "/brenk/cell5_gst/";
   BrenkFormats::FileSet files;
-  std::string m;
-  ASSERT_TRUE(BrenkFormats::OldFormatFiles(dir + "cell5_gst_voltage.txt", files, m));
+  ASSERT_TRUE(BrenkFormats::OldFormatFiles(dir + "cell5_gst_voltage.txt", files).IsDone());
   Init::VoltageFileName = files.voltage;
   Init::CurrentFileName = files.current;
   Init::HeaderFileName = files.header;
@@ -61,8 +60,8 @@ class BrenkRecordingSwitch : public ScratchDirectory {
   }
   static void Choose(const std::string& voltage) {
     BrenkFormats::FileSet files;
-    std::string m;
-    ASSERT_TRUE(BrenkFormats::OldFormatFiles(voltage, files, m)) << m;
+    const Files::Result named = BrenkFormats::OldFormatFiles(voltage, files);
+    ASSERT_TRUE(named.IsDone()) << named.message;
     Init::VoltageFileName = files.voltage;
     Init::CurrentFileName = files.current;
     Init::HeaderFileName = files.header;

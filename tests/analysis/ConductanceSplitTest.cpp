@@ -151,7 +151,7 @@ TEST_F(Split, ShiftRangeSkipAndTheFile) {
   s.skip = 300;
   s.GL = 5;
   ASSERT_EQ(SplitConductances(s, hint), "");
-  ASSERT_EQ(WriteBrenkConductances(s, path), "");
+  ASSERT_TRUE(WriteBrenkConductances(s, path).IsDone());
   const std::string text = Slurp(path);
   // Rows 300, 600, 900: V2 at index i as marked (not shifted), five fields 8 wide.
   ASSERT_EQ(text.size(), 3u * (5 * 8 + 4 + 2));
@@ -161,11 +161,11 @@ TEST_F(Split, ShiftRangeSkipAndTheFile) {
 
   // With the range empty the file is made with no lines.
   s.shiftMs = 1e12;
-  ASSERT_EQ(WriteBrenkConductances(s, path), "");
+  ASSERT_TRUE(WriteBrenkConductances(s, path).IsDone());
   EXPECT_EQ(Slurp(path), "");
   std::filesystem::remove(path);
   // A file that cannot be written says so.
-  EXPECT_NE(WriteBrenkConductances(s, "/nonexistent-dir/Brenk_GE_GI.dat").find("Brenk_GE_GI.dat"),
+  EXPECT_NE(WriteBrenkConductances(s, "/nonexistent-dir/Brenk_GE_GI.dat").message.find("Brenk_GE_GI.dat"),
             std::string::npos);
 }
 
@@ -182,7 +182,7 @@ TEST_F(Split, NegativeShiftHoldsV2sLastSampleInTheFile) {
   const std::string path =
       (std::filesystem::temp_directory_path() / ("cd_split_neg_" + std::to_string(::getpid()) + ".dat"))
           .string();
-  ASSERT_EQ(WriteBrenkConductances(s, path), "");
+  ASSERT_TRUE(WriteBrenkConductances(s, path).IsDone());
   const std::string text = Slurp(path);
   // Row 9: V2 column at index 9 is past V2's end (6): its last sample.
   const std::string lastLine = text.substr(text.size() - 46, 44);

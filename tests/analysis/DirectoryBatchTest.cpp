@@ -101,7 +101,7 @@ class DirectoryBatchTest : public ScratchDirectory {
     const std::string stamp = "1_0_" + std::to_string(k);
     const std::string name = stamp + "_trace" + std::to_string(k) + "_Err0.cc";
     WriteText(name, text);
-    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
     return name;
   }
   static int Lines(const std::string& text) {

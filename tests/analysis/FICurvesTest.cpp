@@ -49,17 +49,17 @@ class FICurvesTest : public ScratchDirectory {
     Main::Sink.Message = [this](const std::string& m) { messages.push_back(m); };
     Main::FISinks = {};
     Main::FISinks.AddPoints = [this](const Main::FIPoints& p) { points.push_back(p); };
-    Main::Brenk.ReadHeaderOldFormat = [this](std::string&) {
+    Main::Brenk.ReadHeaderOldFormat = [this] {
       Init::WindowStart = windowStart;
       Init::WindowEnd = windowEnd;
       Init::NumberOfSweeps = static_cast<std::int32_t>(data.size());
       Init::HeaderBridge = 1;
-      return true;
+      return Files::Result::Ok();
     };
-    Main::Brenk.ReadSweepColumns = [this](std::int32_t n, std::int32_t, std::string&) {
+    Main::Brenk.ReadSweepColumns = [this](std::int32_t n, std::int32_t) {
       ++sweepsRead;
       sweeps::StoreSweep(n, data[static_cast<std::size_t>(n - 1)], kDt);
-      return true;
+      return Files::Result::Ok();
     };
     Main::Brenk.BrenkSweepInput = [](std::int32_t n, double& G, double& I) {
       G = 2.5 * n;
@@ -286,17 +286,17 @@ TEST_F(FICurvesTest, AnotherRunWhileOneIsInProgressDoesNothing) {
 
 TEST_F(FICurvesTest, SweepsPastTheStoreAreLeftOutWithAMessage) {
   data = {Train({2000})};
-  Main::Brenk.ReadHeaderOldFormat = [](std::string&) {
+  Main::Brenk.ReadHeaderOldFormat = [] {
     Init::WindowStart = 50;
     Init::WindowEnd = 250;
     Init::NumberOfSweeps = 52;
     Init::HeaderBridge = 1;
-    return true;
+    return Files::Result::Ok();
   };
-  Main::Brenk.ReadSweepColumns = [this](std::int32_t n, std::int32_t, std::string&) {
+  Main::Brenk.ReadSweepColumns = [this](std::int32_t n, std::int32_t) {
     ++sweepsRead;
     sweeps::StoreSweep(n, data[0], kDt);
-    return true;
+    return Files::Result::Ok();
   };
   auto f = Run();
   EXPECT_EQ(sweepsRead, 50);
@@ -327,7 +327,7 @@ TEST_F(FICurvesTest, FiringClampRecordingGetsAMessageInsteadOfLines) {
     const std::string stamp = "1_0_" + std::to_string(k);
     WriteText(stamp + "_trace" + std::to_string(k) + "_Err0.cc", text);
     If_FiringClamp = k == 2 ? 1 : 0;
-    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
+    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
     Reading::RecordingNames[static_cast<std::size_t>(k)] = stamp + "_trace" + std::to_string(k) + "_Err0.cc";
   }
   Init::NumberOfSweeps = 2;

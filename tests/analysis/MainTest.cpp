@@ -60,12 +60,12 @@ TEST_F(MainTest, TableFormatsGoThroughTheirReadersAndRefuseWithoutThem) {
   ASSERT_EQ(messages.size(), 2u);
 
   std::int32_t askedSweep = 0, askedSkip = 0;
-  Main::Brenk.ReadHeaderOldFormat = [](std::string&) { return true; };
-  Main::Brenk.ReadSweepColumns = [&](std::int32_t n, std::int32_t skip, std::string&) {
+  Main::Brenk.ReadHeaderOldFormat = [] { return Files::Result::Ok(); };
+  Main::Brenk.ReadSweepColumns = [&](std::int32_t n, std::int32_t skip) {
     askedSweep = n;
     askedSkip = skip;
     sweeps::StoreSweep(n, std::vector<double>(10, -60.0), 0.001);
-    return true;
+    return Files::Result::Ok();
   };
   Main::Brenk.BrenkSweepInput = [](std::int32_t n, double& G, double& I) {
     G = n;
@@ -220,10 +220,10 @@ TEST_F(MainTest, AFilterThatCannotSettleSaysSoOncePerRead) {
   std::vector<std::string> statuses;
   Main::Sink.Status = [&](const std::string& s) { statuses.push_back(s); };
   Main::Options.Format = Main::kOldBrenkFormat;
-  Main::Brenk.ReadHeaderOldFormat = [](std::string&) { return true; };
-  Main::Brenk.ReadSweepColumns = [](std::int32_t n, std::int32_t, std::string&) {
+  Main::Brenk.ReadHeaderOldFormat = [] { return Files::Result::Ok(); };
+  Main::Brenk.ReadSweepColumns = [](std::int32_t n, std::int32_t) {
     sweeps::StoreSweep(n, std::vector<double>(200, -60.0), 0.0003);  // 0.3 ms
-    return true;
+    return Files::Result::Ok();
   };
   Main::Options.Filter = true;
   Main::Options.Iterations = 3;
@@ -295,9 +295,9 @@ class MainRecordings : public ScratchDirectory {
     Init_DC::T_end = 5;
     Init_DC::t_EndStim = 5;
     Init_DC::PP.G_L = 5;
-    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
-    std::string error;
-    EXPECT_TRUE(Reading::AppendToListOfFiles(name, stamp + ".par", error)) << error;
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
+    const Files::Result listed = Reading::AppendToListOfFiles(name, stamp + ".par");
+    EXPECT_TRUE(listed.IsDone()) << listed.message;
     return name;
   }
 
@@ -397,7 +397,7 @@ TEST_F(MainRecordings, AFailedReadLeavesEveryNameWithItsSamples) {
   EXPECT_EQ(Init::CurrentSweep, 1);
   EXPECT_TRUE(smpls.empty());
   EXPECT_TRUE(Said("\"12_0_3_trace1_Err0.cc\" could not be read; the sweeps shown are those read before."));
-  EXPECT_TRUE(ExtracelStim::ShowExtractedCurrent({}).ok);
+  EXPECT_TRUE(ExtracelStim::ShowExtractedCurrent({}).IsDone());
   EXPECT_TRUE(Exists("12_0_1.stim"));
   EXPECT_FALSE(Exists("12_0_3.stim"));
 
@@ -453,9 +453,9 @@ TEST_F(MainRecordings, AFiringClampSweepShowsNoSpikesOfTheSweepReadBefore) {
     Init_DC::T_end = 100;
     Init_DC::t_EndStim = 100;
     Init_DC::If_FiringClamp = firingClamp;
-    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").Failed());
-    std::string error;
-    EXPECT_TRUE(Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) << error;
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(stamp + ".par").IsFailed());
+    const Files::Result listed = Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par");
+    EXPECT_TRUE(listed.IsDone()) << listed.message;
   };
   write("12_0_1", 0);
   write("12_0_2", 1);

@@ -1,4 +1,4 @@
-// Meander states, the delay rule and the offline compensation of Part of the reconstruction.
+// Meander states, the delay rule and the offline compensation of the reconstruction.
 #include <gtest/gtest.h>
 
 #include <cmath>

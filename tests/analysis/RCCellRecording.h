@@ -100,11 +100,11 @@ inline std::string WriteRecording(int traceNumber, double I, double g, double du
   source.V = V.get();
   source.Icom = Icom.get();
   source.Ireal = Ireal.get();
-  std::string error;
   const TraceFormat::WriteOutcome w = TraceFormat::WriteTrace(name, source, i_end.load());
   const ReadWrite_pars::ParFileResult p = ReadWrite_pars::WriteParameterFile(par);
-  if (!w.ok || p.Failed() || !Reading::AppendToListOfFiles(name, par, error)) {
-    if (why) *why = w.message + p.message + error;
+  Files::Result listed;
+  if (!w.IsDone() || p.IsFailed() || !(listed = Reading::AppendToListOfFiles(name, par)).IsDone()) {
+    if (why) *why = w.message + p.message + (listed.IsDone() ? std::string() : listed.message);
     return {};
   }
   return name;

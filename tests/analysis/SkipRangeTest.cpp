@@ -57,8 +57,7 @@ class SkipRange : public ::testing::Test {
 TEST_F(SkipRange, TheTableRunsKeepEverySkipthRowOrRefuseTheSkipByName) {
   const std::string dir = std::string(CD_TEST_DATA_DIR) + "/brenk/cell5_gst/";
   BrenkFormats::FileSet files;
-  std::string m;
-  ASSERT_TRUE(BrenkFormats::OldFormatFiles(dir + "cell5_gst_voltage.txt", files, m));
+  ASSERT_TRUE(BrenkFormats::OldFormatFiles(dir + "cell5_gst_voltage.txt", files).IsDone());
   Init::VoltageFileName = files.voltage;
   Init::CurrentFileName = files.current;
   Init::HeaderFileName = files.header;

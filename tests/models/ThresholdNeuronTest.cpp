@@ -28,7 +28,7 @@ TEST(ThresholdTables, BuiltInTablesCarryTheirRows) {
   EXPECT_DOUBLE_EQ(Table(1).TMin, 0.00861138);
   EXPECT_DOUBLE_EQ(Table(1).Scale, 8.30507 / 40000);
   EXPECT_DOUBLE_EQ(Table(2).TMin, 0.00285072);
-  EXPECT_DOUBLE_EQ(Table(2).Scale, 24.24638 / 40000);
+  EXPECT_DOUBLE_EQ(Table(2).Scale, 22.09977 / 40000);
   EXPECT_DOUBLE_EQ(Table(1).Table[0], 7.033);  // the first kept row
   EXPECT_DOUBLE_EQ(Table(2).Table[0], 3.135);
 }

@@ -96,8 +96,8 @@ class BrenkFiles : public ScratchDirectory {
 
   void UseOld(const std::string& dir) {
     BrenkFormats::FileSet f;
-    std::string m;
-    ASSERT_TRUE(BrenkFormats::OldFormatFiles(dir + "/cell5_gst_voltage.txt", f, m)) << m;
+    const Files::Result named = BrenkFormats::OldFormatFiles(dir + "/cell5_gst_voltage.txt", f);
+    ASSERT_TRUE(named.IsDone()) << named.message;
     VoltageFileName = f.voltage;
     CurrentFileName = f.current;
     HeaderFileName = f.header;
@@ -130,8 +130,8 @@ double I(int row, int sweep) {
 
 TEST_F(BrenkFiles, OldHeaderThenTableGivesValuesWindowAndSweepCount) {
   UseOld(kData + "cell5_gst");
-  const BrenkFormats::Outcome h = BrenkFormats::ReadHeaderOldFormat();
-  ASSERT_TRUE(h.ok) << h.message;
+  const Files::Result h = BrenkFormats::ReadHeaderOldFormat();
+  ASSERT_TRUE(h.IsDone()) << h.message;
   EXPECT_EQ(hides, 1);
   EXPECT_DOUBLE_EQ(HeaderG0, 3.0);
   EXPECT_DOUBLE_EQ(HeaderGStep, 1.5);
@@ -152,8 +152,8 @@ TEST_F(BrenkFiles, OldHeaderThenTableGivesValuesWindowAndSweepCount) {
   EXPECT_EQ(SweepFileNames[2], CurrentFileName);
 
   SweepMatrix(kPlaneIcom, 1, 2) = 99;  // left by an earlier recording in the sweep's command plane
-  const BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(2, 30);
-  ASSERT_TRUE(r.ok) << r.message;
+  const Files::Result r = BrenkFormats::ReadSweepColumns(2, 30);
+  ASSERT_TRUE(r.IsDone()) << r.message;
   EXPECT_EQ(NumberOfSweeps, 3);
   EXPECT_EQ(SweepLength[2], 2);
   EXPECT_DOUBLE_EQ(SweepDt, 30.0 / 10000);
@@ -168,7 +168,7 @@ TEST_F(BrenkFiles, OldHeaderThenTableGivesValuesWindowAndSweepCount) {
 
 TEST_F(BrenkFiles, SkipKeepsEveryLineOrIsLimited) {
   UseOld(kData + "cell5_gst");
-  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().IsDone());
   struct Case {
     double skip;
     std::int32_t length;
@@ -176,8 +176,8 @@ TEST_F(BrenkFiles, SkipKeepsEveryLineOrIsLimited) {
   };
   for (const Case c : {Case{1, 89, false}, Case{0.5, 89, true}, Case{-3, 89, true}, Case{NAN, 89, true},
                        Case{44.9, 2, false}, Case{2e6, 0, true}}) {
-    const BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(3, c.skip);
-    ASSERT_TRUE(r.ok) << r.message;
+    const Files::Result r = BrenkFormats::ReadSweepColumns(3, c.skip);
+    ASSERT_TRUE(r.IsDone()) << r.message;
     EXPECT_EQ(SweepLength[3], c.length) << c.skip;
     EXPECT_EQ(!r.message.empty(), c.said) << c.skip << r.message;
     const int skip = c.length == 89 ? 1 : c.length == 2 ? 44 : 900001;
@@ -188,31 +188,31 @@ TEST_F(BrenkFiles, SkipKeepsEveryLineOrIsLimited) {
 
 TEST_F(BrenkFiles, OneColumnAtATimeReadsTheSameSamples) {
   UseOld(kData + "cell5_gst");
-  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().ok);
-  ASSERT_TRUE(BrenkFormats::ReadSweepColumn(kPlaneIreal, 1, 30).ok);
-  ASSERT_TRUE(BrenkFormats::ReadSweepColumn(kPlaneV, 1, 30).ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().IsDone());
+  ASSERT_TRUE(BrenkFormats::ReadSweepColumn(kPlaneIreal, 1, 30).IsDone());
+  ASSERT_TRUE(BrenkFormats::ReadSweepColumn(kPlaneV, 1, 30).IsDone());
   EXPECT_EQ(NumberOfSweeps, 3);
   for (int k = 0; k <= 2; ++k) {
     EXPECT_DOUBLE_EQ(SweepMatrix(kPlaneV, k, 1), V(30 * k, 1));
     EXPECT_DOUBLE_EQ(SweepMatrix(kPlaneIreal, k, 1), I(30 * k, 1));
   }
-  EXPECT_FALSE(BrenkFormats::ReadSweepColumn(kPlaneIcom, 1, 30).ok);
+  EXPECT_FALSE(BrenkFormats::ReadSweepColumn(kPlaneIcom, 1, 30).IsDone());
 }
 
 TEST_F(BrenkFiles, ATableIsParsedOnceWhileItAndSkipStayTheSame) {
   const std::string dir = Copy("cell5_gst");
   UseOld(dir);
-  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().IsDone());
   const long long before = BrenkFormats::TableParses();
-  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(BrenkFormats::ReadSweepColumns(n, 30).ok);
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(BrenkFormats::ReadSweepColumns(n, 30).IsDone());
   EXPECT_EQ(BrenkFormats::TableParses() - before, 2);
   // Each read copies the kept rows afresh, so a sweep changed in memory is read back as the file has it.
   SweepMatrix(kPlaneV, 1, 1) = 0;
-  ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 30).ok);
+  ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 30).IsDone());
   EXPECT_DOUBLE_EQ(SweepMatrix(kPlaneV, 1, 1), V(30, 1));
   EXPECT_EQ(BrenkFormats::TableParses() - before, 2);
 
-  ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 10).ok);
+  ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 10).IsDone());
   EXPECT_EQ(BrenkFormats::TableParses() - before, 4);
 
   // The same size, a new time: parsed again.
@@ -220,17 +220,17 @@ TEST_F(BrenkFiles, ATableIsParsedOnceWhileItAndSkipStayTheSame) {
   text[0] = '9';
   WriteText(CurrentFileName, text);
   fs::last_write_time(CurrentFileName, fs::last_write_time(CurrentFileName) + std::chrono::seconds(5));
-  ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 10).ok);
+  ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 10).IsDone());
   EXPECT_EQ(BrenkFormats::TableParses() - before, 5);
   EXPECT_DOUBLE_EQ(SweepMatrix(kPlaneIreal, 0, 1), 90);
 }
 
 TEST_F(BrenkFiles, PastTheBudgetEachColumnIsParsedAloneWithTheSameSamples) {
   UseOld(kData + "cell5_gst");
-  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().IsDone());
   BrenkFormats::SetTableBudget(100);  // fewer bytes than the 90 rows of three columns
   for (int n = 1; n <= 3; ++n) {
-    ASSERT_TRUE(BrenkFormats::ReadSweepColumns(n, 1).ok);
+    ASSERT_TRUE(BrenkFormats::ReadSweepColumns(n, 1).IsDone());
     for (int k = 0; k <= 89; ++k) {
       ASSERT_DOUBLE_EQ(SweepMatrix(kPlaneV, k, n), V(k, n));
       ASSERT_DOUBLE_EQ(SweepMatrix(kPlaneIreal, k, n), I(k, n));
@@ -252,8 +252,8 @@ TEST_F(BrenkFiles, NewHeadersBySubFormat) {
     SCOPED_TRACE(c.dir);
     GESequence.fill(4);
     UseNew(kData + c.dir);
-    const BrenkFormats::Outcome h = BrenkFormats::ReadHeaderNewFormat();
-    ASSERT_TRUE(h.ok) << h.message;
+    const Files::Result h = BrenkFormats::ReadHeaderNewFormat();
+    ASSERT_TRUE(h.IsDone()) << h.message;
     EXPECT_EQ(SubFormat, c.sub);
     EXPECT_EQ(HeaderSweepCount, 2);
     EXPECT_EQ(NumberOfSweeps, 2);
@@ -269,7 +269,7 @@ TEST_F(BrenkFiles, NewHeadersBySubFormat) {
     EXPECT_DOUBLE_EQ(GESequence[1], c.ge1);
     EXPECT_DOUBLE_EQ(GESequence[2], c.ge2);
     EXPECT_EQ(GESequence[3], 0);
-    ASSERT_TRUE(BrenkFormats::ReadSweepColumns(2, 5).ok);
+    ASSERT_TRUE(BrenkFormats::ReadSweepColumns(2, 5).IsDone());
     EXPECT_EQ(SweepLength[2], 2);
     EXPECT_DOUBLE_EQ(SweepDt, 5 / 20000.0);
     EXPECT_DOUBLE_EQ(SweepMatrix(kPlaneV, 2, 2), -65 + 2 + 1.0);
@@ -279,37 +279,37 @@ TEST_F(BrenkFiles, NewHeadersBySubFormat) {
 
 TEST_F(BrenkFiles, SweepInputWithLeakInMillivoltsWithoutInPicoamperes) {
   UseNew(kData + "cell7.gs1");
-  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
   double G = 0, I = 0;
   // Sweep 1: GE 1.5 from the sequence; sweep 2: GE 0 there, so 2 x 0.25.
-  ASSERT_TRUE(BrenkFormats::BrenkSweepInput(1, G, I).ok);
+  ASSERT_TRUE(BrenkFormats::BrenkSweepInput(1, G, I).IsDone());
   EXPECT_DOUBLE_EQ(G, 4 + (1 + 1.5) * 2);
   EXPECT_DOUBLE_EQ(I, (50 + (-60 - 0) * 1.5 * 2) / 2);
-  ASSERT_TRUE(BrenkFormats::BrenkSweepInput(2, G, I).ok);
+  ASSERT_TRUE(BrenkFormats::BrenkSweepInput(2, G, I).IsDone());
   EXPECT_DOUBLE_EQ(G, 4 + 0.5 + (1 + 0.5) * 2);
   EXPECT_DOUBLE_EQ(I, (55 + (-60) * 0.5 * 2) / 2);
   HeaderG_L = 0;
-  ASSERT_TRUE(BrenkFormats::BrenkSweepInput(2, G, I).ok);
+  ASSERT_TRUE(BrenkFormats::BrenkSweepInput(2, G, I).IsDone());
   EXPECT_DOUBLE_EQ(G, 4.5);
   EXPECT_DOUBLE_EQ(I, 55 + (-60) * 0.5);
   HeaderG_L = 1e-320;
-  const BrenkFormats::Outcome r = BrenkFormats::BrenkSweepInput(2, G, I);
-  EXPECT_TRUE(r.ok);
+  const Files::Result r = BrenkFormats::BrenkSweepInput(2, G, I);
+  EXPECT_TRUE(r.IsDone());
   EXPECT_NE(r.message.find("not a finite number"), std::string::npos);
   EXPECT_EQ(I, 0);
-  EXPECT_FALSE(BrenkFormats::BrenkSweepInput(0, G, I).ok);
-  EXPECT_FALSE(BrenkFormats::BrenkSweepInput(51, G, I).ok);
+  EXPECT_FALSE(BrenkFormats::BrenkSweepInput(0, G, I).IsDone());
+  EXPECT_FALSE(BrenkFormats::BrenkSweepInput(51, G, I).IsDone());
 }
 
 TEST_F(BrenkFiles, OldFormatNames) {
   BrenkFormats::FileSet f;
-  std::string m;
-  ASSERT_TRUE(BrenkFormats::OldFormatFiles(kData + "cell5_gst/cell5_gst_voltage.txt", f, m));
+  ASSERT_TRUE(BrenkFormats::OldFormatFiles(kData + "cell5_gst/cell5_gst_voltage.txt", f).IsDone());
   EXPECT_EQ(f.current, kData + "cell5_gst/cell5_gst_current.txt");
   EXPECT_EQ(f.header, kData + "cell5_gst/cell5_gst_header.txt");
-  EXPECT_FALSE(BrenkFormats::OldFormatFiles(kData + "cell5_gst/cell5_gst_current.txt", f, m));
-  EXPECT_NE(m.find("voltage.txt"), std::string::npos);
-  EXPECT_FALSE(BrenkFormats::OldFormatFiles("oltage.txt", f, m));
+  const Files::Result refused = BrenkFormats::OldFormatFiles(kData + "cell5_gst/cell5_gst_current.txt", f);
+  EXPECT_TRUE(refused.IsFailed());
+  EXPECT_NE(refused.message.find("voltage.txt"), std::string::npos);
+  EXPECT_FALSE(BrenkFormats::OldFormatFiles("oltage.txt", f).IsDone());
   const BrenkFormats::FileSet d = BrenkFormats::OldFormatFilesOf("/data/2003", "cell5");
   EXPECT_EQ(d.voltage, "/data/2003/cell5_gst/cell5_gst_voltage.txt");
   EXPECT_EQ(d.current, "/data/2003/cell5_gst/cell5_gst_current.txt");
@@ -324,21 +324,21 @@ TEST_F(BrenkFiles, OldFormatNames) {
 
 TEST_F(BrenkFiles, WithoutAHeaderFileTheStoreSuppliesTheWindow) {
   UseNew(kData + "cell7.ivb");
-  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
   HeaderFileName.clear();
   HeaderT2 = 100;
-  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
   EXPECT_DOUBLE_EQ(WindowEnd, 100 + 250);  // the last header's tenth real
   EXPECT_DOUBLE_EQ(HeaderGShown, 15);
   BrenkFormats::IvbDuration = 0;  // as before any header
-  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
   EXPECT_DOUBLE_EQ(WindowEnd, 100);
 
   UseOld(kData + "cell5_gst");
   HeaderFileName.clear();
   WindowStart = 10;
   HeaderStimDuration = 5;
-  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().IsDone());
   EXPECT_DOUBLE_EQ(HeaderGShown, 15);
   EXPECT_DOUBLE_EQ(WindowEnd, 15);
 }
@@ -353,8 +353,8 @@ TEST_F(BrenkFiles, GESequenceGapsFallBackWithOneMessage) {
     const std::string dir = Copy("cell7.gs1");
     fs::copy_file(kData + "bad/" + c.file, dir + "/GE_sequence.txt", fs::copy_options::overwrite_existing);
     UseNew(dir);
-    const BrenkFormats::Outcome h = BrenkFormats::ReadHeaderNewFormat();
-    ASSERT_TRUE(h.ok) << h.message;
+    const Files::Result h = BrenkFormats::ReadHeaderNewFormat();
+    ASSERT_TRUE(h.IsDone()) << h.message;
     EXPECT_NE(h.message.find("gives no GE for 1 sweep"), std::string::npos) << h.message;
     EXPECT_DOUBLE_EQ(GESequence[1], c.ge1);
     EXPECT_DOUBLE_EQ(GESequence[2], c.ge2);
@@ -373,13 +373,13 @@ TEST_F(BrenkFiles, ManyColumnsHeaderCountsAndLongTablesAreLimitedAndSaid) {
   params.replace(params.find("\r\n2\r\n"), 5, "\r\n60\r\n");
   WriteText("wide.gst/parameters.txt", params);
   UseNew("wide.gst");
-  BrenkFormats::Outcome h = BrenkFormats::ReadHeaderNewFormat();
-  ASSERT_TRUE(h.ok);
+  Files::Result h = BrenkFormats::ReadHeaderNewFormat();
+  ASSERT_TRUE(h.IsDone());
   EXPECT_EQ(HeaderSweepCount, 60);
   EXPECT_EQ(NumberOfSweeps, 50);
   EXPECT_NE(h.message.find("counts 60 sweeps; sweeps 1 to 50"), std::string::npos) << h.message;
-  BrenkFormats::Outcome r = BrenkFormats::ReadSweepColumns(50, 1);
-  ASSERT_TRUE(r.ok) << r.message;
+  Files::Result r = BrenkFormats::ReadSweepColumns(50, 1);
+  ASSERT_TRUE(r.IsDone()) << r.message;
   EXPECT_NE(r.message.find("holds 52 columns; sweeps 1 to 50"), std::string::npos) << r.message;
   EXPECT_EQ(NumberOfSweeps, 50);
   EXPECT_EQ(SweepMatrix(kPlaneV, 3, 50), 50);
@@ -394,9 +394,9 @@ TEST_F(BrenkFiles, ManyColumnsHeaderCountsAndLongTablesAreLimitedAndSaid) {
   VoltageFileName = "tall_voltage.txt";
   CurrentFileName = "tall_current.txt";
   HeaderFileName = "tall_header.txt";
-  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderOldFormat().IsDone());
   r = BrenkFormats::ReadSweepColumns(1, 1);
-  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_TRUE(r.IsDone()) << r.message;
   EXPECT_EQ(SweepLength[1], kSweepLastIndex);
   EXPECT_NE(r.message.find("more than 900002 lines"), std::string::npos) << r.message;
   EXPECT_EQ(SweepMatrix(kPlaneV, kSweepLastIndex, 1), 1.5);
@@ -404,7 +404,7 @@ TEST_F(BrenkFiles, ManyColumnsHeaderCountsAndLongTablesAreLimitedAndSaid) {
   WriteText("tall_voltage.txt", tall);
   WriteText("tall_current.txt", tall);
   r = BrenkFormats::ReadSweepColumns(1, 1);
-  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_TRUE(r.IsDone()) << r.message;
   EXPECT_EQ(r.message, "");
 }
 
@@ -455,14 +455,13 @@ TEST_F(BrenkFiles, BadInputsChangeNothing) {
     const bool old = std::string(c.format) == "old";
     // A good recording first, so that there is something to keep.
     UseNew(kData + "cell7.gst");
-    ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
-    ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 1).ok);
+    ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
+    ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 1).IsDone());
     const std::string dir = Copy(old ? "cell5_gst" : c.format);
     std::string target;
     BrenkFormats::FileSet set;
     if (old) {
-      std::string m;
-      BrenkFormats::OldFormatFiles(dir + "/cell5_gst_voltage.txt", set, m);
+      (void)BrenkFormats::OldFormatFiles(dir + "/cell5_gst_voltage.txt", set);
     } else {
       set = BrenkFormats::NewFormatFiles(dir);
     }
@@ -485,12 +484,12 @@ TEST_F(BrenkFiles, BadInputsChangeNothing) {
     CurrentFileName = set.current;
     HeaderFileName = set.header;
     GESequenceFileName = set.geSequence;
-    BrenkFormats::Outcome r = old ? BrenkFormats::ReadHeaderOldFormat() : BrenkFormats::ReadHeaderNewFormat();
-    if (r.ok) {
+    Files::Result r = old ? BrenkFormats::ReadHeaderOldFormat() : BrenkFormats::ReadHeaderNewFormat();
+    if (r.IsDone()) {
       EXPECT_TRUE(which == "voltage" || which == "current" || which.empty()) << r.message;
       const Snapshot header = Snapshot::Take();
       r = BrenkFormats::ReadSweepColumns(c.sweep, 30);
-      EXPECT_FALSE(r.ok);
+      EXPECT_FALSE(r.IsDone());
       EXPECT_TRUE(Snapshot::Take() == header);
     } else {
       EXPECT_TRUE(Snapshot::Take().values == before.values);
@@ -507,8 +506,8 @@ TEST_F(BrenkFiles, BadInputsChangeNothing) {
 
 TEST_F(BrenkFiles, CancelledChoiceChangesNothing) {
   UseNew(kData + "cell7.gs1");
-  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
-  ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 1).ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
+  ASSERT_TRUE(BrenkFormats::ReadSweepColumns(1, 1).IsDone());
   VoltageFileName = CurrentFileName = HeaderFileName = GESequenceFileName = "";
   int asked = 0;
   choose = [&] {
@@ -517,8 +516,8 @@ TEST_F(BrenkFiles, CancelledChoiceChangesNothing) {
   };
   const Snapshot before = Snapshot::Take();
   for (auto read : {&BrenkFormats::ReadHeaderOldFormat, &BrenkFormats::ReadHeaderNewFormat}) {
-    const BrenkFormats::Outcome r = read();
-    EXPECT_FALSE(r.ok);
+    const Files::Result r = read();
+    EXPECT_FALSE(r.IsDone());
     EXPECT_NE(r.message.find("chosen"), std::string::npos);
     EXPECT_TRUE(Snapshot::Take() == before);
   }
@@ -528,7 +527,7 @@ TEST_F(BrenkFiles, CancelledChoiceChangesNothing) {
     UseNew(kData + "cell7.ivb");
     return true;
   };
-  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().ok);
+  ASSERT_TRUE(BrenkFormats::ReadHeaderNewFormat().IsDone());
   EXPECT_EQ(SubFormat, "ivb");
 }
 

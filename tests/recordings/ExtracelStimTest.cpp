@@ -74,7 +74,7 @@ class Stimuli : public ScratchDirectory {
     ScratchDirectory::TearDown();
   }
 
-  ExtracelStim::Outcome Search(double threshold = 5000, double frequency = 2) {
+  Files::Result Search(double threshold = 5000, double frequency = 2) {
     return ExtracelStim::ShowExtractedCurrent({threshold, frequency});
   }
 
@@ -89,8 +89,8 @@ class Stimuli : public ScratchDirectory {
 TEST_F(Stimuli, TwoHertzOverTenSecondsLowersTheThresholdUntilEnoughAreFound) {
   // Artifacts at 250 + 500 k ms with a second difference of 3000 pA.
   MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
-  const ExtracelStim::Outcome r = Search();
-  ASSERT_TRUE(r.ok) << r.message;
+  const Files::Result r = Search();
+  ASSERT_TRUE(r.IsDone()) << r.message;
   ASSERT_EQ(thresholds.size(), 5u);
   const double passes[] = {5000, 5000 / 1.2, 5000 / 1.44, 5000 / 1.728, 5000};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(thresholds[i], passes[i], 1e-9) << i;
@@ -109,7 +109,7 @@ TEST_F(Stimuli, AMissingArtifactIsPutAtTheLargestSecondDifferenceBeforeItsTime) 
   MakeSweep(200000, 20, at, 1500);
   // A small disturbance 10 ms before the time the missing artifact should have: the fill takes it.
   SweepMatrix(kPlaneIreal, 65000 - 200, 1) += 40;
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   ASSERT_EQ(StimCount, 20);
   for (int k = 1; k <= 20; ++k) EXPECT_NEAR(StimTimes[k], k == 7 ? 3240 : 250 + 500.0 * (k - 1), 1e-9) << k;
 }
@@ -119,7 +119,7 @@ TEST_F(Stimuli, AFalseArtifactGoesALateOneStays) {
   at[4] += 10;          // 0.5 ms late
   at.push_back(27000);  // 100 ms after a stimulus: no stimulus
   MakeSweep(200000, 20, at, 1500);
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   ASSERT_EQ(StimCount, 20);
   for (int k = 1; k <= 20; ++k)
     EXPECT_NEAR(StimTimes[k], 250 + 500.0 * (k - 1) + (k == 5 ? 0.5 : 0), 1e-9) << k;
@@ -128,8 +128,8 @@ TEST_F(Stimuli, AFalseArtifactGoesALateOneStays) {
 TEST_F(Stimuli, AFullTableKeepsTheEarliestTwoHundredAndSaysWhereItStopped) {
   // 20 Hz over 12.5 s, 251 artifacts including the first and the last sample.
   MakeSweep(250000, 20, Every(0, 1000, 250000), 1500);
-  const ExtracelStim::Outcome r = Search(5000, 20);
-  ASSERT_TRUE(r.ok);
+  const Files::Result r = Search(5000, 20);
+  ASSERT_TRUE(r.IsDone());
   ASSERT_EQ(StimCount, 200);
   for (int k = 1; k <= 200; ++k) ASSERT_NEAR(StimTimes[k], 50.0 * k, 1e-9) << k;
   EXPECT_NE(r.message.find("after 10000.000 ms were dropped"), std::string::npos) << r.message;
@@ -139,14 +139,14 @@ TEST_F(Stimuli, AFullTableKeepsTheEarliestTwoHundredAndSaysWhereItStopped) {
 
 TEST_F(Stimuli, ArtifactsInTheFirstAndLastSampleAreFoundBesideThem) {
   MakeSweep(40000, 20, {0, 40000}, 1500);
-  ASSERT_TRUE(Search(5000, 0.5).ok);
+  ASSERT_TRUE(Search(5000, 0.5).IsDone());
   EXPECT_EQ(Times(), (std::vector<double>{1 * 0.05, 39999 * 0.05}));
 }
 
 TEST_F(Stimuli, NoneOrOneStimulus) {
   MakeSweep(200000, 20, {}, 0);
-  ExtracelStim::Outcome r = Search();
-  ASSERT_TRUE(r.ok);
+  Files::Result r = Search();
+  ASSERT_TRUE(r.IsDone());
   EXPECT_EQ(StimCount, 0);
   EXPECT_EQ(r.message, "No stimulation artifacts were found.");
   EXPECT_EQ(status, std::vector<std::string>{r.message});
@@ -157,34 +157,34 @@ TEST_F(Stimuli, NoneOrOneStimulus) {
   // second difference to place them by.
   MakeSweep(200000, 0, {5000}, 60);
   r = Search();
-  ASSERT_TRUE(r.ok);
+  ASSERT_TRUE(r.IsDone());
   ASSERT_EQ(StimCount, 20);
   for (int k = 1; k <= 20; ++k) EXPECT_DOUBLE_EQ(StimTimes[k], 250 + 500.0 * (k - 1)) << k;
 }
 
 TEST_F(Stimuli, AnArtifactInTheLastOfNineHundredThousandSamples) {
   MakeSweep(kSweepLastIndex, 0, {kSweepLastIndex}, 120);
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   EXPECT_EQ(Times(), std::vector<double>{(kSweepLastIndex - 1) * 0.05});
 }
 
 TEST_F(Stimuli, ASweepStoredOverALongerOneGivesItsOwnTable) {
   MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
   SweepSources[1] = SweepSource::Table;
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   const std::vector<double> alone = Times();
   // The same sweep written over a longer one with artifacts of its own beyond the shorter's end.
   SweepMatrix.Clear();
   MakeSweep(400000, 20, Every(1000, 3000, 400000), 3000);
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   EXPECT_EQ(Times(), alone);
 }
 
 TEST_F(Stimuli, BadSettingsAndSweepsAreRefusedAndChangeNothing) {
   MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   const std::vector<double> before = Times();
   struct Case {
     const char* name;
@@ -209,24 +209,24 @@ TEST_F(Stimuli, BadSettingsAndSweepsAreRefusedAndChangeNothing) {
     SCOPED_TRACE(c.name);
     MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500);
     if (c.spoil) c.spoil();
-    EXPECT_FALSE(Search(c.threshold, c.frequency).ok);
-    EXPECT_FALSE(ExtracelStim::FindStimuli({c.threshold, c.frequency}).ok);
+    EXPECT_FALSE(Search(c.threshold, c.frequency).IsDone());
+    EXPECT_FALSE(ExtracelStim::FindStimuli({c.threshold, c.frequency}).IsDone());
     EXPECT_EQ(Times(), before);
   }
   MakeSweep(200000, 20, {}, 0);
   SweepLength[1] = 2;  // three samples are enough
-  EXPECT_TRUE(Search().ok);
+  EXPECT_TRUE(Search().IsDone());
 }
 
 TEST_F(Stimuli, TheRawCurrentWhereTheSmoothedCurrentIsZeroAtSampleThirteen) {
   MakeSweep(200, 0, {50}, 900);
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   for (int i = 0; i <= 200; ++i) ASSERT_EQ(ExtracelStim::Iextract[i], i == 50 ? 900 : 0) << i;
   MakeSweep(10, 0, {5}, 900);  // shorter than 13 samples: its last sample decides
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   EXPECT_EQ(ExtracelStim::Iextract[5], 900);
   MakeSweep(200, 5, {50}, 900);
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   EXPECT_DOUBLE_EQ(ExtracelStim::Iextract[50], 600);
 }
 
@@ -285,12 +285,12 @@ TEST_F(Stimuli, TheSearchedRecordingGetsItsStimFileWhateverHappensMeanwhile) {
     // Messages processed during the search: another sweep, another directory, a second search, a load.
     CurrentSweep = 2;
     std::filesystem::current_path("elsewhere");
-    refusedInside += !Search().ok;
+    refusedInside += !Search().IsDone();
     refusedInside += !Reading::ReadTraceFile("any_trace1_Err0.cc");
-    refusedInside += !BrenkFormats::ReadSweepColumns(1, 1).ok;
+    refusedInside += !BrenkFormats::ReadSweepColumns(1, 1).IsDone();
     CurrentSweep = 1;
   };
-  ASSERT_TRUE(Search().ok);
+  ASSERT_TRUE(Search().IsDone());
   std::filesystem::current_path(home);
   EXPECT_EQ(refusedInside, 3);
   EXPECT_FALSE(Exists("elsewhere/10_20_30.stim"));
@@ -309,7 +309,7 @@ TEST_F(Stimuli, AfterTheDirectoryChangesTheFoundStimuliGoBesideTheirRecording) {
   MakeSweep(200000, 20, Every(5000, 10000, 200000), 1500, SweepSource::Recording);
   std::filesystem::create_directory("next");
   std::filesystem::current_path("next");
-  const bool found = Search().ok;
+  const bool found = Search().IsDone();
   std::filesystem::current_path(dir_);
   ASSERT_TRUE(found);
   EXPECT_FALSE(Exists("next/10_20_30.stim"));
@@ -324,7 +324,7 @@ TEST_F(Stimuli, ATableSweepNeverReadsOrWritesAStimFile) {
   int computed = 0;
   Reading::SetSink({.ShowExtractedCurrent = [&] {
     ++computed;
-    EXPECT_TRUE(Search().ok);
+    EXPECT_TRUE(Search().IsDone());
   }});
   EXPECT_TRUE(Reading::ReadStimFile());
   EXPECT_EQ(computed, 1);
@@ -364,9 +364,9 @@ TEST_F(Stimuli, ARecordingsStimuliAreComputedOnceAndReadBack) {
   for (std::int32_t i = 5000; i <= kLast; i += 10000) ireal[static_cast<std::size_t>(i)] += 1500;
   const std::string name = "10_0_0_trace1_Err0.cc";
   TraceFormat::TraceSource source{t.data(), v.data(), icom.data(), ireal.data()};
-  ASSERT_TRUE(TraceFormat::WriteTrace(name, source, kLast).ok);
-  std::string error;
-  ASSERT_TRUE(Reading::AppendToListOfFiles(name, "10_0_0.par", error)) << error;
+  ASSERT_TRUE(TraceFormat::WriteTrace(name, source, kLast).IsDone());
+  const Files::Result listed = Reading::AppendToListOfFiles(name, "10_0_0.par");
+  ASSERT_TRUE(listed.IsDone()) << listed.message;
 
   Reading::ReadListOfFiles();
   ASSERT_EQ(Reading::FileList, std::vector<std::string>{name});

@@ -74,23 +74,25 @@ TEST_F(FileSafetyFiles, MoveIntoPlaceNeverReplaces) {
 }
 
 TEST_F(FileSafetyFiles, ReplaceWholeLeavesNoTemporaryAndKeepsTheOldFileOnFailure) {
-  std::string error;
-  ASSERT_TRUE(ReplaceFileWhole("list", "one", error)) << error;
-  ASSERT_TRUE(ReplaceFileWhole("list", "two", error)) << error;
+  for (const char* contents : {"one", "two"}) {
+    const Files::Result r = ReplaceFileWhole("list", contents);
+    ASSERT_TRUE(r.IsDone()) << r.message;
+  }
   EXPECT_EQ(ReadText("list"), "two");
-  EXPECT_FALSE(ReplaceFileWhole("no_such_dir/list", "x", error));
-  EXPECT_NE(error.find("cannot be created"), std::string::npos) << error;
+  const Files::Result r = ReplaceFileWhole("no_such_dir/list", "x");
+  EXPECT_TRUE(r.IsFailed());
+  EXPECT_NE(r.message.find("cannot be created"), std::string::npos) << r.message;
   for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "list");
 }
 
 TEST_F(FileSafetyFiles, AFullDiskIsNamedAndKeepsTheOldFile) {
   // The parameter files, "ListOfFiles" and the result files are all replaced through here.
-  std::string error;
-  ASSERT_TRUE(ReplaceFileWhole("list", "old", error)) << error;
+  ASSERT_TRUE(ReplaceFileWhole("list", "old").IsDone());
   for (std::size_t room : {0, 2}) {
     FullDisk disk(room);
-    EXPECT_FALSE(ReplaceFileWhole("list", "new contents", error));
-    EXPECT_EQ(error, "cannot be written (No space left on device)");
+    const Files::Result r = ReplaceFileWhole("list", "new contents");
+    EXPECT_TRUE(r.IsFailed());
+    EXPECT_EQ(r.message, "cannot be written (No space left on device)");
   }
   EXPECT_EQ(ReadText("list"), "old");
   for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "list");

@@ -84,7 +84,7 @@ std::string DistinctValue(const ParKeyDescriptor& d, double base, int i) {
 
 std::string Snapshot() {
   std::string s;
-  EXPECT_FALSE(FormatParameterText(s).Failed());
+  EXPECT_FALSE(FormatParameterText(s).IsFailed());
   return s + std::to_string(dt_draw);
 }
 
@@ -109,13 +109,13 @@ class ParameterFile : public ::testing::Test {
 TEST_F(ParameterFile, WritesTheGoldenFileByteForByte) {
   SetGoldenValues();
   const fs::path out = dir / "101010.par";
-  ASSERT_EQ(WriteParameterFile(out.string()).status, ParStatus::Done);
+  ASSERT_EQ(WriteParameterFile(out.string()).status, Files::Status::Done);
   EXPECT_EQ(Slurp(out), Slurp(kParDir + "golden.par"));
   EXPECT_EQ(FilesInDir(), 1u) << "no temporary file may be left behind";
 
   // Overwriting an existing file replaces it whole.
   Vus = -65;
-  ASSERT_EQ(WriteParameterFile(out.string()).status, ParStatus::Done);
+  ASSERT_EQ(WriteParameterFile(out.string()).status, Files::Status::Done);
   EXPECT_NE(Slurp(out).find("\r\n               -65.000\r\n"), std::string::npos);
   EXPECT_EQ(FilesInDir(), 1u);
 }
@@ -123,9 +123,9 @@ TEST_F(ParameterFile, WritesTheGoldenFileByteForByte) {
 TEST_F(ParameterFile, WriteThenReadRestoresEveryFieldButDtDraw) {
   SetDistinctValues(-40);
   const fs::path out = dir / "rt.par";
-  ASSERT_EQ(WriteParameterFile(out.string()).status, ParStatus::Done);
+  ASSERT_EQ(WriteParameterFile(out.string()).status, Files::Status::Done);
   SetDistinctValues(900);
-  ASSERT_EQ(ReadParameterFile(out.string()).status, ParStatus::Done);
+  ASSERT_EQ(ReadParameterFile(out.string()).status, Files::Status::Done);
   int i = 0;
   for (const ParKeyDescriptor& d : ParameterKeys()) {
     ++i;
@@ -136,9 +136,9 @@ TEST_F(ParameterFile, WriteThenReadRestoresEveryFieldButDtDraw) {
 
 TEST_F(ParameterFile, GoldenFileReadsBackToTheSameBytes) {
   SetDistinctValues(7);  // every field different from the file's
-  ASSERT_EQ(ReadParameterFile(kParDir + "golden.par").status, ParStatus::Done);
+  ASSERT_EQ(ReadParameterFile(kParDir + "golden.par").status, Files::Status::Done);
   std::string text;
-  ASSERT_FALSE(FormatParameterText(text).Failed());
+  ASSERT_FALSE(FormatParameterText(text).IsFailed());
   std::string golden = Slurp(kParDir + "golden.par");
   // dt_draw is not read back; everything else must reproduce the file exactly.
   const std::string dtLine = "dt_draw=\r\n                 1.000 \r\n";
@@ -146,7 +146,7 @@ TEST_F(ParameterFile, GoldenFileReadsBackToTheSameBytes) {
   ASSERT_NE(at, std::string::npos);
   golden.replace(at, dtLine.size(), "dt_draw=\r\n                 7.000 \r\n");
   dt_draw = 7;
-  ASSERT_FALSE(FormatParameterText(text).Failed());
+  ASSERT_FALSE(FormatParameterText(text).IsFailed());
   EXPECT_EQ(text, golden);
   EXPECT_EQ(NaK.TypeOfExpNrn, "");
   EXPECT_EQ(NaK.TypeOfModNrn, "Migliore");
@@ -155,7 +155,7 @@ TEST_F(ParameterFile, GoldenFileReadsBackToTheSameBytes) {
 TEST_F(ParameterFile, OlderShortFileTakesTheRulesForAbsentKeys) {
   SetDistinctValues(7);
   ParFileResult r = ReadParameterFile(kParDir + "old108.par");
-  ASSERT_EQ(r.status, ParStatus::Done) << r.message;
+  ASSERT_EQ(r.status, Files::Status::Done) << r.message;
   EXPECT_EQ(CC.TypeOfInputIndex, -13);
   EXPECT_EQ(US.t_StartStim_u, 100);  // the stimulus window of the same file
   EXPECT_EQ(US.t_StartStim_s, 100);
@@ -178,7 +178,7 @@ TEST_F(ParameterFile, FileEndingAfterTheKeyLineOf70) {
   ASSERT_EQ(golden.substr(pos - 10, 10), "NaK.gNa=\r\n");
   Spit(dir / "cut.par", golden.substr(0, pos));
   SetDistinctValues(7);
-  ASSERT_EQ(ReadParameterFile((dir / "cut.par").string()).status, ParStatus::Done);
+  ASSERT_EQ(ReadParameterFile((dir / "cut.par").string()).status, Files::Status::Done);
   EXPECT_EQ(NaK.gNaP, 0.1);                  // key 69 from the file
   EXPECT_EQ(If_NaAndK, 1);                   // key 68 from the file
   EXPECT_DOUBLE_EQ(NaK.gNa, 7 + 70 * 1.25);  // key 70 on: absent
@@ -197,10 +197,10 @@ TEST_F(ParameterFile, LineEndsAndKeyTextsDoNotMatter) {
     pos = e + 2;
   }
   SetDistinctValues(7);
-  ASSERT_EQ(ParseParameterText(lf).status, ParStatus::Done);
+  ASSERT_EQ(ParseParameterText(lf).status, Files::Status::Done);
   dt_draw = 1;
   std::string again;
-  ASSERT_FALSE(FormatParameterText(again).Failed());
+  ASSERT_FALSE(FormatParameterText(again).IsFailed());
   EXPECT_EQ(again, text);
 }
 
@@ -208,7 +208,7 @@ TEST_F(ParameterFile, MissingFileChangesNothing) {
   SetDistinctValues(7);
   const std::string before = Snapshot();
   ParFileResult r = ReadParameterFile((dir / "absent.par").string());
-  EXPECT_EQ(r.status, ParStatus::NoFile);
+  EXPECT_EQ(r.status, Files::Status::Missing);
   EXPECT_TRUE(r.message.empty());
   EXPECT_EQ(Snapshot(), before);
 }
@@ -253,7 +253,7 @@ TEST_F(ParameterFile, BadFilesFailNamingTheKeyAndChangeNothing) {
     const std::string before = Snapshot();
     Spit(dir / "bad.par", c.text);
     ParFileResult r = ReadParameterFile((dir / "bad.par").string());
-    EXPECT_EQ(r.status, ParStatus::Failed);
+    EXPECT_EQ(r.status, Files::Status::Failed);
     EXPECT_EQ(r.keyNumber, c.key);
     EXPECT_NE(r.message.find(std::string(ParameterKeys()[c.key - 1].key)), std::string::npos) << r.message;
     EXPECT_NE(r.message.find("bad.par"), std::string::npos) << r.message;
@@ -265,7 +265,7 @@ TEST_F(ParameterFile, ValueLineMayCarryMoreAfterTheNumber) {
   std::string text = Slurp(kParDir + "golden.par");
   const std::string vus = "Vus=\r\n               -70.000\r\n";
   text.replace(text.find(vus), vus.size(), "Vus=\r\n  -71.5 mV, the reversal\r\n");
-  ASSERT_EQ(ParseParameterText(text).status, ParStatus::Done);
+  ASSERT_EQ(ParseParameterText(text).status, Files::Status::Done);
   EXPECT_EQ(Vus, -71.5);
 }
 
@@ -288,7 +288,7 @@ TEST_F(ParameterFile, WriterRefusesWhatCannotBeReadBackAndKeepsTheOldFile) {
     SetGoldenValues();
     c.spoil();
     ParFileResult r = WriteParameterFile(out.string());
-    EXPECT_EQ(r.status, ParStatus::Failed);
+    EXPECT_EQ(r.status, Files::Status::Failed);
     EXPECT_EQ(r.keyNumber, c.key);
     EXPECT_NE(r.message.find(std::string(ParameterKeys()[c.key - 1].key)), std::string::npos) << r.message;
     EXPECT_EQ(Slurp(out), "old contents");
@@ -299,7 +299,7 @@ TEST_F(ParameterFile, WriterRefusesWhatCannotBeReadBackAndKeepsTheOldFile) {
 TEST_F(ParameterFile, UnwritableDirectoryIsReported) {
   SetGoldenValues();
   ParFileResult r = WriteParameterFile((dir / "no_such_dir" / "x.par").string());
-  EXPECT_EQ(r.status, ParStatus::Failed);
+  EXPECT_EQ(r.status, Files::Status::Failed);
   EXPECT_NE(r.message.find("x.par"), std::string::npos);
 }
 

@@ -87,7 +87,7 @@ class ReadingFiles : public ScratchDirectory {
     const std::int32_t savedProtocol = Protocol, savedIEnd = i_end;
     Protocol = protocol;
     i_end = iEnd;
-    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).Failed());
+    ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(name).IsFailed());
     Protocol = savedProtocol;
     i_end = savedIEnd;
   }
@@ -363,8 +363,7 @@ TEST_F(ReadingFiles, ListOfFiles) {
 
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
   std::vector<std::string> lines;
-  std::string error;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
   const auto pairs = Reading::PairsOf(lines);
   ASSERT_EQ(pairs.size(), 2u);
   EXPECT_EQ(pairs[1].trace, "b_trace1_Err0.cc");
@@ -402,8 +401,7 @@ TEST_F(ReadingFiles, ListsSavedByOtherToolsNameTheirFilesByteForByte) {
     EXPECT_EQ(Protocol, 4);
     EXPECT_TRUE(messages.empty()) << messages.front();
     std::vector<std::string> lines;
-    std::string error;
-    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.lastPar);
   }
@@ -411,8 +409,8 @@ TEST_F(ReadingFiles, ListsSavedByOtherToolsNameTheirFilesByteForByte) {
 
 TEST_F(ReadingFiles, AppendingRewritesTheListWhole) {
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par");  // a last line without its line end
-  std::string error;
-  ASSERT_TRUE(Reading::AppendToListOfFiles("b_trace2_Err0.cc", "b.par", error)) << error;
+  const Files::Result listed = Reading::AppendToListOfFiles("b_trace2_Err0.cc", "b.par");
+  ASSERT_TRUE(listed.IsDone()) << listed.message;
   EXPECT_EQ(ReadText("ListOfFiles"), "a_trace1_Err0.cc\r\na.par\r\nb_trace2_Err0.cc\r\nb.par\r\n");
   for (const auto& e : std::filesystem::directory_iterator("."))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
@@ -595,8 +593,7 @@ TEST_F(DeletingRecordings, AFileThatStaysKeepsItsRecordingListedAndIsNamed) {
     Reading::ReadListOfFiles();
     EXPECT_EQ(Reading::FileList, c.listed);
     std::vector<std::string> lines;
-    std::string error;
-    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
     for (const Reading::RecordingPair& p : Reading::PairsOf(lines))
       EXPECT_EQ(TraceFormat::ParFileNameOf(p.trace), p.par);
     for (const std::string& f : all) EXPECT_EQ(Exists(f), c.onDisk.count(f) == 1) << f;
@@ -631,10 +628,9 @@ TEST_F(DeletingRecordings, AnotherUsersRecordingInASharedDirectory) {
     ::close(told[0]);
     if (::setgid(kThisUser) != 0 || ::setuid(kThisUser) != 0) ::_exit(2);
     const Files::Result deleted = Reading::DeleteRecordings({1}, Reading::FileList);
-    std::string error;
-    const bool appended = Reading::AppendToListOfFiles("d_trace1_Err0.cc", "d.par", error);
+    const Files::Result appended = Reading::AppendToListOfFiles("d_trace1_Err0.cc", "d.par");
     const std::string report = (deleted.IsDone() ? "done: " : "failed: ") + deleted.message + "\n" +
-                               (appended ? "appended" : "not appended: " + error);
+                               (appended.IsDone() ? "appended" : "not appended: " + appended.message);
     ::_exit(::write(told[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 3);
   }
   ::close(told[1]);
@@ -719,23 +715,26 @@ TEST(RecordingNames, TraceAndParameterFileForms) {
 
 TEST_F(ReadingFiles, AnOddListKeepsEveryLaterRecordingWithItsOwnParameters) {
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
-  std::string error, note;
-  ASSERT_TRUE(Reading::AppendToListOfFiles("c_trace1_Err0.cc", "c.par", error, &note)) << error;
-  ASSERT_TRUE(Reading::AppendToListOfFiles("d_trace1_Err0.cc", "d.par", error, &note)) << error;
+  for (const char* stamp : {"c", "d"}) {
+    const Files::Result listed =
+        Reading::AppendToListOfFiles(std::string(stamp) + "_trace1_Err0.cc", std::string(stamp) + ".par");
+    ASSERT_TRUE(listed.IsDone()) << listed.message;
+  }
   EXPECT_EQ(ReadText("ListOfFiles"),
             "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n\r\nc_trace1_Err0.cc\r\nc.par\r\n"
             "d_trace1_Err0.cc\r\nd.par\r\n");
   std::vector<std::string> lines;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
   const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines);
   ASSERT_EQ(pairs.size(), 4u);
   EXPECT_EQ(pairs[1].par, "");
   EXPECT_EQ(pairs[2].par, "c.par");
   EXPECT_EQ(pairs[3].par, "d.par");
 
-  note.clear();
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\nb_trace1_Err0.cc\r\n");
-  ASSERT_TRUE(Reading::AppendToListOfFiles("c_trace1_Err0.cc", "c.par", error, &note));
+  const Files::Result listed = Reading::AppendToListOfFiles("c_trace1_Err0.cc", "c.par");
+  ASSERT_TRUE(listed.IsDone());
+  const std::string& note = listed.message;
   EXPECT_NE(note.find("\"ListOfFiles\" line 3 (\"b_trace1_Err0.cc\") has no parameter line"),
             std::string::npos)
       << note;
@@ -762,8 +761,7 @@ TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
         int failures = 0;
         for (int k = 1; k <= kEach; ++k) {
           const std::string stamp = std::to_string(c) + "_0_" + std::to_string(k);
-          std::string error;
-          if (!Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par", error)) ++failures;
+          if (!Reading::AppendToListOfFiles(stamp + "_trace1_Err0.cc", stamp + ".par").IsDone()) ++failures;
         }
         ::_exit(failures == 0 ? 0 : 1);
       }
@@ -775,8 +773,7 @@ TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
     }
     FileSafety::TestFaults = {};
     std::vector<std::string> lines;
-    std::string error;
-    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+    ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
     EXPECT_EQ(lines.size(), 4u * kEach);
     std::set<std::string> traces;
     for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) {
@@ -792,10 +789,10 @@ TEST_F(ReadingFiles, TwoProcessesAppendingToOneListLoseNoLine) {
 TEST_F(ReadingFiles, NoLockNoNewLine) {
   WriteText("ListOfFiles", "a_trace1_Err0.cc\r\na.par\r\n");
   FileSafety::TestFaults.LockOpenError = [](const std::string&, int) { return EACCES; };
-  std::string error;
-  EXPECT_FALSE(Reading::AppendToListOfFiles("b_trace1_Err0.cc", "b.par", error));
+  const Files::Result appended = Reading::AppendToListOfFiles("b_trace1_Err0.cc", "b.par");
   FileSafety::TestFaults = {};
-  EXPECT_EQ(error, "The lock file \".ListOfFiles.lock\" cannot be opened (Permission denied).");
+  EXPECT_TRUE(appended.IsFailed());
+  EXPECT_EQ(appended.message, "The lock file \".ListOfFiles.lock\" cannot be opened (Permission denied).");
   EXPECT_EQ(ReadText("ListOfFiles"), "a_trace1_Err0.cc\r\na.par\r\n");
 }
 
@@ -820,15 +817,14 @@ TEST_F(ReadingFiles, FilesLargerThanTheMemoryLeftAreRefusedNotFatal) {
     if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(2);
     int refused = 0;
     std::vector<std::string> lines;
-    std::string error;
-    if (!Reading::ReadListOfFilesLines(lines, error) && !error.empty()) ++refused;
-    if (ReadWrite_pars::ReadParameterFile("1_0_0.par").Failed()) ++refused;
+    if (Reading::ReadListOfFilesLines(lines).IsFailed()) ++refused;
+    if (ReadWrite_pars::ReadParameterFile("1_0_0.par").IsFailed()) ++refused;
     Reading::RecordingNames[1] = "1_0_0_trace1_Err0.cc";
     Init::CurrentSweep = 1;
     if (!Reading::ReadStimFile()) ++refused;
     double t[4], V[4], I[4], J[4];
     if (TraceFormat::ReadTrace("1_0_0_trace1_Err0.cc", {t, V, I, J, nullptr, nullptr, nullptr, 4}).status ==
-        TraceFormat::ReadStatus::Failed)
+        Files::Status::Failed)
       ++refused;
     ::_exit(refused == 4 ? 0 : 1);
   }

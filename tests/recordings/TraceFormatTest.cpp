@@ -331,7 +331,7 @@ TEST_F(TraceFormatFile, EachLineTakesItsOwnColumns) {
             "3 -63 1 2 3 4 -71 -6 0.6\n"  // all, LF only
             "4 -64 1 2 3 4");             // no line end at all
   ReadOutcome r = ReadTrace("mixed.cc", target);
-  ASSERT_EQ(r.status, ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.status, Files::Status::Done) << r.message;
   EXPECT_EQ(r.lastIndex, 4);
   EXPECT_EQ(r.columns, 6);
   EXPECT_FALSE(r.cut);
@@ -408,7 +408,7 @@ TEST_F(ScratchDirectory, WrittenAndAlteredLinesReadAsTheGeneralParserReadsThem) 
   TraceTarget target{a[0].data(), a[1].data(), a[2].data(), a[3].data(),
                      a[4].data(), a[5].data(), a[6].data(), kLines};
   ReadOutcome r = ReadTrace("layouts.cc", target);
-  ASSERT_EQ(r.status, ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.status, Files::Status::Done) << r.message;
   ASSERT_EQ(r.lastIndex, kLines - 1);
 
   std::size_t pos = 0;
@@ -449,7 +449,7 @@ TEST_F(TraceFormatFile, BadFilesLeaveTheArraysAsTheyWere) {
   for (const Case& c : cases) {
     WriteText("bad.cc", c.text);
     ReadOutcome r = ReadTrace("bad.cc", target);
-    EXPECT_EQ(r.status, ReadStatus::Failed) << c.text;
+    EXPECT_EQ(r.status, Files::Status::Failed) << c.text;
     EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
     EXPECT_TRUE(Untouched()) << c.text;
   }
@@ -458,7 +458,7 @@ TEST_F(TraceFormatFile, BadFilesLeaveTheArraysAsTheyWere) {
 TEST_F(TraceFormatFile, BlankLinesAtTheEndAreNoSamples) {
   WriteText("end.cc", "0 1 2 3 4 5\r\n1 2 3 4 5 6\r\n\r\n   \r\n");
   ReadOutcome r = ReadTrace("end.cc", target);
-  ASSERT_EQ(r.status, ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.status, Files::Status::Done) << r.message;
   EXPECT_EQ(r.lastIndex, 1);
   EXPECT_EQ(t[2], kOld);
 }
@@ -469,7 +469,7 @@ TEST_F(TraceFormatFile, ReadingStopsAtTheEndOfTheArrays) {
   text += "garbage past the arrays\r\n";
   WriteText("long.cc", text);
   ReadOutcome r = ReadTrace("long.cc", target);
-  ASSERT_EQ(r.status, ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.status, Files::Status::Done) << r.message;
   EXPECT_TRUE(r.cut);
   EXPECT_EQ(r.lastIndex, static_cast<std::int32_t>(kCap) - 1);
   EXPECT_EQ(t[kCap - 1], kCap - 1);
@@ -484,7 +484,7 @@ TEST_F(TraceFormatFile, ANameTakenWhileWritingIsNotReplaced) {
   };
   WriteOutcome w = WriteTrace("a.cc", TraceSource{tt, vv, ic, ir, 0, 0}, 0);
   FileSafety::WritePointHook = nullptr;
-  EXPECT_FALSE(w.ok);
+  EXPECT_FALSE(w.IsDone());
   EXPECT_NE(w.message.find("already exists"), std::string::npos) << w.message;
   EXPECT_EQ(ReadText("a.cc"), "theirs");
   for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename(), "a.cc");
@@ -506,12 +506,13 @@ TEST_F(TraceFormatFile, AFullDiskIsNamedAndLeavesNoFile) {
       FullDisk disk(c.room);
       w = WriteTrace("full.cc", TraceSource{tt.data(), vv.data(), ic.data(), ir.data(), 0, 0}, c.lines - 1);
     }
-    EXPECT_FALSE(w.ok) << c.room;
+    EXPECT_FALSE(w.IsDone()) << c.room;
     EXPECT_EQ(w.message, "Cannot write the trace file \"full.cc\": No space left on device") << c.room;
     EXPECT_TRUE(std::filesystem::is_empty(".")) << c.room;
   }
   // With room again the same name is written.
-  EXPECT_TRUE(WriteTrace("full.cc", TraceSource{tt.data(), vv.data(), ic.data(), ir.data(), 0, 0}, 9).ok);
+  EXPECT_TRUE(
+      WriteTrace("full.cc", TraceSource{tt.data(), vv.data(), ic.data(), ir.data(), 0, 0}, 9).IsDone());
 }
 
 TEST_F(TraceFormatFile, LinesLongerThanTheBoundAreRefusedByNumber) {
@@ -534,10 +535,10 @@ TEST_F(TraceFormatFile, LinesLongerThanTheBoundAreRefusedByNumber) {
     WriteText("long.cc", c.text);
     ReadOutcome r = ReadTrace("long.cc", target, kBound);
     if (*c.expected == '\0') {
-      EXPECT_EQ(r.status, ReadStatus::Done) << r.message;
+      EXPECT_EQ(r.status, Files::Status::Done) << r.message;
       continue;
     }
-    EXPECT_EQ(r.status, ReadStatus::Failed) << c.expected;
+    EXPECT_EQ(r.status, Files::Status::Failed) << c.expected;
     EXPECT_NE(r.message.find(c.expected), std::string::npos) << r.message;
     EXPECT_TRUE(Untouched()) << c.expected;
   }
@@ -549,7 +550,7 @@ TEST_F(TraceFormatFile, AGigabyteWithoutALineEndIsRefusedAtOnce) {
   WriteText("huge.cc", "0 1 2 3 4 5\r\n");
   std::filesystem::resize_file("huge.cc", std::uintmax_t{1} << 30);
   ReadOutcome r = ReadTrace("huge.cc", target);
-  EXPECT_EQ(r.status, ReadStatus::Failed);
+  EXPECT_EQ(r.status, Files::Status::Failed);
   EXPECT_NE(r.message.find("huge.cc\", line 2: longer than 1048576 characters."), std::string::npos)
       << r.message;
   EXPECT_TRUE(Untouched());
@@ -560,7 +561,7 @@ TEST_F(TraceFormatFile, AFileThatGrowsAfterItWasOpenedGrowsItsBufferUpToTheBound
   // buffer, must still be read whole.
   WriteText("grow.cc", "0 1 2 3 4 5\r\n");
   FileReading::Opened f = FileReading::Open("grow.cc");
-  ASSERT_EQ(f.status, FileReading::Status::Read) << f.reason;
+  ASSERT_TRUE(f.IsDone()) << f.message;
   const std::string wide = "1 2 3 4 5 6" + std::string(100000, ' ');
   std::ofstream("grow.cc", std::ios::binary | std::ios::app) << wide << "\r\n";
   TextLines::LineBuffer lines(f.file, kMaxLineLength);
@@ -577,7 +578,7 @@ TEST_F(TraceFormatFile, AFileThatGrowsAfterItWasOpenedGrowsItsBufferUpToTheBound
 }
 
 TEST_F(TraceFormatFile, MissingFile) {
-  EXPECT_EQ(ReadTrace("absent.cc", target).status, ReadStatus::Missing);
+  EXPECT_EQ(ReadTrace("absent.cc", target).status, Files::Status::Missing);
   EXPECT_TRUE(Untouched());
 }
 
@@ -585,24 +586,24 @@ TEST_F(TraceFormatFile, WriteNeverReplacesAFileAndLeavesNoTemporary) {
   double tt[3] = {0, 0.5, 1}, vv[3] = {-65, -64, -63}, ic[3] = {0, 10, 0}, ir[3] = {1, 2, 3};
   TraceSource s{tt, vv, ic, ir, 0, 0};
   WriteOutcome w = WriteTrace("a.cc", s, 2);
-  ASSERT_TRUE(w.ok) << w.message;
+  ASSERT_TRUE(w.IsDone()) << w.message;
   EXPECT_EQ(w.bytes, ReadText("a.cc").size());
   for (const auto& e : std::filesystem::directory_iterator("."))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   const std::string before = ReadText("a.cc");
   WriteOutcome again = WriteTrace("a.cc", s, 0);
-  EXPECT_FALSE(again.ok);
+  EXPECT_FALSE(again.IsDone());
   EXPECT_NE(again.message.find("already exists"), std::string::npos);
   EXPECT_EQ(ReadText("a.cc"), before);
 
   ReadOutcome r = ReadTrace("a.cc", target);
-  ASSERT_EQ(r.status, ReadStatus::Done);
+  ASSERT_EQ(r.status, Files::Status::Done);
   EXPECT_EQ(r.lastIndex, 2);
   EXPECT_EQ(V[2], -63);
   EXPECT_EQ(Icom[1], 10);
 
   WriteOutcome noDir = WriteTrace("no_such_dir/b.cc", s, 0);
-  EXPECT_FALSE(noDir.ok);
+  EXPECT_FALSE(noDir.IsDone());
   EXPECT_NE(noDir.message.find("Cannot create"), std::string::npos);
 }
 

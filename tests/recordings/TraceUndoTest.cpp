@@ -20,7 +20,6 @@
 namespace {
 
 using TraceFormat::ReadOutcome;
-using TraceFormat::ReadStatus;
 
 constexpr std::size_t kLines = 65536 + 4000;
 
@@ -104,7 +103,7 @@ TEST_F(TraceUndo, SavingOnlyTheChangesGivesTheSameArraysAsSavingAll) {
 
   const Arrays zeros;
   Arrays a;
-  ASSERT_EQ(TraceFormat::ReadTrace("a.cc", a.Target(kLines + 10, 0)).status, ReadStatus::Done);
+  ASSERT_EQ(TraceFormat::ReadTrace("a.cc", a.Target(kLines + 10, 0)).status, Files::Status::Done);
   Arrays odd = a;  // bits no file gives: -0 where A has 0, NaN, and entries past A's end
   odd.a[2][5] = -0.0;
   odd.a[1][7] = std::numeric_limits<double>::quiet_NaN();
@@ -144,7 +143,7 @@ TEST_F(TraceUndo, SavingOnlyTheChangesGivesTheSameArraysAsSavingAll) {
     EXPECT_TRUE(saveAll.SameBits(saveChanges, all));
     // A bad line the arrays reach fails the read, and the preserved entries are as they were.
     const bool bad = c.badLine != 0 && c.capacity >= c.badLine;
-    EXPECT_EQ(r1.status, bad ? ReadStatus::Failed : ReadStatus::Done) << r1.message;
+    EXPECT_EQ(r1.status, bad ? Files::Status::Failed : Files::Status::Done) << r1.message;
     if (bad) {
       EXPECT_TRUE(saveChanges.SameBits(*c.arrays, c.preserve));
     }

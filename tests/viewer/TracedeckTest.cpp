@@ -227,8 +227,8 @@ TEST_F(ViewerFixture, ARowNamingBytesThatAreNotUtf8OpensThatFile) {
   const std::string written[] = {WriteRecording(1, 0), WriteRecording(2, 20)};
   WriteText("ListOfFiles", ReadText(std::string(CD_TEST_DATA_DIR) + "/lists/latin1.ListOfFiles"));
   std::vector<std::string> lines;
-  std::string error;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error)) << error;
+  const Files::Result listed = Reading::ReadListOfFilesLines(lines);
+  ASSERT_TRUE(listed.IsDone()) << listed.message;
   const std::vector<Reading::RecordingPair> pairs = Reading::PairsOf(lines);
   ASSERT_EQ(pairs.size(), 2u);
   for (std::size_t k = 0; k < 2; ++k) {
@@ -329,7 +329,7 @@ TEST_F(ViewerFixture, AnOrdinaryRecordingShowsPlotsAndOnlyUnanalysedFiringClampR
   WriteRecording(1, 20);
   const std::string fc = WriteRecording(2, 0);
   Init_DC::If_FiringClamp = 1;
-  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).Failed());
+  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).IsFailed());
   Init_DC::If_FiringClamp = 0;
   Start();
   ASSERT_EQ(F1().PageControl1->currentIndex(), Unit1::kFiringClamp);
@@ -359,7 +359,7 @@ TEST_F(ViewerFixture, SuperimposeVNeverFoldsAFiringClampSweepAtTheSpikesOfTheRec
   WriteRecording(1, 20);
   const std::string fc = WriteRecording(2, 0);
   Init_DC::If_FiringClamp = 1;
-  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).Failed());
+  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(TraceFormat::ParFileNameOf(fc)).IsFailed());
   Start();
   ClickRow(0);
   ASSERT_EQ(F1().Series(6)->Count(), 5);  // peaks at 50.5, 70.5, ... ms

@@ -81,11 +81,11 @@ class ViewerFixture : public ScratchDirectory {
     src.V = V.get();
     src.Icom = Icom.get();
     src.Ireal = Ireal.get();
-    EXPECT_TRUE(TraceFormat::WriteTrace(name, src, samples - 1).ok);
+    EXPECT_TRUE(TraceFormat::WriteTrace(name, src, samples - 1).IsDone());
     const std::string par = TraceFormat::ParFileNameOf(name);
-    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(par).Failed());
-    std::string error;
-    EXPECT_TRUE(Reading::AppendToListOfFiles(name, par, error)) << error;
+    EXPECT_FALSE(ReadWrite_pars::WriteParameterFile(par).IsFailed());
+    const Files::Result listed = Reading::AppendToListOfFiles(name, par);
+    EXPECT_TRUE(listed.IsDone()) << listed.message;
     return name;
   }
 

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     if (!Writing::WriteTraceFiles(
              Writing::CaptureTraceSettings(),
              Writing::TimeOfDay{TraceNumber / 3600, TraceNumber / 60 % 60, TraceNumber % 60})
-             .Ok())
+             .IsDone())
       return 5;
   }
   return 0;

@@ -361,9 +361,9 @@ TEST_F(Wizard, RecordTakesTheLastCalibrationRecordingsParametersAndRecordsWithZe
   ASSERT_EQ(Listed().size(), 1u);
   DCUnit3::CalibrationFileCount = 1;
   DCUnit3::SetCalibrationFile(1, Listed()[0]);
-  std::string error;
-  ASSERT_TRUE(DCUnit3::WriteCalibrationFileNames(
-      (start / CellDirectory() / DCUnit3::kCalibrationFileNames).string(), error));
+  ASSERT_TRUE(
+      DCUnit3::WriteCalibrationFileNames((start / CellDirectory() / DCUnit3::kCalibrationFileNames).string())
+          .IsDone());
   form().DDSpinEdit1->SetValue(55);
   form().DDSpinEdit4->SetValue(0.2);
   form().ShowPage(DCUnit1::kOptions);
@@ -411,9 +411,9 @@ TEST_F(Wizard, RecordSaysSoWhenTheCalibrationRecordingsParameterFileIsMissing) {
   const std::string calibration = Listed()[0];
   DCUnit3::CalibrationFileCount = 1;
   DCUnit3::SetCalibrationFile(1, calibration);
-  std::string error;
-  ASSERT_TRUE(DCUnit3::WriteCalibrationFileNames(
-      (start / CellDirectory() / DCUnit3::kCalibrationFileNames).string(), error));
+  ASSERT_TRUE(
+      DCUnit3::WriteCalibrationFileNames((start / CellDirectory() / DCUnit3::kCalibrationFileNames).string())
+          .IsDone());
   ASSERT_TRUE(std::filesystem::remove(cell() / TraceFormat::ParFileNameOf(calibration)));
   form().DDSpinEdit4->SetValue(0.2);
   warnings.clear();
@@ -617,9 +617,9 @@ TEST_F(Wizard, ARecordThatWroteNothingIsSaidAndAnalyseEstimatesNoOtherRecording)
   ASSERT_EQ(Listed().size(), 6u);
   DCUnit3::CalibrationFileCount = 6;
   for (int k = 1; k <= 6; ++k) DCUnit3::SetCalibrationFile(k, Listed()[static_cast<std::size_t>(k - 1)]);
-  std::string error;
-  ASSERT_TRUE(DCUnit3::WriteCalibrationFileNames(
-      (start / CellDirectory() / DCUnit3::kCalibrationFileNames).string(), error));
+  ASSERT_TRUE(
+      DCUnit3::WriteCalibrationFileNames((start / CellDirectory() / DCUnit3::kCalibrationFileNames).string())
+          .IsDone());
   std::ofstream(cell() / DCUnit3::kCalibrationTable) << "table\n";
   FakeViewer viewer;
   viewer.Wire(wizard());

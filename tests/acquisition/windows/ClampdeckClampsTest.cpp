@@ -50,7 +50,7 @@ class ClampdeckClamps : public Clampdeck {
     }
     EXPECT_TRUE(Measurement::ClearTraceArrays());
     const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names.back());
-    EXPECT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+    EXPECT_EQ(r.status, Files::Status::Done) << r.message;
     EXPECT_EQ(r.lastIndex, i_end.load());
     return names.back();
   }
@@ -263,7 +263,7 @@ TEST_F(ClampdeckDynamicVc, ChosenOnTheRadioGroupAndRunInTheThreadItSwitchesTheCh
   ASSERT_EQ(warnings.size(), 1u);
   ASSERT_EQ(Listed().size(), 1u);
   ASSERT_TRUE(Measurement::ClearTraceArrays());
-  ASSERT_EQ(Reading::ReadTraceSamples(Listed()[0]).status, TraceFormat::ReadStatus::Done);
+  ASSERT_EQ(Reading::ReadTraceSamples(Listed()[0]).status, Files::Status::Done);
   EXPECT_GT(ExpectTheLawThenVh0(Listed()[0]), 0);
 
   form().RadioGroup2->SetItemIndex(1);

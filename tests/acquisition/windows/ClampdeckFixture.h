@@ -77,8 +77,7 @@ class Clampdeck : public ScratchDirectory {
   }
   static std::vector<std::string> InListOfFiles() {
     std::vector<std::string> lines, names;
-    std::string error;
-    Reading::ReadListOfFilesLines(lines, error);
+    (void)Reading::ReadListOfFilesLines(lines);
     for (const Reading::RecordingPair& p : Reading::PairsOf(lines)) names.push_back(p.trace);
     return names;
   }
@@ -125,7 +124,7 @@ class Clampdeck : public ScratchDirectory {
   static void ReadBack(const std::string& name, std::int32_t lastIndex) {
     ASSERT_TRUE(Measurement::ClearTraceArrays());
     const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(name);
-    ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+    ASSERT_EQ(r.status, Files::Status::Done) << r.message;
     ASSERT_EQ(r.lastIndex, lastIndex) << name;
   }
   void ReadBackTheOnlyRecording(std::int32_t lastIndex) {

@@ -152,7 +152,7 @@ TEST_F(Clampdeck, RunOnceOnTheModelCellWritesOneRecordingThatReadsBackSampleBySa
   const std::vector<double> v(V.get(), V.get() + 1001);
   ASSERT_TRUE(Measurement::ClearTraceArrays());
   const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
-  ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.status, Files::Status::Done) << r.message;
   EXPECT_EQ(r.lastIndex, 1000);
   for (int n = 0; n <= 1000; ++n) ASSERT_NEAR(V[n], v[n], 0.0005) << n;
   // The model cell spikes under the rig's stimulus: the trace is no flat line.
@@ -203,7 +203,7 @@ TEST_F(Clampdeck, StopDuringABackgroundTraceEndsItWithTheStepsSoFar) {
   const std::vector<std::string> names = Listed();
   ASSERT_EQ(names.size(), 1u);
   const TraceFormat::ReadOutcome r = Reading::ReadTraceSamples(names[0]);
-  ASSERT_EQ(r.status, TraceFormat::ReadStatus::Done) << r.message;
+  ASSERT_EQ(r.status, Files::Status::Done) << r.message;
   EXPECT_EQ(r.lastIndex, 20);
   // dt_draw = 0: a log point for every step written.
   EXPECT_EQ(app->DCForm2->LineSeries2->Count(), r.lastIndex + 1);
@@ -443,10 +443,9 @@ TEST_F(Clampdeck, AWholeRecordingTheListDoesNotNameIsListedByTheNextStartAndOnEn
   const std::vector<std::string> recorded = Listed();
   ASSERT_EQ(recorded.size(), 3u);
   std::vector<std::string> lines;
-  std::string error;
-  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines, error));
+  ASSERT_TRUE(Reading::ReadListOfFilesLines(lines).IsDone());
   const std::vector<std::string> firstPair(lines.begin(), lines.begin() + 2);
-  ASSERT_TRUE(Reading::WriteListOfFilesLines(firstPair, error));
+  ASSERT_TRUE(Reading::WriteListOfFilesLines(firstPair).IsDone());
   const std::string par = TraceFormat::ParFileNameOf(recorded[2]);
   ASSERT_TRUE(fs::remove(par));
   const std::vector<std::string> added = {

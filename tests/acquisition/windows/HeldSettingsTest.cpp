@@ -170,7 +170,7 @@ TEST_F(HeldSettings, AProtocolClickDuringAThreadSeriesWaitsForTheNextCommand) {
 std::vector<std::string> EngineAndWriterGlobals() {
   std::vector<std::string> lines;
   std::string par;
-  EXPECT_FALSE(ReadWrite_pars::FormatParameterText(par, ReadWrite_pars::CaptureParameterValues()).Failed());
+  EXPECT_FALSE(ReadWrite_pars::FormatParameterText(par, ReadWrite_pars::CaptureParameterValues()).IsFailed());
   for (std::size_t from = 0, to; (to = par.find("\r\n", from)) != std::string::npos; from = to + 2)
     lines.push_back("par: " + par.substr(from, to - from));
   const auto add = [&lines](const std::string& name, double value) {

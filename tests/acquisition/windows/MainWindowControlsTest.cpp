@@ -471,11 +471,11 @@ TEST_F(MainWindowTest, ParameterFileWrittenFromTheControlsComesBackIntoThem) {
   const std::string file =
       (std::filesystem::temp_directory_path() / ("mainwin_roundtrip_" + std::to_string(::getpid()) + ".par"))
           .string();
-  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(file).Failed());
+  ASSERT_FALSE(ReadWrite_pars::WriteParameterFile(file).IsFailed());
 
   ResetAcquisitionState();
   form = std::make_unique<TDCForm1>();
-  ASSERT_EQ(ReadWrite_pars::ReadParameterFile(file).status, ReadWrite_pars::ParStatus::Done);
+  ASSERT_EQ(ReadWrite_pars::ReadParameterFile(file).status, Files::Status::Done);
   std::filesystem::remove(file);
   form->ParamsToForm();
 
