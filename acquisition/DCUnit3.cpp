@@ -144,12 +144,7 @@ Files::Result ReadCalibrationFileNames(const std::string& path) {
   if (Files::Result read = Reading::ReadWhole(path, text); !read.IsDone())
     return read;  // no file: the names in memory stay
   std::vector<std::string> names(1);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (std::string& line : Reading::NameLines(text)) {
     if (line.find('/') != std::string::npos || line.find('\\') != std::string::npos || line == "." ||
         line == "..") {
       return Files::Result::Failed(
@@ -158,7 +153,6 @@ Files::Result ReadCalibrationFileNames(const std::string& path) {
           "not read.");
     }
     names.push_back(std::move(line));
-    start = end + 1;
   }
   CalibrationFiles = std::move(names);
   CalibrationFileCount = static_cast<std::int32_t>(CalibrationFiles.size() - 1);

@@ -87,20 +87,26 @@ Files::Result ReadWhole(const std::string& path, std::string& text) {
 // ---- "ListOfFiles"
 // ------------------------------------------------------------------------------------------
 
-Files::Result ReadListOfFilesLines(std::vector<std::string>& lines) {
-  lines.clear();
-  std::string text;
-  Files::Result read = ReadWhole(kListOfFiles, text);
-  if (!read.IsDone()) return read;
+std::vector<std::string> NameLines(std::string_view text) {
+  std::vector<std::string> lines;
   // An editor may put a byte-order mark before the first name and leave line ends doubled ("\r\r\n"); no
   // name of ours begins with the one or ends in a carriage return.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  std::size_t pos = std::string_view(text).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  std::size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   std::string_view line;
   while (TextNumbers::NextLine(text, pos, line)) {
     while (line.ends_with('\r')) line.remove_suffix(1);
     lines.emplace_back(line);
   }
+  return lines;
+}
+
+Files::Result ReadListOfFilesLines(std::vector<std::string>& lines) {
+  lines.clear();
+  std::string text;
+  Files::Result read = ReadWhole(kListOfFiles, text);
+  if (!read.IsDone()) return read;
+  lines = NameLines(text);
   return read;
 }
 
@@ -576,7 +582,8 @@ Files::Result DeleteRecordings(const std::vector<int>& selectedRows,
   }
   if (!gone.empty()) {
     if (const Files::Result written = WriteListOfFilesLines(LinesWithout(lines, gone)); !written.IsDone())
-      failures.push_back(written.message + ". It still names " + QuotedList(goneNames) + ", whose files were deleted.");
+      failures.push_back(written.message + ". It still names " + QuotedList(goneNames) +
+                         ", whose files were deleted.");
   }
   for (const std::string& p : plan.problems) failures.push_back(p + "; it was not deleted.");
   std::string told;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FileResult.h"
@@ -63,9 +64,11 @@ Files::Result ReadWhole(const std::string& path, std::string& text);
 // ---- "ListOfFiles"
 // ------------------------------------------------------------------------------------------
 
-// Every line of "ListOfFiles" of the current directory, without a byte-order mark before the first and
-// without the carriage returns that end a line; every other byte of a name is kept, so that it names its file
-// exactly. Missing or Failed (as ReadWhole) leave `lines` empty.
+// The lines of a file of names, without a byte-order mark before the first and without the carriage returns
+// that end a line; every other byte of a name is kept, so that it names its file exactly.
+std::vector<std::string> NameLines(std::string_view text);
+// Every line of "ListOfFiles" of the current directory, as NameLines gives them. Missing or Failed (as
+// ReadWhole) leave `lines` empty.
 Files::Result ReadListOfFilesLines(std::vector<std::string>& lines);
 // Rewrites "ListOfFiles" whole through a temporary file; Failed leaves the old list.
 Files::Result WriteListOfFilesLines(const std::vector<std::string>& lines);

@@ -152,6 +152,12 @@ TEST(CalibrationSignals, CalibrationFileNamesRoundTripAndRefuseWhatIsNoName) {
       {"CR LF", "a.cc\r\nb.cc\r\n", true, {"a.cc", "b.cc"}},
       {"LF", "a.cc\nb.cc", true, {"a.cc", "b.cc"}},
       {"empty", "", true, {}},
+      // Saved by an editor: a byte-order mark first, line ends doubled.
+      {"byte-order mark, CR CR LF",
+       "\xEF\xBB\xBF"
+       "a.cc\r\r\nb.cc\r\r\n",
+       true,
+       {"a.cc", "b.cc"}},
       {"directory part", "a.cc\r\n../x/b.cc\r\n", false, {"keep.cc"}},
   };
   for (const Case& c : cases) {
