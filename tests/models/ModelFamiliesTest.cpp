@@ -107,7 +107,7 @@ TEST_P(ModelFamilies, RestsStablyAndFiresUnderDepolarisingCurrent) {
   const FamilyCase c = GetParam();
   const bool refused = c.behaviour == Behaviour::RefusedForANegativeLeak;
   auto n = Build(c.model, !refused);
-  if (!n) GTEST_SKIP() << c.model << ": channel classes not available yet";
+  ASSERT_TRUE(n) << c.model << ": a channel class of the model is missing";
   if (refused) {
     // Refused at the start with the reason, never a runaway in the middle of a trace; the state stays finite
     // and Step leaves it alone.
@@ -167,7 +167,7 @@ TEST(ModelFamiliesRelaxation, CalmarWithModelCellConductancesIsReportedNotNaN) {
   p.Compartments = "1-point";
   SetNeuronDefaults(p);
   TCondBasedNrn n(p);
-  if (!n.MissingChannels.empty()) GTEST_SKIP() << "missing " << n.MissingChannels;
+  ASSERT_TRUE(n.MissingChannels.empty()) << "missing " << n.MissingChannels;
   n.Props = p;
   n.Props.gNa = 12000;
   n.Props.gK = 16000;
