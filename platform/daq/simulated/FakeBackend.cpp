@@ -176,6 +176,13 @@ FakeBackend::Task* FakeBackend::Find(TaskHandle handle) {
   return t.cleared ? nullptr : &t;
 }
 
+std::int32_t FakeBackend::AddChannels(Call&& call) {
+  Task* t = Find(call.task);
+  call.status = t ? StatusOf(call.op) : kInvalidTaskStatus;
+  if (t && call.status >= 0) t->channels += ChannelCount(call.physicalChannel);
+  return Record(std::move(call));
+}
+
 std::int32_t FakeBackend::Record(Call&& call) {
   ++counts_[static_cast<std::size_t>(call.op)];
   const std::int32_t status = call.status;
@@ -206,10 +213,7 @@ std::int32_t FakeBackend::CreateAIVoltageChan(TaskHandle task, std::string_view 
          .minVal = minVal,
          .maxVal = maxVal,
          .units = units};
-  Task* t = Find(task);
-  c.status = t ? StatusOf(c.op) : kInvalidTaskStatus;
-  if (t && c.status >= 0) t->channels += ChannelCount(physicalChannel);
-  return Record(std::move(c));
+  return AddChannels(std::move(c));
 }
 
 std::int32_t FakeBackend::CreateAOVoltageChan(TaskHandle task, std::string_view physicalChannel,
@@ -222,10 +226,7 @@ std::int32_t FakeBackend::CreateAOVoltageChan(TaskHandle task, std::string_view 
          .minVal = minVal,
          .maxVal = maxVal,
          .units = units};
-  Task* t = Find(task);
-  c.status = t ? StatusOf(c.op) : kInvalidTaskStatus;
-  if (t && c.status >= 0) t->channels += ChannelCount(physicalChannel);
-  return Record(std::move(c));
+  return AddChannels(std::move(c));
 }
 
 std::int32_t FakeBackend::CfgSampClkTiming(TaskHandle task, std::string_view source, double rate,

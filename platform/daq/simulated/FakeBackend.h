@@ -139,6 +139,8 @@ class FakeBackend final : public Backend {
   };
   Task* Find(TaskHandle handle);
   std::int32_t Record(Call&& call);
+  // Records a channel set-up call; the task gains the channels of its physical channel when it succeeds.
+  std::int32_t AddChannels(Call&& call);
 
   std::array<std::int32_t, kOpCount> opStatus_{};
   std::array<std::uint64_t, kOpCount> counts_{};
