@@ -212,8 +212,13 @@ void TDDSpinEdit::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TDDSpinEdit::contextMenuEvent(QContextMenuEvent* e) {
+  ContextMenu()->exec(e->globalPos());
+}
+
+std::unique_ptr<QMenu> TDDSpinEdit::ContextMenu() {
   // Built here rather than taken from QLineEdit so that each editing entry follows EditorEnabled.
-  QMenu menu(this);
+  auto owned = std::make_unique<QMenu>(this);
+  QMenu& menu = *owned;
   const bool editable = TextEditable();
   const bool selected = hasSelectedText();
   auto add = [&](const QString& caption, QKeySequence::StandardKey key, bool enabled, auto slot) {
@@ -236,7 +241,7 @@ void TDDSpinEdit::contextMenuEvent(QContextMenuEvent* e) {
   add(tr("Delete"), QKeySequence::Delete, editable && selected, &QLineEdit::del);
   menu.addSeparator();
   add(tr("Select All"), QKeySequence::SelectAll, !text().isEmpty(), &QLineEdit::selectAll);
-  menu.exec(e->globalPos());
+  return owned;
 }
 
 void TDDSpinEdit::inputMethodEvent(QInputMethodEvent* e) {

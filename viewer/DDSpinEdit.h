@@ -11,7 +11,9 @@
 // only when set, and not while the edit's signals are blocked (QSignalBlocker), so code can fill a form
 // without running its handlers.
 #include <QLineEdit>
+#include <QMenu>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -97,6 +99,10 @@ class TDDSpinEdit : public QLineEdit {
   virtual bool IsValidChar(QChar key) const;
   virtual void UpClick();
   virtual void DownClick();
+
+ public:
+  // The field's context menu, as a right click shows it: each editing entry follows EditorEnabled.
+  std::unique_ptr<QMenu> ContextMenu();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

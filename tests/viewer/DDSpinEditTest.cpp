@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolButton>
 #include <clocale>
 #include <cmath>
@@ -195,18 +194,12 @@ TEST_F(DDSpinEditTest, TheContextMenuPastesAndShowsAKeyThatPastesThere) {
     e->setText("1.00");
     e->end(false);
     QString shown;
-    QTimer::singleShot(0, [&shown] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      for (QAction* a : menu->actions())
-        if (a->text() == "&Paste") {
-          shown = a->shortcut().toString();
-          a->trigger();
-        }
-      menu->close();
-    });
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
-    QApplication::sendEvent(e, &menuEvent);
+    const std::unique_ptr<QMenu> menu = e->ContextMenu();
+    for (QAction* a : menu->actions())
+      if (a->text() == "&Paste") {
+        shown = a->shortcut().toString();
+        a->trigger();
+      }
     EXPECT_EQ(shown.toStdString(), underMenu ? "Shift+Ins" : "Ctrl+V");
     EXPECT_EQ(e->text().toStdString(), "1.0042") << underMenu;
   }
